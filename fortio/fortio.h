@@ -1,0 +1,321 @@
+// Fortran-compatible I/O shared by vortan and zorfatom.
+//
+// Both programs describe their file and screen layouts as Fortran print
+// formats.  This module reproduces those formats byte for byte:
+//
+//   * formatted output from a format list ("(1X,I5,3F9.4,3X,F9.4)"),
+//   * formatted input (Iw, Fw.d, Gw.d, Aw, A, nX) with blanks ignored and
+//     implied decimals,
+//   * list-directed ("free-format") output and input,
+//   * unformatted sequential records framed by 4-byte little-endian lengths,
+//   * a table of numbered units (channels) over C stdio streams.
+//
+// A format text is parsed once; Format::get() keeps every parsed format for
+// the life of the process, so a call site may pass the text as the layout
+// is written and pay the parse only on the first call.
+//
+// Errors that a Fortran run time would report (bad number on input, end of
+// file, a file that cannot be opened, a corrupted record) are thrown as
+// fortio::Error (fortio::EndOfFile for the end of a file).  The programs
+// catch them in main, print the message on standard error and exit with 2.
+
+#ifndef FORTIO_FORTIO_H
+#define FORTIO_FORTIO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fortio {
+
+// ---------------------------------------------------------------- errors
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// End of file met where a record or a value was expected.
+class EndOfFile : public Error {
+public:
+    using Error::Error;
+};
+
+// ------------------------------------------------------------ list items
+
+// One item of an output list: an integer, a real or a text.  Reals are held
+// as double; a float converts exactly, so its printed digits are those of
+// the single-precision value.
+class Item {
+public:
+    enum class Kind { Integer, Real, Text };
+
+    Item(int v) : kind_(Kind::Integer), i_(v) {}
+    Item(long v) : kind_(Kind::Integer), i_(v) {}
+    Item(long long v) : kind_(Kind::Integer), i_(v) {}
+    Item(unsigned v) : kind_(Kind::Integer), i_(v) {}
+    Item(float v) : kind_(Kind::Real), r_(v) {}
+    Item(double v) : kind_(Kind::Real), r_(v) {}
+    Item(const char* v) : kind_(Kind::Text), s_(v) {}
+    Item(std::string_view v) : kind_(Kind::Text), s_(v) {}
+    Item(const std::string& v) : kind_(Kind::Text), s_(v) {}
+
+    Kind kind() const { return kind_; }
+    long long integer() const { return i_; }
+    double real() const { return r_; }
+    std::string_view text() const { return s_; }
+
+private:
+    Kind kind_;
+    long long i_ = 0;
+    double r_ = 0.0;
+    std::string_view s_;   // refers to the caller's text for the call
+};
+
+// A contiguous array of values in an output list, as a Fortran array name
+// or an implied-do loop writes it: items(x, n) or items(vec).
+template <class T>
+struct Span {
+    const T* data;
+    std::size_t size;
+};
+template <class T>
+Span<T> items(const T* data, std::size_t n) { return {data, n}; }
+template <class T, class A>
+Span<T> items(const std::vector<T, A>& v) { return {v.data(), v.size()}; }
+
+// The flattened output list of one WRITE statement.
+class List {
+public:
+    List() = default;
+    List(std::initializer_list<Item> init) : v_(init) {}
+    template <class... A>
+    explicit List(const A&... a) { (add(a), ...); }
+
+    List& add(const Item& it) { v_.push_back(it); return *this; }
+    template <class T>
+    List& add(const Span<T>& s) {
+        for (std::size_t k = 0; k < s.size; ++k) v_.push_back(Item(s.data[k]));
+        return *this;
+    }
+    template <class T>
+    List& operator<<(const T& x) { return add(x); }
+
+    const Item* data() const { return v_.data(); }
+    std::size_t size() const { return v_.size(); }
+    bool empty() const { return v_.empty(); }
+    const Item& operator[](std::size_t k) const { return v_[k]; }
+
+private:
+    std::vector<Item> v_;
+};
+
+// One target of an input list.  Text targets carry their declared length:
+// an A edit or a list-directed read cuts or blank-pads the value to it.
+class Target {
+public:
+    enum class Kind { Int, Long, Float, Double, Text };
+
+    Target(int& v) : kind_(Kind::Int), p_(&v) {}
+    Target(long& v) : kind_(Kind::Long), p_(&v) {}
+    Target(float& v) : kind_(Kind::Float), p_(&v) {}
+    Target(double& v) : kind_(Kind::Double), p_(&v) {}
+    // A CHARACTER*len variable: the string is resized to len on input.
+    Target(std::string& v, std::size_t len) : kind_(Kind::Text), p_(&v), len_(len) {}
+
+    Kind kind() const { return kind_; }
+    std::size_t length() const { return len_; }
+    void setInteger(long long v) const;
+    void setReal(double v) const;        // rounds to float for Float targets
+    void setText(std::string_view v) const;  // cut or blank-padded to length()
+
+private:
+    Kind kind_;
+    void* p_;
+    std::size_t len_ = 0;
+};
+
+// Text target helper: text(name, 30) for a CHARACTER*30 variable.
+inline Target text(std::string& s, std::size_t len) { return Target(s, len); }
+
+// ---------------------------------------------------------------- formats
+
+class Format {
+public:
+    // Parses a format text with or without its outer parentheses, e.g.
+    // "(1X,I5,3F9.4)", "('N=',I5,' beads')", "(A10,250(1P,E10.2))".
+    // Quoted texts may use ' or " with the quote doubled inside.
+    // Throws Error on a malformed format (a programming error).
+    explicit Format(std::string_view text);
+    ~Format();
+    Format(Format&&) noexcept;
+    Format& operator=(Format&&) noexcept;
+
+    // The parsed format of a text, parsed on first use and kept.
+    static const Format& get(std::string_view text);
+
+    // Formatted output: the records written by WRITE(u, fmt) list, each
+    // record followed by '\n'.
+    std::string write(const List& list) const;
+
+    // Formatted input: reads the targets from one or more records.  The
+    // record source is asked for a new record at the start and at every
+    // "/" or reversion; it throws EndOfFile when there is none.
+    class RecordSource {
+    public:
+        virtual ~RecordSource() = default;
+        virtual std::string next() = 0;
+    };
+    void read(RecordSource& src, std::initializer_list<Target> targets) const;
+    // Convenience: reads from the given records (EndOfFile when they run out).
+    void read(const std::vector<std::string>& records,
+              std::initializer_list<Target> targets) const;
+
+    const std::string& source() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// WRITE with a format text: format("(1X,I5,F9.4)", n, x) -> " ...\n".
+template <class... A>
+std::string format(std::string_view fmt, const A&... a) {
+    return Format::get(fmt).write(List(a...));
+}
+
+// List-directed ("free-format") output of one WRITE(u,*) statement: each
+// record starts with one blank; an integer is a blank and its digits; a real
+// is a blank, a blank or a minus sign and its magnitude to 9 significant
+// digits, trailing zeros dropped, fixed unless below 1E-4 or at least 1E9,
+// the point always present ("2."); a text is written as it stands; an item
+// that would reach column 80 starts a new record.  Each record ends '\n'.
+std::string listWrite(const List& list);
+template <class... A>
+std::string listFormat(const A&... a) { return listWrite(List(a...)); }
+
+// List-directed input of one READ(u,*) statement from a record source:
+// values separated by blanks or commas; empty records are passed over
+// until every target has a value; the rest of the last record is skipped;
+// "/" ends the read leaving the remaining targets unchanged.
+// Throws Error on a value that is not a number of the target's kind.
+void listRead(Format::RecordSource& src, std::initializer_list<Target> targets);
+
+// --------------------------------------------------- unformatted records
+
+// Builds the bytes of one unformatted record (little-endian IEEE).
+class RecordWriter {
+public:
+    RecordWriter& put(std::int32_t v);
+    RecordWriter& put(float v);
+    RecordWriter& put(double v);
+    RecordWriter& put(const float* v, std::size_t n);
+    RecordWriter& put(const double* v, std::size_t n);
+    // A CHARACTER*len item: cut or blank-padded to len bytes.
+    RecordWriter& putText(std::string_view s, std::size_t len);
+    const std::vector<unsigned char>& bytes() const { return b_; }
+    void clear() { b_.clear(); }
+
+private:
+    std::vector<unsigned char> b_;
+};
+
+// Reads values in order from the bytes of one record; reading past the end
+// of the record throws Error.
+class RecordReader {
+public:
+    explicit RecordReader(std::vector<unsigned char> bytes);
+    std::int32_t getInt32();
+    float getFloat();
+    double getDouble();
+    std::string getText(std::size_t len);
+    std::size_t remaining() const { return b_.size() - pos_; }
+
+private:
+    std::vector<unsigned char> b_;
+    std::size_t pos_ = 0;
+};
+
+// ------------------------------------------------------------------ units
+
+enum class Status { Old, New, Replace, Unknown, Scratch };
+enum class Form { Formatted, Unformatted };
+enum class Position { Rewind, Append };
+
+// A table of numbered units.  Unit 5 is standard input, unit 6 standard
+// output and unit 0 standard error until the program opens a file on them.
+class Units {
+public:
+    Units();
+    ~Units();
+    Units(const Units&) = delete;
+    Units& operator=(const Units&) = delete;
+
+    // OPEN: a unit that is connected is closed first.  Old requires an
+    // existing file, New refuses an existing one, Replace and Unknown create
+    // or truncate (Unknown with Append keeps the contents), Scratch opens an
+    // anonymous file that is removed when closed.  Throws Error on failure.
+    void open(int unit, const std::string& file, Status status,
+              Form form = Form::Formatted, Position pos = Position::Rewind);
+    // CLOSE: flushes and closes; a scratch file is removed.  Closing a unit
+    // that is not connected does nothing.
+    void close(int unit);
+    void closeAll();
+    bool isOpen(int unit) const;
+    std::string fileName(int unit) const;   // "" for scratch and std units
+
+    // Formatted and list-directed output.  Writing to a unit that is not
+    // connected does nothing.
+    void write(int unit, const Format& fmt, const List& list);
+    void write(int unit, std::string_view fmt, const List& list) {
+        write(unit, Format::get(fmt), list);
+    }
+    template <class... A>
+    void print(int unit, std::string_view fmt, const A&... a) {
+        write(unit, Format::get(fmt), List(a...));
+    }
+    void writeList(int unit, const List& list);
+    template <class... A>
+    void printList(int unit, const A&... a) { writeList(unit, List(a...)); }
+    // Raw text, already laid out (records separated by '\n').
+    void writeText(int unit, std::string_view text);
+
+    // Formatted input: one READ statement.
+    // readRecord returns false at the end of the file (a last line without
+    // a newline is a record); the '\n' (and a '\r' before it) is dropped.
+    bool readRecord(int unit, std::string& record);
+    void read(int unit, const Format& fmt, std::initializer_list<Target> targets);
+    void read(int unit, std::string_view fmt, std::initializer_list<Target> targets) {
+        read(unit, Format::get(fmt), targets);
+    }
+    void readList(int unit, std::initializer_list<Target> targets);
+
+    // Unformatted sequential records.
+    void writeUnformatted(int unit, const RecordWriter& rec);
+    // Returns false at a clean end of file (no bytes left); throws Error on
+    // a short record or markers that do not agree.
+    bool readUnformatted(int unit, std::vector<unsigned char>& bytes);
+
+    // Flushes every open output stream and standard output/error, as done
+    // before a child process starts.
+    void flushAll();
+
+    // The stdio stream of a unit (nullptr when not connected).
+    std::FILE* stream(int unit) const;
+
+private:
+    struct Connection;
+    std::map<int, std::unique_ptr<Connection>> units_;
+    Connection& require(int unit, const char* what);
+};
+
+}  // namespace fortio
+
+#endif
