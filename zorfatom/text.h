@@ -22,6 +22,13 @@ inline std::string trimBlanks(std::string_view s) {
     return std::string(s.substr(0, n));
 }
 
+// A CHARACTER*n value: the text cut or blank-padded to n characters.
+inline std::string fixedText(std::string_view s, std::size_t n) {
+    std::string out(s.substr(0, n));
+    out.resize(n, ' ');
+    return out;
+}
+
 }  // namespace zorfatom
 
 #endif
