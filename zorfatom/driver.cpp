@@ -58,9 +58,9 @@ void datafilename(Context& ctx) {
     ctx.genfiles.datafile = name;
     ctx.units.open(kDataFile, name, fortio::Status::Old);
     if (IMODE != 25) {
-        // "summary.txt" is rewritten from its start by the first case; a run
-        // without cases creates it when absent and leaves it unchanged
-        // otherwise, so an existing file is opened at the first summary line.
+        // "summary.txt" is rewritten from its start by a run with cases; a
+        // run without cases creates it when absent and leaves it unchanged
+        // otherwise, so an existing file is opened when the first case starts.
         if (!fileExists("summary.txt"))
             ctx.units.open(kSummary, "summary.txt", fortio::Status::Replace);
     }
@@ -262,6 +262,8 @@ void tulan(Context& ctx) {
     for (;;) {
         const Dobsumfacs saved = ctx.settings.dobsumfacs;
         initfiles(ctx);
+        if (IMODE != 25 && !u.isOpen(kSummary))
+            u.open(kSummary, "summary.txt", fortio::Status::Replace);
         header(ctx);
         ctx.coords.NMAX = s.modezorfa.IND == 3 ? kNmaxDoubleSum : kNmaxDirect;
 

@@ -293,6 +293,16 @@ TEST(BeadModeRun, SixBySixMatrixIsRescaledToTheCaseResults) {
     EXPECT_NEAR(ctx->travis.v[2], 1.5012563009e-08, 1e-12);
 }
 
+TEST(BeadModeRun, RewritesTheSummaryEvenWhenNoCaseHasResults) {
+    WorkDir dir;
+    copyFixture("twin.bea");
+    writeFile("zorfa.dat", caseText("Twin", "twin", "twin.bea", "15000.", "0") + "*\n");
+    writeFile("summary.txt", "a line of an earlier run\n");
+    auto ctx = std::make_unique<Context>();
+    EXPECT_EQ(runBeadMode(*ctx), 0);
+    EXPECT_EQ(readFile("summary.txt"), "");
+}
+
 TEST(BeadModeRun, EndsAtOnceOnAClosingTitle) {
     WorkDir dir;
     writeFile("zorfa.dat", "* nothing to do\n");
