@@ -61,6 +61,8 @@ public:
     Item(long v) : kind_(Kind::Integer), i_(v) {}
     Item(long long v) : kind_(Kind::Integer), i_(v) {}
     Item(unsigned v) : kind_(Kind::Integer), i_(v) {}
+    Item(unsigned long v) : kind_(Kind::Integer), i_(static_cast<long long>(v)) {}
+    Item(unsigned long long v) : kind_(Kind::Integer), i_(static_cast<long long>(v)) {}
     Item(float v) : kind_(Kind::Real), r_(v) {}
     Item(double v) : kind_(Kind::Real), r_(v) {}
     Item(const char* v) : kind_(Kind::Text), s_(v) {}
@@ -132,9 +134,14 @@ public:
 
     Kind kind() const { return kind_; }
     std::size_t length() const { return len_; }
+    // Throws Error when the value does not fit an Int or Long target.
     void setInteger(long long v) const;
     void setReal(double v) const;        // rounds to float for Float targets
     void setText(std::string_view v) const;  // cut or blank-padded to length()
+    // Stores a decimal number written in strtod syntax, rounded once to the
+    // target's precision (a float target does not pass through double).
+    // Returns false, leaving the target unchanged, when the value overflows.
+    bool setRealText(const char* decimal) const;
 
 private:
     Kind kind_;
@@ -164,6 +171,8 @@ public:
     // Formatted output: the records written by WRITE(u, fmt) list, each
     // record followed by '\n'.
     std::string write(const List& list) const;
+    // The same records appended to `out` (no allocation once `out` has grown).
+    void write(const List& list, std::string& out) const;
 
     // Formatted input: reads the targets from one or more records.  The
     // record source is asked for a new record at the start and at every
@@ -172,6 +181,10 @@ public:
     public:
         virtual ~RecordSource() = default;
         virtual std::string next() = 0;
+        // Where the last record came from, for error messages, e.g.
+        // "unit 4, file 'zorfatom.dat', record 7"; empty: the record count
+        // of the statement is given instead.
+        virtual std::string where() const { return {}; }
     };
     void read(RecordSource& src, std::initializer_list<Target> targets) const;
     // Convenience: reads from the given records (EndOfFile when they run out).
@@ -180,8 +193,9 @@ public:
 
     const std::string& source() const;
 
+    struct Impl;   // the parsed format; opaque outside the module
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -194,10 +208,17 @@ std::string format(std::string_view fmt, const A&... a) {
 // List-directed ("free-format") output of one WRITE(u,*) statement: each
 // record starts with one blank; an integer is a blank and its digits; a real
 // is a blank, a blank or a minus sign and its magnitude to 9 significant
-// digits, trailing zeros dropped, fixed unless below 1E-4 or at least 1E9,
-// the point always present ("2."); a text is written as it stands; an item
-// that would reach column 80 starts a new record.  Each record ends '\n'.
+// digits, trailing zeros dropped, fixed unless below 1E-4 or at least 1E9
+// (then "1.5E-05", exponent sign and at least two digits), the point always
+// present ("2.", zero is "0."); a text is written as it stands; an item that
+// would reach column 80 starts a new record.  Each record ends '\n'.
+// The leading blank of a record is the first item's own blank: a number
+// brings it, a text at the start of a record gets one put before it.
+//   listFormat(5) == " 5\n"; listFormat(2.0) == "  2.\n";
+//   listFormat("RG=", 1.5f) == " RG=  1.5\n".
 std::string listWrite(const List& list);
+// The same record(s) appended to `out`.
+void listWrite(const List& list, std::string& out);
 template <class... A>
 std::string listFormat(const A&... a) { return listWrite(List(a...)); }
 
@@ -262,12 +283,22 @@ public:
     // existing file, New refuses an existing one, Replace and Unknown create
     // or truncate (Unknown with Append keeps the contents), Scratch opens an
     // anonymous file that is removed when closed.  Throws Error on failure.
+    // As in Fortran sequential access, the first write after the open (or
+    // after reading or a rewind) makes the written record the last one: an
+    // Old or Unknown file is cut there, so an Unknown file that is only read
+    // keeps its contents.
     void open(int unit, const std::string& file, Status status,
               Form form = Form::Formatted, Position pos = Position::Rewind);
     // CLOSE: flushes and closes; a scratch file is removed.  Closing a unit
     // that is not connected does nothing.
+    // Throws Error when buffered output could not be written.
     void close(int unit);
+    // Closes every file; units 0, 5 and 6 stay on their standard streams,
+    // which are flushed.
     void closeAll();
+    // REWIND: back to the first record (a scratch file written and read
+    // back).  Does nothing for a unit that is not connected.
+    void rewind(int unit);
     bool isOpen(int unit) const;
     std::string fileName(int unit) const;   // "" for scratch and std units
 
