@@ -160,13 +160,19 @@ bool layoutFixed(std::string& out, bool neg, bool plus, std::string_view ip,
     if (w == 0) w = need;
     if (need > w) return false;
     if (ip.empty() && !zero && need < w) { zero = true; ++need; }
-    fill(out, w - need, ' ');
-    if (sign) out += neg ? '-' : '+';
-    if (zero) out += '0';
-    out.append(ip.data(), ip.size());
-    out += '.';
-    out.append(fp.data(), fp.size());
-    out.append(tail.data(), tail.size());
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(w));
+    char* p = &out[at];
+    std::memset(p, ' ', static_cast<std::size_t>(w - need));
+    p += w - need;
+    if (sign) *p++ = neg ? '-' : '+';
+    if (zero) *p++ = '0';
+    std::memcpy(p, ip.data(), ip.size());
+    p += ip.size();
+    *p++ = '.';
+    std::memcpy(p, fp.data(), fp.size());
+    p += fp.size();
+    if (!tail.empty()) std::memcpy(p, tail.data(), tail.size());
     return true;
 }
 

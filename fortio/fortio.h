@@ -104,6 +104,7 @@ public:
     List& add(const Item& it) { v_.push_back(it); return *this; }
     template <class T>
     List& add(const Span<T>& s) {
+        v_.reserve(v_.size() + s.size);
         for (std::size_t k = 0; k < s.size; ++k) v_.push_back(Item(s.data[k]));
         return *this;
     }
