@@ -48,6 +48,21 @@ Conv parseInteger(std::string_view s, long long& v);
 // Target::setRealText so that single-precision targets are rounded once.
 Conv parseReal(std::string_view s, int implied, int scale, const Target& t);
 
+// Records given by the caller, for READ from text.
+class VectorSource : public Format::RecordSource {
+public:
+    explicit VectorSource(const std::vector<std::string>& r) : r_(r) {}
+    std::string next() override {
+        if (k_ >= r_.size())
+            throw EndOfFile("end of input: no record " + std::to_string(k_ + 1));
+        return r_[k_++];
+    }
+
+private:
+    const std::vector<std::string>& r_;
+    std::size_t k_ = 0;
+};
+
 // Builds " (unit 4, file 'x', record 7)" style context: `where` as given
 // by the record source, or "record N" of the statement when it is empty.
 std::string location(const Format::RecordSource& src, long long recordsTaken);

@@ -558,20 +558,6 @@ done:
 
 namespace {
 
-class VectorSource : public Format::RecordSource {
-public:
-    explicit VectorSource(const std::vector<std::string>& r) : r_(r) {}
-    std::string next() override {
-        if (k_ >= r_.size())
-            throw EndOfFile("end of input: no record " + std::to_string(k_ + 1));
-        return r_[k_++];
-    }
-
-private:
-    const std::vector<std::string>& r_;
-    std::size_t k_ = 0;
-};
-
 std::string trimmed(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
@@ -579,12 +565,21 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+void readTargets(const Format::Impl& f, Format::RecordSource& src, const Target* t, std::size_t count);
+
 }  // namespace
 
 void Format::read(RecordSource& src, std::initializer_list<Target> targets) const {
-    const Impl& f = *impl_;
-    const Target* t = targets.begin();
-    const std::size_t count = targets.size();
+    readTargets(*impl_, src, targets.begin(), targets.size());
+}
+
+void Format::read(RecordSource& src, const std::vector<Target>& targets) const {
+    readTargets(*impl_, src, targets.data(), targets.size());
+}
+
+namespace {
+
+void readTargets(const Format::Impl& f, Format::RecordSource& src, const Target* t, std::size_t count) {
     if (count > 0 && !f.hasData)
         throw Error("format '" + f.source + "' has no edit descriptor for the input list");
     std::string rec = src.next();
@@ -688,9 +683,11 @@ done:
     return;
 }
 
+}  // namespace
+
 void Format::read(const std::vector<std::string>& records,
                   std::initializer_list<Target> targets) const {
-    VectorSource src(records);
+    detail::VectorSource src(records);
     read(src, targets);
 }
 

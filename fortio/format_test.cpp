@@ -224,6 +224,30 @@ TEST(FormatInput, RecordsSlashReversionAndPositioning) {
     EXPECT_EQ(title, "Lysozyme     case   ");
 }
 
+// Records from a vector, as a unit would hand them over.
+class Records : public fortio::Format::RecordSource {
+public:
+    explicit Records(std::vector<std::string> r) : r_(std::move(r)) {}
+    std::string next() override {
+        if (k_ >= r_.size()) throw fortio::EndOfFile("end of records");
+        return r_[k_++];
+    }
+
+private:
+    std::vector<std::string> r_;
+    std::size_t k_ = 0;
+};
+
+TEST(FormatInput, RuntimeLengthList) {
+    std::vector<double> v(12, 0.0);
+    std::vector<fortio::Target> t(v.begin(), v.end());
+    std::string first, second;
+    for (int k = 1; k <= 12; ++k) (k <= 10 ? first : second) += fortio::format("(F9.3,$)", k * 1.5);
+    Records src({first, second});
+    fortio::Format::get("(10F9.3)").read(src, t);   // ten per record, reversion for the rest
+    for (int k = 1; k <= 12; ++k) EXPECT_EQ(v[k - 1], k * 1.5);
+}
+
 TEST(FormatInput, ZorfatomDataRecords) {
     // T and eta in F8.4: "-1" without a point is -0.0001, not the marker -1.
     double t = 0;

@@ -188,6 +188,8 @@ public:
         virtual std::string where() const { return {}; }
     };
     void read(RecordSource& src, std::initializer_list<Target> targets) const;
+    // A list of run-time length, e.g. an implied-do loop over an array.
+    void read(RecordSource& src, const std::vector<Target>& targets) const;
     // Convenience: reads from the given records (EndOfFile when they run out).
     void read(const std::vector<std::string>& records,
               std::initializer_list<Target> targets) const;
@@ -229,6 +231,10 @@ std::string listFormat(const A&... a) { return listWrite(List(a...)); }
 // "/" ends the read leaving the remaining targets unchanged.
 // Throws Error on a value that is not a number of the target's kind.
 void listRead(Format::RecordSource& src, std::initializer_list<Target> targets);
+void listRead(Format::RecordSource& src, const std::vector<Target>& targets);
+// Convenience: reads from the given records, e.g. READ(text,*) from one
+// field of a line (EndOfFile when they run out).
+void listRead(const std::vector<std::string>& records, std::initializer_list<Target> targets);
 
 // --------------------------------------------------- unformatted records
 
@@ -327,7 +333,12 @@ public:
     void read(int unit, std::string_view fmt, std::initializer_list<Target> targets) {
         read(unit, Format::get(fmt), targets);
     }
+    void read(int unit, const Format& fmt, const std::vector<Target>& targets);
+    void read(int unit, std::string_view fmt, const std::vector<Target>& targets) {
+        read(unit, Format::get(fmt), targets);
+    }
     void readList(int unit, std::initializer_list<Target> targets);
+    void readList(int unit, const std::vector<Target>& targets);
 
     // Unformatted sequential records.
     void writeUnformatted(int unit, const RecordWriter& rec);

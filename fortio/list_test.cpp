@@ -174,6 +174,21 @@ TEST(ListInput, NumberForms) {
     EXPECT_EQ(l, -9000000000L);
 }
 
+TEST(ListInput, RuntimeLengthListAndTextRecords) {
+    std::vector<float> x(5, -1.0f);
+    std::vector<fortio::Target> t(x.begin(), x.end());
+    Records src({"1 2", "3 4 5 6"});
+    fortio::listRead(src, t);
+    EXPECT_EQ(x, (std::vector<float>{1, 2, 3, 4, 5}));
+
+    // READ(text,*) on one field of a PDB line.
+    const std::string line = "ATOM      1  N   LYS A   1       3.294  10.164  10.266  1.00 11.18           N";
+    double y = 0;
+    fortio::listRead({line.substr(38, 8)}, {y});
+    EXPECT_EQ(y, 10.164);
+    EXPECT_THROW(fortio::listRead({"  "}, {y}), fortio::EndOfFile);
+}
+
 TEST(ListInput, ZeroTargetsSkipARecord) {
     Records src({"skip me", "4"});
     fortio::listRead(src, {});

@@ -204,4 +204,13 @@ void listRead(Format::RecordSource& src, std::initializer_list<Target> targets) 
     ListReader(src, targets.begin(), targets.size()).run();
 }
 
+void listRead(Format::RecordSource& src, const std::vector<Target>& targets) {
+    ListReader(src, targets.data(), targets.size()).run();
+}
+
+void listRead(const std::vector<std::string>& records, std::initializer_list<Target> targets) {
+    detail::VectorSource src(records);
+    ListReader(src, targets.begin(), targets.size()).run();
+}
+
 }  // namespace fortio

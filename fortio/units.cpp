@@ -301,6 +301,18 @@ void Units::readList(int unit, std::initializer_list<Target> targets) {
     listRead(src, targets);
 }
 
+void Units::read(int unit, const Format& fmt, const std::vector<Target>& targets) {
+    Connection& c = require(unit, "read from");
+    UnitSource<Connection> src(*this, unit, c);
+    fmt.read(src, targets);
+}
+
+void Units::readList(int unit, const std::vector<Target>& targets) {
+    Connection& c = require(unit, "read from");
+    UnitSource<Connection> src(*this, unit, c);
+    listRead(src, targets);
+}
+
 // ------------------------------------------------------ unformatted records
 
 namespace {
