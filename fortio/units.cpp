@@ -272,6 +272,9 @@ bool Units::readRecord(int unit, std::string& record) {
     if (c.form != Form::Formatted)
         throw Error("formatted input from unit " + std::to_string(unit) + ", which is open for unformatted records");
     beforeRead(c);
+    // A prompt written without a line end must be visible before the
+    // program waits for the answer, also when standard output is a pipe.
+    if (c.f == stdin) std::fflush(stdout);
     errno = 0;
     ssize_t n = getline(&c.line, &c.cap, c.f);
     if (n < 0) {

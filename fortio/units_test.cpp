@@ -208,6 +208,25 @@ TEST_F(UnitsTest, StandardOutputInterleavesWithStdio) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "     3   1.5000\nfrom printf\n NSIGM= 5\nraw\n");
 }
 
+TEST_F(UnitsTest, StandardInput) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "\n  go\n", 6), 6);
+    ::close(fds[1]);
+    const int saved = dup(0);
+    ASSERT_EQ(dup2(fds[0], 0), 0);
+    ::close(fds[0]);
+    fortio::Units u;
+    std::string answer;
+    u.readList(5, {fortio::text(answer, 2)});   // the empty line is passed over
+    EXPECT_EQ(answer, "go");
+    EXPECT_EQ(errorOf([&] { u.readList(5, {fortio::text(answer, 2)}); }),
+              "end of file on unit 5 (standard input, record 3)");
+    std::clearerr(stdin);
+    dup2(saved, 0);
+    ::close(saved);
+}
+
 TEST_F(UnitsTest, UnformattedRoundTripAndLayout) {
     const std::string p = path("props.vmt");
     fortio::Units u;
