@@ -154,6 +154,20 @@ private:
 inline Target text(std::string& s, std::size_t len) { return Target(s, len); }
 
 // ---------------------------------------------------------------- formats
+//
+// Edit descriptors, laid out as gfortran lays them out: 'text' and "text"
+// (quote doubled inside), nHtext, Iw and Iw.m, Fw.d, Ew.d and Ew.dEe (a
+// three-digit exponent replaces the letter: 0.1000000-119), Dw.d, ESw.d,
+// Gw.d and Gw.dEe, Aw and A, nX, Tn, TLn, TRn, "/", ":", "$" (no line end
+// after the statement), kP, SP, SS, S, BN, BZ, and n(...) groups.  The
+// scale factor kP stays in force to the end of the statement, also through
+// reversion, and acts on E and D fields, on F fields (the value is written
+// times 10^k) and on G fields that use E editing, as in Fortran.  Reversion
+// goes back to the last top-level group with its repeat count (or to the
+// start).  When the list is used up, output stops at the next data edit
+// descriptor or ":"; texts, positioning and "/" before it are written.
+// An integer item under F, E, D or G, a real under I, and a text under a
+// numeric descriptor (or a number under A) throw Error.
 
 class Format {
 public:
