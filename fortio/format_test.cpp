@@ -69,21 +69,21 @@ const std::vector<InCase> kGoldenInput = {
 #undef FORTIO_GOLDEN_INPUT
 };
 
-class GoldenOutput : public ::testing::TestWithParam<OutCase> {};
+class FortioGoldenOutput : public ::testing::TestWithParam<OutCase> {};
 
-TEST_P(GoldenOutput, MatchesGfortran) {
+TEST_P(FortioGoldenOutput, MatchesGfortran) {
     const OutCase& c = GetParam();
     EXPECT_EQ(fortio::Format(c.fmt).write(toList(c.items)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gfortran, GoldenOutput, ::testing::ValuesIn(kGoldenOutput));
+INSTANTIATE_TEST_SUITE_P(Gfortran, FortioGoldenOutput, ::testing::ValuesIn(kGoldenOutput));
 
-class GoldenInput : public ::testing::TestWithParam<InCase> {};
+class FortioGoldenInput : public ::testing::TestWithParam<InCase> {};
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST_P(GoldenInput, MatchesGfortran) {
+TEST_P(FortioGoldenInput, MatchesGfortran) {
     const InCase& c = GetParam();
     const fortio::Format f(c.fmt);
     const std::vector<std::string> rec{c.field};
@@ -125,11 +125,11 @@ TEST_P(GoldenInput, MatchesGfortran) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gfortran, GoldenInput, ::testing::ValuesIn(kGoldenInput));
+INSTANTIATE_TEST_SUITE_P(Gfortran, FortioGoldenInput, ::testing::ValuesIn(kGoldenInput));
 
 // ---------------------------------------------------------------- output
 
-TEST(FormatOutput, CallShapes) {
+TEST(FortioFormatOutput, CallShapes) {
     std::vector<float> v{1.5f, 2.5f};
     EXPECT_EQ(fortio::format("(1X,I5,2F6.2)", std::size_t(3), fortio::items(v)), "     3  1.50  2.50\n");
     EXPECT_EQ(fortio::format("1X, i5, f6.2", 3, 1.5), "     3  1.50\n");   // no outer parentheses, lower case
@@ -140,14 +140,14 @@ TEST(FormatOutput, CallShapes) {
     EXPECT_EQ(fortio::format("(A5,A)", s, std::string_view("de")), "  abcde\n");
 }
 
-TEST(FormatOutput, AppendsToBuffer) {
+TEST(FortioFormatOutput, AppendsToBuffer) {
     std::string out = "x";
     fortio::Format::get("(I2)").write(fortio::List(7), out);
     fortio::Format::get("(I2)").write(fortio::List(8), out);
     EXPECT_EQ(out, "x 7\n 8\n");
 }
 
-TEST(FormatOutput, CacheParsesOnce) {
+TEST(FortioFormatOutput, CacheParsesOnce) {
     const fortio::Format& a = fortio::Format::get("(1X,I5)");
     std::string text = "(1X,I5)";
     const fortio::Format& b = fortio::Format::get(text);
@@ -162,9 +162,9 @@ struct BadOutput {
 };
 void PrintTo(const BadOutput& c, std::ostream* os) { *os << c.fmt; }
 
-class FormatOutputErrors : public ::testing::TestWithParam<BadOutput> {};
+class FortioFormatOutputErrors : public ::testing::TestWithParam<BadOutput> {};
 
-TEST_P(FormatOutputErrors, Throw) {
+TEST_P(FortioFormatOutputErrors, Throw) {
     const BadOutput& c = GetParam();
     try {
         fortio::Format(c.fmt).write(c.list);
@@ -175,7 +175,7 @@ TEST_P(FormatOutputErrors, Throw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FormatOutputErrors,
+    Cases, FortioFormatOutputErrors,
     ::testing::Values(
         BadOutput{"(F8.3)", fortio::List(5), "item 1 of the output list is an integer, but F8.3"},
         BadOutput{"(I5,I5)", fortio::List(5, 2.0), "item 2 of the output list is a real, but I5"},
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ----------------------------------------------------------------- input
 
-TEST(FormatInput, RecordsSlashReversionAndPositioning) {
+TEST(FortioFormatInput, RecordsSlashReversionAndPositioning) {
     double a = 0, b = 0, c = 0;
     fortio::Format("(2F5.1)").read({"  1.0  2.0  9.9", "  3.0"}, {a, b, c});
     EXPECT_EQ(a, 1.0);
@@ -238,7 +238,7 @@ private:
     std::size_t k_ = 0;
 };
 
-TEST(FormatInput, RuntimeLengthList) {
+TEST(FortioFormatInput, RuntimeLengthList) {
     std::vector<double> v(12, 0.0);
     std::vector<fortio::Target> t(v.begin(), v.end());
     std::string first, second;
@@ -248,7 +248,7 @@ TEST(FormatInput, RuntimeLengthList) {
     for (int k = 1; k <= 12; ++k) EXPECT_EQ(v[k - 1], k * 1.5);
 }
 
-TEST(FormatInput, ZorfatomDataRecords) {
+TEST(FortioFormatInput, ZorfatomDataRecords) {
     // T and eta in F8.4: "-1" without a point is -0.0001, not the marker -1.
     double t = 0;
     fortio::Format::get("(F8.4)").read({"-1      ! temperature"}, {t});
@@ -281,7 +281,7 @@ private:
     std::size_t k_ = 0;
 };
 
-TEST(FormatInput, Errors) {
+TEST(FortioFormatInput, Errors) {
     double x = 0;
     int i = 0;
     std::string s;

@@ -31,14 +31,14 @@ const std::string reaches = " " + x67 + "\n  1.23456789\n";
 const std::string wrapsText = " " + x70 + "\n abcdefghij\n";
 const std::string longText = " " + y90 + "\n";
 
-class ListOutput : public ::testing::TestWithParam<ListOut> {};
+class FortioListOutput : public ::testing::TestWithParam<ListOut> {};
 
-TEST_P(ListOutput, FollowsTheRule) {
+TEST_P(FortioListOutput, FollowsTheRule) {
     EXPECT_EQ(fortio::listWrite(GetParam().list), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rule, ListOutput,
+    Rule, FortioListOutput,
     ::testing::Values(
         ListOut{"integer", fortio::List(5), " 5\n"},
         ListOut{"negative integer", fortio::List(-42), " -42\n"},
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListOut{"text wraps with a blank", fortio::List(x70, "abcdefghij"), wrapsText.c_str()},
         ListOut{"long text stays whole", fortio::List(y90), longText.c_str()}));
 
-TEST(ListOutputWrap, SevenRealsWrapAfterSix) {
+TEST(FortioListOutputWrap, SevenRealsWrapAfterSix) {
     std::vector<double> v(8, 1.23456789);
     // 6 items of 12 characters: 72 columns; the 7th would end in column 84.
     std::string one;
@@ -100,7 +100,7 @@ private:
     std::size_t k_ = 0;
 };
 
-TEST(ListInput, ValuesAcrossRecords) {
+TEST(FortioListInput, ValuesAcrossRecords) {
     Records src({"", "   ", "1  2.5", "\tabc, 7 rest is skipped", "8"});
     int i = 0, j = 0;
     double x = 0;
@@ -114,7 +114,7 @@ TEST(ListInput, ValuesAcrossRecords) {
     EXPECT_EQ(i, 8);
 }
 
-TEST(ListInput, OneNumberPerRecordWithComment) {
+TEST(FortioListInput, OneNumberPerRecordWithComment) {
     Records src({"  2.0   ! AER", "-1, NSIGMA"});
     float aer = 0;
     int nsigma = 0;
@@ -124,7 +124,7 @@ TEST(ListInput, OneNumberPerRecordWithComment) {
     EXPECT_EQ(nsigma, -1);
 }
 
-TEST(ListInput, SlashNullsAndRepeats) {
+TEST(FortioListInput, SlashNullsAndRepeats) {
     int a = -1, b = -1, c = -1;
     Records slash({"1 / 2 3"});
     fortio::listRead(slash, {a, b, c});
@@ -154,7 +154,7 @@ TEST(ListInput, SlashNullsAndRepeats) {
     EXPECT_EQ(s3, "xy");
 }
 
-TEST(ListInput, NumberForms) {
+TEST(FortioListInput, NumberForms) {
     double v[6];
     Records src({"1.5D3 1.5+3 -1 .5 1e-5 1.5E-3"});
     fortio::listRead(src, {v[0], v[1], v[2], v[3], v[4], v[5]});
@@ -174,7 +174,7 @@ TEST(ListInput, NumberForms) {
     EXPECT_EQ(l, -9000000000L);
 }
 
-TEST(ListInput, RuntimeLengthListAndTextRecords) {
+TEST(FortioListInput, RuntimeLengthListAndTextRecords) {
     std::vector<float> x(5, -1.0f);
     std::vector<fortio::Target> t(x.begin(), x.end());
     Records src({"1 2", "3 4 5 6"});
@@ -189,7 +189,7 @@ TEST(ListInput, RuntimeLengthListAndTextRecords) {
     EXPECT_THROW(fortio::listRead({"  "}, {y}), fortio::EndOfFile);
 }
 
-TEST(ListInput, ZeroTargetsSkipARecord) {
+TEST(FortioListInput, ZeroTargetsSkipARecord) {
     Records src({"skip me", "4"});
     fortio::listRead(src, {});
     int i = 0;
@@ -204,9 +204,9 @@ struct BadList {
 };
 void PrintTo(const BadList& c, std::ostream* os) { *os << c.record; }
 
-class ListInputErrors : public ::testing::TestWithParam<BadList> {};
+class FortioListInputErrors : public ::testing::TestWithParam<BadList> {};
 
-TEST_P(ListInputErrors, Throw) {
+TEST_P(FortioListInputErrors, Throw) {
     const BadList& c = GetParam();
     Records src({"7", c.record});
     int i = 0;
@@ -223,7 +223,7 @@ TEST_P(ListInputErrors, Throw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ListInputErrors,
+    Cases, FortioListInputErrors,
     ::testing::Values(
         BadList{"abc", false, "bad real number 'abc' in item 2 of list input (record 2)"},
         BadList{"1.5.2", false, "bad real number '1.5.2' in item 2 of list input (record 2)"},
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadList{"3000000000", true, "integer out of range '3000000000' in item 2 of list input (record 2)"},
         BadList{"0*5", true, "bad repeat count '0*' in item 2 of list input (record 2)"}));
 
-TEST(ListInput, EndOfFile) {
+TEST(FortioListInput, EndOfFile) {
     Records src({"1", ""});
     int i = 0, j = 0;
     EXPECT_THROW(fortio::listRead(src, {i, j}), fortio::EndOfFile);

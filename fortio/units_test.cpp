@@ -22,7 +22,7 @@ using fortio::Status;
 
 namespace {
 
-class UnitsTest : public ::testing::Test {
+class FortioUnits : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "fortio_test_XXXXXX").string();
@@ -54,7 +54,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(UnitsTest, OpenStatuses) {
+TEST_F(FortioUnits, OpenStatuses) {
     fortio::Units u;
     const std::string p = path("a.txt");
     EXPECT_EQ(errorOf([&] { u.open(3, p, Status::Old); }),
@@ -103,7 +103,7 @@ TEST_F(UnitsTest, OpenStatuses) {
               "cannot open file '" + dir_.string() + "' (unit 3): Is a directory");
 }
 
-TEST_F(UnitsTest, WriteAfterReadCutsTheFile) {
+TEST_F(FortioUnits, WriteAfterReadCutsTheFile) {
     const std::string p = path("seq.txt");
     put(p, "one\ntwo\nthree\n");
     fortio::Units u;
@@ -115,7 +115,7 @@ TEST_F(UnitsTest, WriteAfterReadCutsTheFile) {
     EXPECT_EQ(slurp(p), "one\nTWO\n");
 }
 
-TEST_F(UnitsTest, OpenOnConnectedUnitClosesTheOldFile) {
+TEST_F(FortioUnits, OpenOnConnectedUnitClosesTheOldFile) {
     fortio::Units u;
     u.open(7, path("a"), Status::Replace);
     u.print(7, "(A)", "into a");
@@ -128,7 +128,7 @@ TEST_F(UnitsTest, OpenOnConnectedUnitClosesTheOldFile) {
     EXPECT_TRUE(u.isOpen(6));   // standard units stay
 }
 
-TEST_F(UnitsTest, UnconnectedUnits) {
+TEST_F(FortioUnits, UnconnectedUnits) {
     fortio::Units u;
     EXPECT_NO_THROW(u.print(12, "(I5)", 1));
     EXPECT_NO_THROW(u.printList(12, 1));
@@ -143,7 +143,7 @@ TEST_F(UnitsTest, UnconnectedUnits) {
     EXPECT_EQ(u.stream(0), stderr);
 }
 
-TEST_F(UnitsTest, ScratchFileIsAnonymousAndGoesOnClose) {
+TEST_F(FortioUnits, ScratchFileIsAnonymousAndGoesOnClose) {
     fortio::Units u;
     u.open(2, "", Status::Scratch);
     EXPECT_EQ(u.fileName(2), "");
@@ -161,7 +161,7 @@ TEST_F(UnitsTest, ScratchFileIsAnonymousAndGoesOnClose) {
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);   // nothing left open
 }
 
-TEST_F(UnitsTest, RecordsAndErrorsNameTheFile) {
+TEST_F(FortioUnits, RecordsAndErrorsNameTheFile) {
     const std::string p = path("zorfatom.dat");
     put(p, "Lysozyme\r\n  2.0\nabc\n  293.\n     12\nlast line");
     fortio::Units u;
@@ -197,7 +197,7 @@ TEST_F(UnitsTest, RecordsAndErrorsNameTheFile) {
               "bad real number '1.5x' in item 1 (F8.4) of formatted input (unit 4, file '" + p + "', record 1)");
 }
 
-TEST_F(UnitsTest, StandardOutputInterleavesWithStdio) {
+TEST_F(FortioUnits, StandardOutputInterleavesWithStdio) {
     fortio::Units u;
     testing::internal::CaptureStdout();
     u.print(6, "(1X,I5,F9.4)", 3, 1.5);
@@ -208,7 +208,7 @@ TEST_F(UnitsTest, StandardOutputInterleavesWithStdio) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "     3   1.5000\nfrom printf\n NSIGM= 5\nraw\n");
 }
 
-TEST_F(UnitsTest, StandardInput) {
+TEST_F(FortioUnits, StandardInput) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(::write(fds[1], "\n  go\n", 6), 6);
@@ -227,7 +227,7 @@ TEST_F(UnitsTest, StandardInput) {
     ::close(saved);
 }
 
-TEST_F(UnitsTest, UnformattedRoundTripAndLayout) {
+TEST_F(FortioUnits, UnformattedRoundTripAndLayout) {
     const std::string p = path("props.vmt");
     fortio::Units u;
     u.open(16, p, Status::Replace, Form::Unformatted);
@@ -267,9 +267,9 @@ struct Corruption {
 };
 void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
 
-class UnformattedCorruption : public UnitsTest, public ::testing::WithParamInterface<Corruption> {};
+class FortioUnformattedCorruption : public FortioUnits, public ::testing::WithParamInterface<Corruption> {};
 
-TEST_P(UnformattedCorruption, IsRefused) {
+TEST_P(FortioUnformattedCorruption, IsRefused) {
     const Corruption& c = GetParam();
     const std::string p = path("bad.sav");
     // A good first record, then the damaged one.
@@ -283,7 +283,7 @@ TEST_P(UnformattedCorruption, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Markers, UnformattedCorruption,
+    Markers, FortioUnformattedCorruption,
     ::testing::Values(
         Corruption{"trailing marker differs", std::string("\x04\0\0\0\x07\0\0\0\x05\0\0\0", 12),
                    "length markers disagree (4 before, 5 after)"},
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"short trailer", std::string("\x04\0\0\0\x07\0\0\0\x04\0", 10),
                    "record length 4 runs past the end of the file"}));
 
-TEST_F(UnitsTest, FormMismatchIsAnError) {
+TEST_F(FortioUnits, FormMismatchIsAnError) {
     fortio::Units u;
     u.open(3, path("f"), Status::Replace, Form::Formatted);
     EXPECT_THROW(u.writeUnformatted(3, fortio::RecordWriter().put(1.0f)), fortio::Error);
