@@ -167,10 +167,10 @@ bool layoutFixed(std::string& out, bool neg, bool plus, std::string_view ip,
     p += w - need;
     if (sign) *p++ = neg ? '-' : '+';
     if (zero) *p++ = '0';
-    std::memcpy(p, ip.data(), ip.size());
+    if (!ip.empty()) std::memcpy(p, ip.data(), ip.size());
     p += ip.size();
     *p++ = '.';
-    std::memcpy(p, fp.data(), fp.size());
+    if (!fp.empty()) std::memcpy(p, fp.data(), fp.size());
     p += fp.size();
     if (!tail.empty()) std::memcpy(p, tail.data(), tail.size());
     return true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -48,14 +49,34 @@ struct OutCase {
     std::vector<Val> items;
     const char* expected;
 };
-void PrintTo(const OutCase& c, std::ostream* os) { *os << c.fmt; }
+// Test names: the format and its values, which make each row unique.
+void PrintTo(const Val& v, std::ostream* os) {
+    char buf[40];
+    switch (v.k) {
+    case Val::Int: *os << v.i; break;
+    case Val::Dbl: std::snprintf(buf, sizeof buf, "%.17g", v.d); *os << buf; break;
+    case Val::Flt: std::snprintf(buf, sizeof buf, "%.9gf", static_cast<double>(v.f)); *os << buf; break;
+    case Val::Txt: *os << "'" << v.t << "'"; break;
+    case Val::Bad: *os << "error"; break;
+    }
+}
+void PrintTo(const OutCase& c, std::ostream* os) {
+    *os << c.fmt;
+    for (const Val& v : c.items) {
+        *os << ' ';
+        PrintTo(v, os);
+    }
+}
 
 struct InCase {
     const char* fmt;
     const char* field;
     Val expected;
 };
-void PrintTo(const InCase& c, std::ostream* os) { *os << c.fmt << " '" << c.field << "'"; }
+void PrintTo(const InCase& c, std::ostream* os) {
+    *os << c.fmt << " '" << c.field << "' -> ";
+    PrintTo(c.expected, os);
+}
 
 const std::vector<OutCase> kGoldenOutput = {
 #define FORTIO_GOLDEN_OUTPUT
