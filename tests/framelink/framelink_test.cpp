@@ -1,0 +1,356 @@
+// End-to-end tests of framelink: each case copies its input files into a
+// fresh temporary folder, runs the built program there (standard input not
+// a terminal, so a fatal message does not wait for Return) and compares the
+// exit status, the message and every file left in the folder.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = FRAMELINK_FIXTURES;
+const char *const kProgram = FRAMELINK_EXE;
+
+std::string read_file(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A temporary folder holding the working folder "run" of one program run and
+// the files that catch the program's standard output and error.
+class Scratch {
+public:
+    Scratch()
+    {
+        std::string templ = (fs::path(testing::TempDir()) / "framelink.XXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root_ = templ;
+        fs::create_directory(run());
+    }
+    ~Scratch()
+    {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    fs::path run() const { return root_ / "run"; }
+    fs::path out() const { return root_ / "stdout.txt"; }
+    fs::path err() const { return root_ / "stderr.txt"; }
+
+private:
+    fs::path root_;
+};
+
+struct Outcome {
+    int status = -1;     // exit status, or -1 when the program did not exit
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+// Runs the program with the given arguments in the scratch's working folder,
+// standard input from /dev/null.  A run that does not end within a minute is
+// killed and counts as a failure.
+Outcome run_framelink(const Scratch &s, const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    std::string prog = kProgram;
+    argv.push_back(prog.data());
+    std::vector<std::string> copy = args;
+    for (auto &a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string dir = s.run().string();
+    const std::string outp = s.out().string();
+    const std::string errp = s.err().string();
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome r;
+    if (pid < 0) return r;
+
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        pid_t w = waitpid(pid, &wstatus, WNOHANG);
+        if (w == pid) break;
+        if (w < 0 || std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    r.out = read_file(s.out());
+    r.err = read_file(s.err());
+    return r;
+}
+
+// Names and contents of the files in a folder (symbolic links and folders
+// are listed with an empty content).
+std::map<std::string, std::string> snapshot(const fs::path &dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &e : fs::directory_iterator(dir)) {
+        const bool plain = e.is_regular_file() && !e.is_symlink();
+        files[e.path().filename().string()] = plain ? read_file(e.path()) : "";
+    }
+    return files;
+}
+
+void copy_inputs(const std::vector<std::string> &folders, const fs::path &to)
+{
+    for (const auto &f : folders)
+        for (const auto &e : fs::directory_iterator(kFixtures / f))
+            fs::copy_file(e.path(), to / e.path().filename(),
+                          fs::copy_options::overwrite_existing);
+}
+
+// A fatal message shows on standard error and goes to the toolkit's log
+// "error.log" with the program's context.
+void expect_fatal(const Outcome &r, const fs::path &run, const std::string &message)
+{
+    EXPECT_NE(r.err.find("FATAL ERROR:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    const std::string log = read_file(run / "error.log");
+    EXPECT_NE(log.find("FATAL ERROR: [001.001] {framelink, line "), std::string::npos) << log;
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+}
+
+// Compares the files left in the working folder with the ones before the
+// run, the expected outputs added (and the toolkit's log after a failure).
+void expect_files(const std::map<std::string, std::string> &before, const fs::path &run,
+                  const char *expected, bool failed)
+{
+    auto want = before;
+    if (expected != nullptr)
+        for (const auto &e : fs::directory_iterator(kFixtures / expected))
+            want[e.path().filename().string()] = read_file(e.path());
+    auto got = snapshot(run);
+    if (failed) {
+        EXPECT_EQ(got.count("error.log"), 1u) << "no error.log";
+        got.erase("error.log");
+    }
+    std::set<std::string> names;
+    for (const auto &f : want) names.insert(f.first);
+    for (const auto &f : got) names.insert(f.first);
+    for (const auto &n : names) {
+        ASSERT_EQ(want.count(n), got.count(n)) << "file " << n;
+        EXPECT_EQ(want[n], got[n]) << "file " << n;
+    }
+}
+
+// Folder preparations beyond the copied inputs.
+using Prepare = void (*)(const fs::path &run);
+void base_is_folder(const fs::path &run)
+{
+    fs::remove(run / "protein.prt");
+    fs::create_directory(run / "protein.prt");
+}
+void output_is_folder(const fs::path &run) { fs::create_directory(run / "protein_movie.prt"); }
+void output_is_full(const fs::path &run) { fs::create_symlink("/dev/full", run / "protein_movie.prt"); }
+
+struct Case {
+    const char *name;
+    std::vector<std::string> inputs;   // fixture folders copied in this order
+    std::vector<std::string> args;
+    Prepare prepare;
+    int status;
+    std::string message;               // fatal message, or empty
+    const char *expected;              // fixture folder of the outputs, or nullptr
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class Join : public testing::TestWithParam<Case> {};
+
+TEST_P(Join, StatusMessageAndFiles)
+{
+    const Case &c = GetParam();
+    Scratch s;
+    copy_inputs(c.inputs, s.run());
+    if (c.prepare != nullptr) c.prepare(s.run());
+    const auto before = snapshot(s.run());
+
+    const Outcome r = run_framelink(s, c.args);
+
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.message.empty()) {
+        expect_fatal(r, s.run(), c.message);
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(r.out, "");
+    expect_files(before, s.run(), c.expected, c.status != 0);
+}
+
+const std::string kEnds = " ends inside its first model";
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, Join,
+    testing::Values(
+        // Base with several models: its first element, step 1's element
+        // renumbered (4 -> 5), then the kept " ," and the base's other models.
+        Case{"one_step", {"one_step/in"}, {"-n", "1"}, nullptr, 0, "", "one_step/expected"},
+        // Base with one model; ids 4, 42 and 400 become k + 4, ids 1 and 14
+        // stay; a 306-character line inside an element keeps its braces.
+        Case{"three_steps", {"three_steps/in"}, {"-i", "lysozyme", "-n", "3"}, nullptr, 0,
+             "", "three_steps/expected"},
+        // No options: base name "protein", ten steps.
+        Case{"defaults", {"defaults/in"}, {}, nullptr, 0, "", "defaults/expected"},
+        Case{"missing_base", {}, {}, nullptr, 1, "Unable to open input file protein.prt", nullptr},
+        // Steps 1 to 3 stay in the output, each closed by " ,".
+        Case{"missing_step", {"three_steps/in"}, {"-i", "lysozyme", "-n", "4"}, nullptr, 1,
+             "Unable to open input file lysozyme_4.prt", "missing_step/expected"},
+        Case{"no_models", {"no_models/in"}, {}, nullptr, 1, "No models in input file",
+             "no_models/expected"},
+        // "model" and its brace in two pieces of a 210-character line.
+        Case{"long_model_line", {"long_model_line/in"}, {}, nullptr, 1, "No models in input file",
+             "long_model_line/expected"},
+        Case{"empty_base", {"empty_base/in"}, {}, nullptr, 1, "No models in input file",
+             "empty_base/expected"},
+        Case{"step_without_models", {"defaults/in", "step_without_models/in"}, {"-n", "3"},
+             nullptr, 1, "No models in input file", "step_without_models/expected"},
+        Case{"base_ends_in_model", {"base_ends_in_model/in"}, {}, nullptr, 1,
+             "Input file protein.prt" + kEnds, "base_ends_in_model/expected"},
+        Case{"base_ends_after_model_line", {"base_ends_after_model_line/in"}, {}, nullptr, 1,
+             "Input file protein.prt" + kEnds, "base_ends_after_model_line/expected"},
+        Case{"step_ends_after_model_line", {"defaults/in", "step_ends_after_model_line/in"}, {},
+             nullptr, 1, "Input file protein_1.prt" + kEnds, "step_ends_after_model_line/expected"},
+        Case{"step_ends_in_model", {"defaults/in", "step_ends_in_model/in"}, {"-n", "3"}, nullptr,
+             1, "Input file protein_2.prt" + kEnds, "step_ends_in_model/expected"},
+        Case{"base_is_folder", {"defaults/in"}, {}, base_is_folder, 1,
+             "Unable to read input file protein.prt", "empty_base/expected"},
+        Case{"output_is_folder", {"defaults/in"}, {}, output_is_folder, 1,
+             "Unable to open output file protein_movie.prt", nullptr},
+        // A movie that cannot be written whole is a failure.
+        Case{"output_device_full", {"defaults/in"}, {}, output_is_full, 1,
+             "Unable to write output file protein_movie.prt", nullptr}),
+    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// Command lines that the toolkit's argument parser refuses: status 1, no
+// file opened, the refusal in the toolkit's log.
+struct Refusal {
+    const char *name;
+    std::vector<std::string> args;
+    const char *logged;
+};
+
+void PrintTo(const Refusal &c, std::ostream *os) { *os << c.name; }
+
+class Refused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, NoFileTouched)
+{
+    const Refusal &c = GetParam();
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    const auto before = snapshot(s.run());
+
+    const Outcome r = run_framelink(s, c.args);
+
+    EXPECT_EQ(r.status, 1);
+    expect_files(before, s.run(), nullptr, true);
+    const std::string log = read_file(s.run() / "error.log");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, Refused,
+    testing::Values(
+        Refusal{"zero_steps", {"-n", "0"},
+                "Number of steps to concatenate [0] is bad or out of range [1 to 2147483647]"},
+        Refusal{"negative_steps", {"-n", "-3"}, "Number of steps to concatenate [-3]"},
+        Refusal{"too_many_steps", {"-n", "2147483648"},
+                "Number of steps to concatenate [2147483648]"},
+        Refusal{"steps_not_a_number", {"-n", "ten"}, "Number of steps to concatenate [ten]"},
+        Refusal{"unknown_option", {"-x"}, "Invalid argument: -x"}),
+    [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+// A base name that leaves room for the input file's name but not for the
+// output file's within the system's 4095-character limit: the base file is
+// found through nested folders, the output name is refused by the system and
+// reported.  Its base name + "_movie.prt" overflows a 4096-byte name buffer.
+TEST(Framelink, OutputNameBeyondSystemLimit)
+{
+    Scratch s;
+    // 16 folders of 250 characters, then the base name: 16 * 251 + 72 = 4088.
+    const std::string folder(250, 'd');
+    const std::string leaf(72, 'p');
+    std::string base;
+    int dirfd = open(s.run().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dirfd, 0);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(mkdirat(dirfd, folder.c_str(), 0755), 0);
+        int next = openat(dirfd, folder.c_str(), O_RDONLY | O_DIRECTORY);
+        close(dirfd);
+        ASSERT_GE(next, 0);
+        dirfd = next;
+        base += folder + "/";
+    }
+    base += leaf;
+    ASSERT_EQ(base.size(), 4088u);
+    const std::string text = read_file(kFixtures / "defaults/in/protein.prt");
+    int fd = openat(dirfd, (leaf + ".prt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+
+    const Outcome r = run_framelink(s, {"-i", base, "-n", "1"});
+
+    EXPECT_EQ(r.status, 1);
+    expect_fatal(r, s.run(), "Unable to open output file " + folder);
+
+    // Nothing was created beside the base file.
+    fd = openat(dirfd, (leaf + "_movie.prt").c_str(), O_RDONLY);
+    EXPECT_LT(fd, 0);
+    if (fd >= 0) close(fd);
+    close(dirfd);
+}
+
+// A base name far beyond any file-name limit is reported, not overrun.
+TEST(Framelink, VeryLongBaseName)
+{
+    Scratch s;
+    const std::string base(100000, 'b');
+
+    const Outcome r = run_framelink(s, {"-i", base});
+
+    EXPECT_EQ(r.status, 1);
+    expect_fatal(r, s.run(), "Unable to open input file bbbbbbbbbbbbbbbb");
+    expect_files({}, s.run(), nullptr, true);
+}
+
+} // namespace
