@@ -61,6 +61,8 @@ public:
     Item(long v) : kind_(Kind::Integer), i_(v) {}
     Item(long long v) : kind_(Kind::Integer), i_(v) {}
     Item(unsigned v) : kind_(Kind::Integer), i_(v) {}
+    Item(unsigned long v) : kind_(Kind::Integer), i_(static_cast<long long>(v)) {}
+    Item(unsigned long long v) : kind_(Kind::Integer), i_(static_cast<long long>(v)) {}
     Item(float v) : kind_(Kind::Real), r_(v) {}
     Item(double v) : kind_(Kind::Real), r_(v) {}
     Item(const char* v) : kind_(Kind::Text), s_(v) {}
@@ -102,6 +104,7 @@ public:
     List& add(const Item& it) { v_.push_back(it); return *this; }
     template <class T>
     List& add(const Span<T>& s) {
+        v_.reserve(v_.size() + s.size);
         for (std::size_t k = 0; k < s.size; ++k) v_.push_back(Item(s.data[k]));
         return *this;
     }
@@ -132,9 +135,14 @@ public:
 
     Kind kind() const { return kind_; }
     std::size_t length() const { return len_; }
+    // Throws Error when the value does not fit an Int or Long target.
     void setInteger(long long v) const;
     void setReal(double v) const;        // rounds to float for Float targets
     void setText(std::string_view v) const;  // cut or blank-padded to length()
+    // Stores a decimal number written in strtod syntax, rounded once to the
+    // target's precision (a float target does not pass through double).
+    // Returns false, leaving the target unchanged, when the value overflows.
+    bool setRealText(const char* decimal) const;
 
 private:
     Kind kind_;
@@ -146,6 +154,20 @@ private:
 inline Target text(std::string& s, std::size_t len) { return Target(s, len); }
 
 // ---------------------------------------------------------------- formats
+//
+// Edit descriptors, laid out as gfortran lays them out: 'text' and "text"
+// (quote doubled inside), nHtext, Iw and Iw.m, Fw.d, Ew.d and Ew.dEe (a
+// three-digit exponent replaces the letter: 0.1000000-119), Dw.d, ESw.d,
+// Gw.d and Gw.dEe, Aw and A, nX, Tn, TLn, TRn, "/", ":", "$" (no line end
+// after the statement), kP, SP, SS, S, BN, BZ, and n(...) groups.  The
+// scale factor kP stays in force to the end of the statement, also through
+// reversion, and acts on E and D fields, on F fields (the value is written
+// times 10^k) and on G fields that use E editing, as in Fortran.  Reversion
+// goes back to the last top-level group with its repeat count (or to the
+// start).  When the list is used up, output stops at the next data edit
+// descriptor or ":"; texts, positioning and "/" before it are written.
+// An integer item under F, E, D or G, a real under I, and a text under a
+// numeric descriptor (or a number under A) throw Error.
 
 class Format {
 public:
@@ -164,6 +186,8 @@ public:
     // Formatted output: the records written by WRITE(u, fmt) list, each
     // record followed by '\n'.
     std::string write(const List& list) const;
+    // The same records appended to `out` (no allocation once `out` has grown).
+    void write(const List& list, std::string& out) const;
 
     // Formatted input: reads the targets from one or more records.  The
     // record source is asked for a new record at the start and at every
@@ -172,16 +196,23 @@ public:
     public:
         virtual ~RecordSource() = default;
         virtual std::string next() = 0;
+        // Where the last record came from, for error messages, e.g.
+        // "unit 4, file 'zorfatom.dat', record 7"; empty: the record count
+        // of the statement is given instead.
+        virtual std::string where() const { return {}; }
     };
     void read(RecordSource& src, std::initializer_list<Target> targets) const;
+    // A list of run-time length, e.g. an implied-do loop over an array.
+    void read(RecordSource& src, const std::vector<Target>& targets) const;
     // Convenience: reads from the given records (EndOfFile when they run out).
     void read(const std::vector<std::string>& records,
               std::initializer_list<Target> targets) const;
 
     const std::string& source() const;
 
+    struct Impl;   // the parsed format; opaque outside the module
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -194,10 +225,17 @@ std::string format(std::string_view fmt, const A&... a) {
 // List-directed ("free-format") output of one WRITE(u,*) statement: each
 // record starts with one blank; an integer is a blank and its digits; a real
 // is a blank, a blank or a minus sign and its magnitude to 9 significant
-// digits, trailing zeros dropped, fixed unless below 1E-4 or at least 1E9,
-// the point always present ("2."); a text is written as it stands; an item
-// that would reach column 80 starts a new record.  Each record ends '\n'.
+// digits, trailing zeros dropped, fixed unless below 1E-4 or at least 1E9
+// (then "1.5E-05", exponent sign and at least two digits), the point always
+// present ("2.", zero is "0."); a text is written as it stands; an item that
+// would reach column 80 starts a new record.  Each record ends '\n'.
+// The leading blank of a record is the first item's own blank: a number
+// brings it, a text at the start of a record gets one put before it.
+//   listFormat(5) == " 5\n"; listFormat(2.0) == "  2.\n";
+//   listFormat("RG=", 1.5f) == " RG=  1.5\n".
 std::string listWrite(const List& list);
+// The same record(s) appended to `out`.
+void listWrite(const List& list, std::string& out);
 template <class... A>
 std::string listFormat(const A&... a) { return listWrite(List(a...)); }
 
@@ -207,6 +245,10 @@ std::string listFormat(const A&... a) { return listWrite(List(a...)); }
 // "/" ends the read leaving the remaining targets unchanged.
 // Throws Error on a value that is not a number of the target's kind.
 void listRead(Format::RecordSource& src, std::initializer_list<Target> targets);
+void listRead(Format::RecordSource& src, const std::vector<Target>& targets);
+// Convenience: reads from the given records, e.g. READ(text,*) from one
+// field of a line (EndOfFile when they run out).
+void listRead(const std::vector<std::string>& records, std::initializer_list<Target> targets);
 
 // --------------------------------------------------- unformatted records
 
@@ -262,12 +304,22 @@ public:
     // existing file, New refuses an existing one, Replace and Unknown create
     // or truncate (Unknown with Append keeps the contents), Scratch opens an
     // anonymous file that is removed when closed.  Throws Error on failure.
+    // As in Fortran sequential access, the first write after the open (or
+    // after reading or a rewind) makes the written record the last one: an
+    // Old or Unknown file is cut there, so an Unknown file that is only read
+    // keeps its contents.
     void open(int unit, const std::string& file, Status status,
               Form form = Form::Formatted, Position pos = Position::Rewind);
     // CLOSE: flushes and closes; a scratch file is removed.  Closing a unit
     // that is not connected does nothing.
+    // Throws Error when buffered output could not be written.
     void close(int unit);
+    // Closes every file; units 0, 5 and 6 stay on their standard streams,
+    // which are flushed.
     void closeAll();
+    // REWIND: back to the first record (a scratch file written and read
+    // back).  Does nothing for a unit that is not connected.
+    void rewind(int unit);
     bool isOpen(int unit) const;
     std::string fileName(int unit) const;   // "" for scratch and std units
 
@@ -295,7 +347,12 @@ public:
     void read(int unit, std::string_view fmt, std::initializer_list<Target> targets) {
         read(unit, Format::get(fmt), targets);
     }
+    void read(int unit, const Format& fmt, const std::vector<Target>& targets);
+    void read(int unit, std::string_view fmt, const std::vector<Target>& targets) {
+        read(unit, Format::get(fmt), targets);
+    }
     void readList(int unit, std::initializer_list<Target> targets);
+    void readList(int unit, const std::vector<Target>& targets);
 
     // Unformatted sequential records.
     void writeUnformatted(int unit, const RecordWriter& rec);

@@ -1,0 +1,405 @@
+// The table of numbered units over C stdio streams.
+
+#include "fortio/detail.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fortio {
+
+struct Units::Connection {
+    enum class Kind { File, Scratch, Std };
+    enum class Last { None, Read, Write };
+
+    std::FILE* f = nullptr;
+    std::string name;           // file name (File only)
+    Kind kind = Kind::File;
+    Form form = Form::Formatted;
+    long long records = 0;      // records read so far
+    Last last = Last::None;
+    char* line = nullptr;       // getline buffer
+    std::size_t cap = 0;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { std::free(line); }
+
+    std::string what() const {
+        switch (kind) {
+        case Kind::File: return "file '" + name + "'";
+        case Kind::Scratch: return "scratch file";
+        default:
+            return f == stdin ? "standard input" : f == stdout ? "standard output" : "standard error";
+        }
+    }
+};
+
+namespace {
+
+std::string errnoText(int e) { return std::strerror(e); }
+
+// Sequential files: writing a record makes it the last one, so the first
+// write after opening, reading or rewinding cuts the file at the current
+// position (reads and writes on one stdio stream also need a seek between).
+template <class C>
+void beforeWrite(C& c) {
+    if (c.last == C::Last::Write) return;
+    if (c.kind != C::Kind::Std) {
+        std::fseek(c.f, 0, SEEK_CUR);
+        long pos = std::ftell(c.f);
+        if (pos >= 0) {
+            struct stat st;
+            if (fstat(fileno(c.f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > pos) {
+                if (ftruncate(fileno(c.f), pos) != 0) { /* the write reports the failure */ }
+            }
+        }
+    }
+    c.last = C::Last::Write;
+}
+
+template <class C>
+void beforeRead(C& c) {
+    if (c.last == C::Last::Write && c.kind != C::Kind::Std) std::fseek(c.f, 0, SEEK_CUR);
+    c.last = C::Last::Read;
+}
+
+// Records of one READ statement on a unit.
+template <class C>
+class UnitSource : public Format::RecordSource {
+public:
+    UnitSource(Units& u, int unit, C& c) : u_(u), unit_(unit), c_(c) {}
+    std::string next() override {
+        std::string r;
+        if (!u_.readRecord(unit_, r))
+            throw EndOfFile("end of file on unit " + std::to_string(unit_) + " (" + c_.what() +
+                            ", record " + std::to_string(c_.records + 1) + ")");
+        return r;
+    }
+    std::string where() const override {
+        return "unit " + std::to_string(unit_) + ", " + c_.what() + ", record " +
+               std::to_string(c_.records);
+    }
+
+private:
+    Units& u_;
+    int unit_;
+    C& c_;
+};
+
+}  // namespace
+
+Units::Units() {
+    auto add = [&](int unit, std::FILE* f) {
+        auto c = std::make_unique<Connection>();
+        c->f = f;
+        c->kind = Connection::Kind::Std;
+        units_[unit] = std::move(c);
+    };
+    add(0, stderr);
+    add(5, stdin);
+    add(6, stdout);
+}
+
+Units::~Units() {
+    try {
+        closeAll();
+    } catch (...) {
+        // Nothing sensible is left to report to at this point.
+    }
+}
+
+void Units::open(int unit, const std::string& file, Status status, Form form, Position pos) {
+    close(unit);
+    auto c = std::make_unique<Connection>();
+    c->form = form;
+    std::FILE* f = nullptr;
+    errno = 0;
+    switch (status) {
+    case Status::Scratch:
+        f = std::tmpfile();
+        c->kind = Connection::Kind::Scratch;
+        break;
+    case Status::Old:
+        f = std::fopen(file.c_str(), "r+");
+        if (!f && (errno == EACCES || errno == EROFS)) f = std::fopen(file.c_str(), "r");
+        break;
+    case Status::New:
+        f = std::fopen(file.c_str(), "w+x");
+        break;
+    case Status::Replace:
+        f = std::fopen(file.c_str(), "w+");
+        break;
+    case Status::Unknown:
+        // An existing file keeps its records until the first write, which
+        // cuts it there (beforeWrite), as a Fortran sequential file does.
+        f = std::fopen(file.c_str(), "r+");
+        if (!f && errno == ENOENT) f = std::fopen(file.c_str(), "w+");
+        else if (!f && (errno == EACCES || errno == EROFS)) f = std::fopen(file.c_str(), "r");
+        break;
+    }
+    const std::string shown = status == Status::Scratch ? std::string("scratch file") : "file '" + file + "'";
+    if (!f)
+        throw Error("cannot open " + shown + " (unit " + std::to_string(unit) + "): " +
+                    errnoText(errno ? errno : EIO));
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        throw Error("cannot open " + shown + " (unit " + std::to_string(unit) + "): " + errnoText(EISDIR));
+    }
+    if (pos == Position::Append) std::fseek(f, 0, SEEK_END);
+    c->f = f;
+    if (status != Status::Scratch) c->name = file;
+    units_[unit] = std::move(c);
+}
+
+void Units::close(int unit) {
+    auto it = units_.find(unit);
+    if (it == units_.end()) return;
+    std::unique_ptr<Connection> c = std::move(it->second);
+    units_.erase(it);
+    if (c->kind == Connection::Kind::Std) {
+        std::fflush(c->f);
+        return;
+    }
+    bool failed = std::ferror(c->f) != 0;
+    if (std::fclose(c->f) != 0) failed = true;
+    if (failed) {
+        int e = errno ? errno : EIO;
+        throw Error("error closing " + c->what() + " (unit " + std::to_string(unit) + "): " + errnoText(e));
+    }
+}
+
+void Units::closeAll() {
+    std::string first;
+    std::vector<int> files;
+    for (auto& [unit, c] : units_)
+        if (c->kind != Connection::Kind::Std) files.push_back(unit);
+    for (int unit : files) {
+        try {
+            close(unit);
+        } catch (const Error& e) {
+            if (first.empty()) first = e.what();
+        }
+    }
+    std::fflush(nullptr);
+    if (!first.empty()) throw Error(first);
+}
+
+void Units::rewind(int unit) {
+    auto it = units_.find(unit);
+    if (it == units_.end()) return;
+    Connection& c = *it->second;
+    if (c.kind == Connection::Kind::Std) return;
+    std::rewind(c.f);
+    c.records = 0;
+    c.last = Connection::Last::None;
+}
+
+bool Units::isOpen(int unit) const { return units_.count(unit) != 0; }
+
+std::string Units::fileName(int unit) const {
+    auto it = units_.find(unit);
+    return it == units_.end() ? std::string() : it->second->name;
+}
+
+std::FILE* Units::stream(int unit) const {
+    auto it = units_.find(unit);
+    return it == units_.end() ? nullptr : it->second->f;
+}
+
+Units::Connection& Units::require(int unit, const char* what) {
+    auto it = units_.find(unit);
+    if (it == units_.end())
+        throw Error(std::string("cannot ") + what + " unit " + std::to_string(unit) + ": it is not connected");
+    return *it->second;
+}
+
+// ------------------------------------------------------------------ output
+
+namespace {
+
+template <class C>
+void putText(C& c, int unit, std::string_view text) {
+    if (c.form != Form::Formatted)
+        throw Error("formatted output to unit " + std::to_string(unit) + ", which is open for unformatted records");
+    beforeWrite(c);
+    if (text.empty()) return;
+    if (std::fwrite(text.data(), 1, text.size(), c.f) != text.size())
+        throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
+                    errnoText(errno ? errno : EIO));
+}
+
+std::string& scratchBuffer() {
+    static std::string buf;
+    buf.clear();
+    return buf;
+}
+
+}  // namespace
+
+void Units::write(int unit, const Format& fmt, const List& list) {
+    auto it = units_.find(unit);
+    if (it == units_.end()) return;
+    std::string& buf = scratchBuffer();
+    fmt.write(list, buf);
+    putText(*it->second, unit, buf);
+}
+
+void Units::writeList(int unit, const List& list) {
+    auto it = units_.find(unit);
+    if (it == units_.end()) return;
+    std::string& buf = scratchBuffer();
+    listWrite(list, buf);
+    putText(*it->second, unit, buf);
+}
+
+void Units::writeText(int unit, std::string_view text) {
+    auto it = units_.find(unit);
+    if (it == units_.end()) return;
+    putText(*it->second, unit, text);
+}
+
+void Units::flushAll() { std::fflush(nullptr); }
+
+// ------------------------------------------------------------------- input
+
+bool Units::readRecord(int unit, std::string& record) {
+    Connection& c = require(unit, "read from");
+    if (c.form != Form::Formatted)
+        throw Error("formatted input from unit " + std::to_string(unit) + ", which is open for unformatted records");
+    beforeRead(c);
+    // A prompt written without a line end must be visible before the
+    // program waits for the answer, also when standard output is a pipe.
+    if (c.f == stdin) std::fflush(stdout);
+    errno = 0;
+    ssize_t n = getline(&c.line, &c.cap, c.f);
+    if (n < 0) {
+        if (std::ferror(c.f))
+            throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() + "): " +
+                        errnoText(errno ? errno : EIO));
+        return false;
+    }
+    if (n > 0 && c.line[n - 1] == '\n') {
+        --n;
+        if (n > 0 && c.line[n - 1] == '\r') --n;
+    }
+    record.assign(c.line, static_cast<std::size_t>(n));
+    ++c.records;
+    return true;
+}
+
+void Units::read(int unit, const Format& fmt, std::initializer_list<Target> targets) {
+    Connection& c = require(unit, "read from");
+    UnitSource<Connection> src(*this, unit, c);
+    fmt.read(src, targets);
+}
+
+void Units::readList(int unit, std::initializer_list<Target> targets) {
+    Connection& c = require(unit, "read from");
+    UnitSource<Connection> src(*this, unit, c);
+    listRead(src, targets);
+}
+
+void Units::read(int unit, const Format& fmt, const std::vector<Target>& targets) {
+    Connection& c = require(unit, "read from");
+    UnitSource<Connection> src(*this, unit, c);
+    fmt.read(src, targets);
+}
+
+void Units::readList(int unit, const std::vector<Target>& targets) {
+    Connection& c = require(unit, "read from");
+    UnitSource<Connection> src(*this, unit, c);
+    listRead(src, targets);
+}
+
+// ------------------------------------------------------ unformatted records
+
+namespace {
+
+void marker(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+std::int32_t marker(const unsigned char* p) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+void Units::writeUnformatted(int unit, const RecordWriter& rec) {
+    auto it = units_.find(unit);
+    if (it == units_.end()) return;
+    Connection& c = *it->second;
+    if (c.form != Form::Unformatted)
+        throw Error("unformatted output to unit " + std::to_string(unit) + ", which is open for formatted records");
+    const auto& b = rec.bytes();
+    if (b.size() > 0x7fffffffu)
+        throw Error("unformatted record of " + std::to_string(b.size()) + " bytes is too long (unit " +
+                    std::to_string(unit) + ")");
+    beforeWrite(c);
+    unsigned char m[4];
+    marker(m, static_cast<std::uint32_t>(b.size()));
+    bool ok = std::fwrite(m, 1, 4, c.f) == 4;
+    if (ok && !b.empty()) ok = std::fwrite(b.data(), 1, b.size(), c.f) == b.size();
+    if (ok) ok = std::fwrite(m, 1, 4, c.f) == 4;
+    if (!ok)
+        throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
+                    errnoText(errno ? errno : EIO));
+}
+
+bool Units::readUnformatted(int unit, std::vector<unsigned char>& bytes) {
+    Connection& c = require(unit, "read from");
+    if (c.form != Form::Unformatted)
+        throw Error("unformatted input from unit " + std::to_string(unit) + ", which is open for formatted records");
+    beforeRead(c);
+    auto bad = [&](const std::string& why) {
+        return Error("bad unformatted record " + std::to_string(c.records + 1) + " in " + c.what() +
+                     " (unit " + std::to_string(unit) + "): " + why);
+    };
+    auto readErr = [&]() {
+        if (std::ferror(c.f))
+            throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() + "): " +
+                        errnoText(errno ? errno : EIO));
+    };
+    unsigned char m[4];
+    std::size_t got = std::fread(m, 1, 4, c.f);
+    if (got == 0) {
+        readErr();
+        return false;
+    }
+    if (got < 4) { readErr(); throw bad("the file ends inside the leading length marker"); }
+    const std::int32_t len = marker(m);
+    if (len < 0) throw bad("negative record length " + std::to_string(len));
+    // A length beyond the end of a regular file is corruption: refuse it
+    // before allocating anything.
+    struct stat st;
+    long pos = std::ftell(c.f);
+    if (pos >= 0 && fstat(fileno(c.f), &st) == 0 && S_ISREG(st.st_mode)) {
+        long long left = static_cast<long long>(st.st_size) - pos;
+        if (static_cast<long long>(len) + 4 > left)
+            throw bad("record length " + std::to_string(len) + " runs past the end of the file");
+    }
+    bytes.resize(static_cast<std::size_t>(len));
+    if (len > 0 && std::fread(bytes.data(), 1, bytes.size(), c.f) != bytes.size()) {
+        readErr();
+        throw bad("the file ends inside the record");
+    }
+    if (std::fread(m, 1, 4, c.f) != 4) {
+        readErr();
+        throw bad("the file ends inside the trailing length marker");
+    }
+    const std::int32_t tail = marker(m);
+    if (tail != len)
+        throw bad("length markers disagree (" + std::to_string(len) + " before, " + std::to_string(tail) +
+                  " after)");
+    ++c.records;
+    return true;
+}
+
+}  // namespace fortio

@@ -1,0 +1,312 @@
+// Units over temporary files: open statuses, scratch files, append, record
+// reading, unformatted records and their markers.
+
+#include "fortio/fortio.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using fortio::Form;
+using fortio::Position;
+using fortio::Status;
+
+namespace {
+
+class FortioUnits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "fortio_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void put(const std::string& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    template <class F>
+    static std::string errorOf(F&& f) {
+        try {
+            f();
+        } catch (const fortio::Error& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(FortioUnits, OpenStatuses) {
+    fortio::Units u;
+    const std::string p = path("a.txt");
+    EXPECT_EQ(errorOf([&] { u.open(3, p, Status::Old); }),
+              "cannot open file '" + p + "' (unit 3): No such file or directory");
+    EXPECT_FALSE(u.isOpen(3));
+
+    u.open(3, p, Status::New);
+    u.print(3, "(A)", "first");
+    u.close(3);
+    EXPECT_EQ(slurp(p), "first\n");
+    EXPECT_EQ(errorOf([&] { u.open(3, p, Status::New); }), "cannot open file '" + p + "' (unit 3): File exists");
+    EXPECT_EQ(slurp(p), "first\n");
+
+    u.open(3, p, Status::Old, Form::Formatted, Position::Append);
+    u.print(3, "(A)", "second");
+    u.close(3);
+    EXPECT_EQ(slurp(p), "first\nsecond\n");
+
+    u.open(3, p, Status::Unknown, Form::Formatted, Position::Append);
+    u.printList(3, "third", 3);
+    u.close(3);
+    EXPECT_EQ(slurp(p), "first\nsecond\n third 3\n");
+
+    // Unknown keeps a file that is only read; the first write cuts it.
+    u.open(3, p, Status::Unknown);
+    std::string rec;
+    ASSERT_TRUE(u.readRecord(3, rec));
+    EXPECT_EQ(rec, "first");
+    u.close(3);
+    EXPECT_EQ(slurp(p), "first\nsecond\n third 3\n");
+    u.open(3, p, Status::Unknown);
+    u.print(3, "(I3)", 7);
+    u.close(3);
+    EXPECT_EQ(slurp(p), "  7\n");
+
+    u.open(3, p, Status::Replace);
+    u.close(3);
+    EXPECT_EQ(slurp(p), "");
+
+    u.open(3, path("new.txt"), Status::Unknown);
+    EXPECT_EQ(u.fileName(3), path("new.txt"));
+    u.close(3);
+    EXPECT_TRUE(fs::exists(path("new.txt")));
+
+    EXPECT_EQ(errorOf([&] { u.open(3, dir_.string(), Status::Old); }),
+              "cannot open file '" + dir_.string() + "' (unit 3): Is a directory");
+}
+
+TEST_F(FortioUnits, WriteAfterReadCutsTheFile) {
+    const std::string p = path("seq.txt");
+    put(p, "one\ntwo\nthree\n");
+    fortio::Units u;
+    u.open(4, p, Status::Old);
+    std::string rec;
+    ASSERT_TRUE(u.readRecord(4, rec));
+    u.print(4, "(A)", "TWO");
+    u.close(4);
+    EXPECT_EQ(slurp(p), "one\nTWO\n");
+}
+
+TEST_F(FortioUnits, OpenOnConnectedUnitClosesTheOldFile) {
+    fortio::Units u;
+    u.open(7, path("a"), Status::Replace);
+    u.print(7, "(A)", "into a");
+    u.open(7, path("b"), Status::Replace);   // a is flushed and closed
+    EXPECT_EQ(slurp(path("a")), "into a\n");
+    u.print(7, "(A)", "into b");
+    u.closeAll();
+    EXPECT_EQ(slurp(path("b")), "into b\n");
+    EXPECT_FALSE(u.isOpen(7));
+    EXPECT_TRUE(u.isOpen(6));   // standard units stay
+}
+
+TEST_F(FortioUnits, UnconnectedUnits) {
+    fortio::Units u;
+    EXPECT_NO_THROW(u.print(12, "(I5)", 1));
+    EXPECT_NO_THROW(u.printList(12, 1));
+    EXPECT_NO_THROW(u.writeText(12, "x\n"));
+    EXPECT_NO_THROW(u.writeUnformatted(12, fortio::RecordWriter().put(1)));
+    EXPECT_NO_THROW(u.close(12));
+    std::string rec;
+    EXPECT_EQ(errorOf([&] { u.readRecord(12, rec); }), "cannot read from unit 12: it is not connected");
+    EXPECT_EQ(u.stream(12), nullptr);
+    EXPECT_EQ(u.stream(6), stdout);
+    EXPECT_EQ(u.stream(5), stdin);
+    EXPECT_EQ(u.stream(0), stderr);
+}
+
+TEST_F(FortioUnits, ScratchFileIsAnonymousAndGoesOnClose) {
+    fortio::Units u;
+    u.open(2, "", Status::Scratch);
+    EXPECT_EQ(u.fileName(2), "");
+    u.printList(2, "RG=", 1.5f);
+    u.rewind(2);
+    std::string rec;
+    ASSERT_TRUE(u.readRecord(2, rec));
+    EXPECT_EQ(rec, " RG=  1.5");
+    const int fd = fileno(u.stream(2));
+    char link[512] = {};
+    ASSERT_GT(readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1), 0);
+    EXPECT_NE(std::string(link).find("(deleted)"), std::string::npos) << link;
+    u.close(2);
+    errno = 0;
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);   // nothing left open
+}
+
+TEST_F(FortioUnits, RecordsAndErrorsNameTheFile) {
+    const std::string p = path("zorfatom.dat");
+    put(p, "Lysozyme\r\n  2.0\nabc\n  293.\n     12\nlast line");
+    fortio::Units u;
+    u.open(4, p, Status::Old);
+    std::string title;
+    u.read(4, "(A20)", {fortio::text(title, 20)});
+    EXPECT_EQ(title, "Lysozyme            ");   // '\r' dropped, blank-padded
+    float aer = 0, t = 0;
+    u.readList(4, {aer});
+    EXPECT_EQ(aer, 2.0f);
+    EXPECT_EQ(errorOf([&] { u.readList(4, {aer}); }),
+              "bad real number 'abc' in item 1 of list input (unit 4, file '" + p + "', record 3)");
+    u.read(4, "(F8.4)", {t});
+    EXPECT_EQ(t, 293.0f);
+    int n = 0;
+    u.read(4, "(I7)", {n});
+    EXPECT_EQ(n, 12);
+    std::string rec;
+    ASSERT_TRUE(u.readRecord(4, rec));
+    EXPECT_EQ(rec, "last line");   // no newline at the end of the file
+    EXPECT_FALSE(u.readRecord(4, rec));
+    try {
+        u.read(4, "(I7)", {n});
+        FAIL();
+    } catch (const fortio::EndOfFile& e) {
+        EXPECT_EQ(std::string(e.what()), "end of file on unit 4 (file '" + p + "', record 7)");
+    }
+    u.close(4);
+
+    put(p, "   1.5x\n");
+    u.open(4, p, Status::Old);
+    EXPECT_EQ(errorOf([&] { u.read(4, "(F8.4)", {t}); }),
+              "bad real number '1.5x' in item 1 (F8.4) of formatted input (unit 4, file '" + p + "', record 1)");
+}
+
+TEST_F(FortioUnits, StandardOutputInterleavesWithStdio) {
+    fortio::Units u;
+    testing::internal::CaptureStdout();
+    u.print(6, "(1X,I5,F9.4)", 3, 1.5);
+    std::printf("from printf\n");
+    u.printList(6, "NSIGM=", 5);
+    u.writeText(6, "raw\n");
+    u.flushAll();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "     3   1.5000\nfrom printf\n NSIGM= 5\nraw\n");
+}
+
+TEST_F(FortioUnits, StandardInput) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "\n  go\n", 6), 6);
+    ::close(fds[1]);
+    const int saved = dup(0);
+    ASSERT_EQ(dup2(fds[0], 0), 0);
+    ::close(fds[0]);
+    fortio::Units u;
+    std::string answer;
+    u.readList(5, {fortio::text(answer, 2)});   // the empty line is passed over
+    EXPECT_EQ(answer, "go");
+    EXPECT_EQ(errorOf([&] { u.readList(5, {fortio::text(answer, 2)}); }),
+              "end of file on unit 5 (standard input, record 3)");
+    std::clearerr(stdin);
+    dup2(saved, 0);
+    ::close(saved);
+}
+
+TEST_F(FortioUnits, UnformattedRoundTripAndLayout) {
+    const std::string p = path("props.vmt");
+    fortio::Units u;
+    u.open(16, p, Status::Replace, Form::Unformatted);
+    const float v[3] = {1.5f, -2.0f, 1e-8f};
+    u.writeUnformatted(16, fortio::RecordWriter().put(std::int32_t(1)));
+    u.writeUnformatted(16, fortio::RecordWriter().put(v, 3).put(0.1).putText("Lysozyme", 10));
+    u.writeUnformatted(16, fortio::RecordWriter());
+    u.close(16);
+
+    const std::string bytes = slurp(p);
+    ASSERT_EQ(bytes.size(), 12u + (8u + 12 + 8 + 10) + 8u);
+    EXPECT_EQ(bytes.substr(0, 12), std::string("\x04\0\0\0\x01\0\0\0\x04\0\0\0", 12));
+    EXPECT_EQ(bytes.substr(12, 8), std::string("\x1e\0\0\0\0\0\xc0\x3f", 8));   // 30, then 1.5f
+
+    u.open(16, p, Status::Old, Form::Unformatted);
+    std::vector<unsigned char> rec;
+    ASSERT_TRUE(u.readUnformatted(16, rec));
+    EXPECT_EQ(fortio::RecordReader(rec).getInt32(), 1);
+    ASSERT_TRUE(u.readUnformatted(16, rec));
+    fortio::RecordReader r(rec);
+    EXPECT_EQ(r.getFloat(), 1.5f);
+    EXPECT_EQ(r.getFloat(), -2.0f);
+    EXPECT_EQ(r.getFloat(), 1e-8f);
+    EXPECT_EQ(r.getDouble(), 0.1);
+    EXPECT_EQ(r.getText(10), "Lysozyme  ");
+    EXPECT_EQ(r.remaining(), 0u);
+    EXPECT_THROW(r.getInt32(), fortio::Error);
+    ASSERT_TRUE(u.readUnformatted(16, rec));
+    EXPECT_TRUE(rec.empty());
+    EXPECT_FALSE(u.readUnformatted(16, rec));   // clean end of file
+}
+
+struct Corruption {
+    const char* name;
+    std::string bytes;
+    const char* message;   // after "bad unformatted record 2 in file '...' (unit 8): "
+};
+void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
+
+class FortioUnformattedCorruption : public FortioUnits, public ::testing::WithParamInterface<Corruption> {};
+
+TEST_P(FortioUnformattedCorruption, IsRefused) {
+    const Corruption& c = GetParam();
+    const std::string p = path("bad.sav");
+    // A good first record, then the damaged one.
+    put(p, std::string("\x04\0\0\0\x07\0\0\0\x04\0\0\0", 12) + c.bytes);
+    fortio::Units u;
+    u.open(8, p, Status::Old, Form::Unformatted);
+    std::vector<unsigned char> rec;
+    ASSERT_TRUE(u.readUnformatted(8, rec));
+    EXPECT_EQ(errorOf([&] { u.readUnformatted(8, rec); }),
+              "bad unformatted record 2 in file '" + p + "' (unit 8): " + c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, FortioUnformattedCorruption,
+    ::testing::Values(
+        Corruption{"trailing marker differs", std::string("\x04\0\0\0\x07\0\0\0\x05\0\0\0", 12),
+                   "length markers disagree (4 before, 5 after)"},
+        Corruption{"negative length", std::string("\xfc\xff\xff\xff\x07\0\0\0\xfc\xff\xff\xff", 12),
+                   "negative record length -4"},
+        Corruption{"length past the end", std::string("\x00\x01\0\0\x07\0\0\0\x00\x01\0\0", 12),
+                   "record length 256 runs past the end of the file"},
+        Corruption{"short marker", std::string("\x04\0", 2), "the file ends inside the leading length marker"},
+        Corruption{"missing trailer", std::string("\x04\0\0\0\x07\0\0\0", 8),
+                   "record length 4 runs past the end of the file"},
+        Corruption{"short trailer", std::string("\x04\0\0\0\x07\0\0\0\x04\0", 10),
+                   "record length 4 runs past the end of the file"}));
+
+TEST_F(FortioUnits, FormMismatchIsAnError) {
+    fortio::Units u;
+    u.open(3, path("f"), Status::Replace, Form::Formatted);
+    EXPECT_THROW(u.writeUnformatted(3, fortio::RecordWriter().put(1.0f)), fortio::Error);
+    std::vector<unsigned char> rec;
+    EXPECT_THROW(u.readUnformatted(3, rec), fortio::Error);
+    u.open(3, path("g"), Status::Replace, Form::Unformatted);
+    EXPECT_THROW(u.print(3, "(I2)", 1), fortio::Error);
+    std::string s;
+    EXPECT_THROW(u.readRecord(3, s), fortio::Error);
+}
+
+}  // namespace

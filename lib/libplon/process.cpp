@@ -1,0 +1,208 @@
+#include "libplon/process.h"
+
+#include <glob.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+extern char** environ;
+
+namespace plon {
+
+namespace {
+
+Status failure(int status, int error, std::string_view name) {
+    Status st;
+    st.status = status;
+    st.error = error;
+    st.text = std::strerror(error);
+    st.name = std::string(name);
+    return st;
+}
+
+// A file-operation failure: the status is the system error number.
+Status file_failure(int error, std::string_view name) {
+    return failure(error, error, name);
+}
+
+bool holds_nul(std::string_view s) {
+    return s.find('\0') != std::string_view::npos;
+}
+
+// Keeps the first failure of a series of operations.
+void note(Status& first, const Status& st) {
+    if (first.ok() && !st.ok()) first = st;
+}
+
+}  // namespace
+
+std::string glob_pattern(std::string_view word) {
+    std::string pattern;
+    pattern.reserve(word.size() + 8);
+    for (char c : word) {
+        if (c == '[' || c == ']' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+Status match_files(std::string_view word, std::vector<std::string>& names) {
+    names.clear();
+    if (holds_nul(word)) return file_failure(EINVAL, word);
+
+    // No GLOB_NOSORT: glob sorts the matches with the C library's
+    // collation, the order of `ls`.  Unreadable directories are passed
+    // over, as the shell does.
+    glob_t g{};
+    const int rc = glob(glob_pattern(word).c_str(), 0, nullptr, &g);
+    Status st;
+    if (rc == 0) {
+        names.reserve(g.gl_pathc);
+        for (std::size_t i = 0; i < g.gl_pathc; ++i) names.emplace_back(g.gl_pathv[i]);
+    } else if (rc == GLOB_NOMATCH) {
+        st = file_failure(ENOENT, word);
+    } else if (rc == GLOB_NOSPACE) {
+        st = file_failure(ENOMEM, word);
+    } else {
+        st = file_failure(errno != 0 ? errno : EIO, word);
+    }
+    globfree(&g);
+    return st;
+}
+
+Status list_files(std::string_view word, const std::string& list, ListMode mode) {
+    // The shell expands the word before it opens the list file: a list file
+    // created by this call is not among the names.
+    std::vector<std::string> names;
+    Status st = match_files(word, names);
+
+    if (holds_nul(list)) return file_failure(EINVAL, list);
+    std::FILE* f = std::fopen(list.c_str(), mode == ListMode::Append ? "a" : "w");
+    if (f == nullptr) return file_failure(errno, list);
+
+    for (const std::string& name : names) {
+        if (name.find('\n') != std::string::npos) {
+            // Written as it is, it would read back as two other names.
+            note(st, file_failure(EINVAL, name));
+            continue;
+        }
+        if (std::fputs(name.c_str(), f) == EOF || std::fputc('\n', f) == EOF) {
+            note(st, file_failure(errno, list));
+            break;
+        }
+    }
+    if (std::fclose(f) != 0) note(st, file_failure(errno, list));
+    return st;
+}
+
+Status remove_file(std::string_view name) {
+    if (holds_nul(name)) return file_failure(EINVAL, name);
+    const std::string path(name);
+    if (unlink(path.c_str()) != 0) return file_failure(errno, name);
+    return Status{};
+}
+
+Status remove_matching(std::string_view word) {
+    std::vector<std::string> names;
+    Status st = match_files(word, names);
+    for (const std::string& name : names) note(st, remove_file(name));
+    return st;
+}
+
+Status chmod_matching(std::string_view word, mode_t mode) {
+    std::vector<std::string> names;
+    Status st = match_files(word, names);
+    for (const std::string& name : names) {
+        if (chmod(name.c_str(), mode) != 0) note(st, file_failure(errno, name));
+    }
+    return st;
+}
+
+void flush_all_output() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    std::fflush(nullptr);
+}
+
+Status run_program(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty()) return failure(127, ENOENT, "");
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) {
+        if (holds_nul(a)) return failure(127, EINVAL, args[0]);
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    flush_all_output();
+
+    // As system() does: while the program runs, the terminal's interrupt and
+    // quit signals stop the program, not this process, and SIGCHLD is held.
+    // The program starts with the caller's signal mask and with the default
+    // actions for the two signals unless the caller ignores them.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old_int {}, old_quit {};
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    sigset_t hold, old_mask;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &hold, &old_mask);
+
+    sigset_t reset;
+    sigemptyset(&reset);
+    auto ignored = [](const struct sigaction& sa) {
+        return (sa.sa_flags & SA_SIGINFO) == 0 && sa.sa_handler == SIG_IGN;
+    };
+    if (!ignored(old_int)) sigaddset(&reset, SIGINT);
+    if (!ignored(old_quit)) sigaddset(&reset, SIGQUIT);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigdefault(&attr, &reset);
+    posix_spawnattr_setsigmask(&attr, &old_mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    Status st;
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        st = failure(127, rc, args[0]);
+    } else {
+        int wstatus = 0;
+        pid_t w;
+        do {
+            w = waitpid(pid, &wstatus, 0);
+        } while (w < 0 && errno == EINTR);
+        if (w < 0) {
+            st = failure(-1, errno, args[0]);
+        } else if (WIFEXITED(wstatus)) {
+            st.status = WEXITSTATUS(wstatus);
+            if (st.status != 0) st.name = args[0];
+        } else if (WIFSIGNALED(wstatus)) {
+            const int sig = WTERMSIG(wstatus);
+            st.status = 128 + sig;
+            const char* text = strsignal(sig);
+            st.text = text != nullptr ? text : "";
+            st.name = args[0];
+        }
+    }
+
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    return st;
+}
+
+}  // namespace plon

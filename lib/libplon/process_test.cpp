@@ -1,0 +1,293 @@
+#include "libplon/process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using plon::ListMode;
+using plon::Status;
+
+namespace {
+
+// Names that a shell would split, expand, run or take as options, and the
+// decoys that a shell pattern would match instead.
+const std::vector<std::string> kNames = {
+    "it's.sav",          "say \"hi\".sav", "$HOME.sav",       "`touch pwned`.sav",
+    "a;touch pwned;.sav", "two  words.sav", "line\nbreak.sav", "-rf.sav",
+    "[ab].sav",          "a.sav",          "b.sav",           "back\\slash.sav",
+    "keep.dat",          "x.savx",         ".hidden.sav",     "sub[1]/m.sav",
+    "sub1/m.sav",
+};
+
+// Every name matching "*.sav", in byte order (the order of `ls` without a
+// locale).
+const std::vector<std::string> kAllSav = {
+    "$HOME.sav", "-rf.sav", "[ab].sav", "`touch pwned`.sav", "a.sav",
+    "a;touch pwned;.sav", "b.sav", "back\\slash.sav", "it's.sav",
+    "line\nbreak.sav", "say \"hi\".sav", "two  words.sav",
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PlonProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_dir_ = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "plon-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        fs::current_path(dir_);
+        fs::create_directory("sub[1]");
+        fs::create_directory("sub1");
+        for (const std::string& n : kNames) std::ofstream(n) << "x\n";
+    }
+    void TearDown() override {
+        fs::current_path(old_dir_);
+        fs::remove_all(dir_);
+    }
+
+    // The regular files below the directory, by relative path.
+    static std::set<std::string> files() {
+        std::set<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator("."))
+            if (e.is_regular_file()) out.insert(e.path().lexically_relative(".").string());
+        return out;
+    }
+
+    // Standard output of F, which may start programs, as written to a file.
+    static std::string capture(const std::function<void()>& f) {
+        std::fflush(stdout);
+        const int saved = dup(1);
+        const int fd = open("captured.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        close(fd);
+        f();
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        std::string out = slurp("captured.out");
+        unlink("captured.out");
+        return out;
+    }
+
+    fs::path old_dir_, dir_;
+};
+
+// ------------------------------------------------------------ patterns
+
+struct MatchCase {
+    std::string word;
+    std::vector<std::string> matches;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.word); }
+
+class PlonMatch : public PlonProcess, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(PlonMatch, ListsAndDeletesExactlyTheMatches) {
+    const MatchCase& c = GetParam();
+    std::vector<std::string> names;
+    const Status st = plon::match_files(c.word, names);
+    EXPECT_TRUE(st.ok()) << st.text;
+    EXPECT_EQ(names, c.matches);
+
+    std::set<std::string> expected = files();
+    for (const std::string& m : c.matches) expected.erase(m);
+    const Status rm = plon::remove_matching(c.word);
+    EXPECT_TRUE(rm.ok()) << rm.text << " " << rm.name;
+    EXPECT_EQ(files(), expected);
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, PlonMatch,
+    ::testing::Values(
+        MatchCase{"*.sav", kAllSav},
+        MatchCase{"[ab].sav", {"[ab].sav"}},  // "[" is literal
+        MatchCase{"?.sav", {"a.sav", "b.sav"}},
+        MatchCase{"-rf.sav", {"-rf.sav"}},
+        MatchCase{"it's.sav", {"it's.sav"}},
+        MatchCase{"say \"hi\".sav", {"say \"hi\".sav"}},
+        MatchCase{"$HOME.sav", {"$HOME.sav"}},
+        MatchCase{"`touch pwned`.sav", {"`touch pwned`.sav"}},
+        MatchCase{"*;*", {"a;touch pwned;.sav"}},
+        MatchCase{"two  words.sav", {"two  words.sav"}},
+        MatchCase{"line\n*", {"line\nbreak.sav"}},
+        MatchCase{"back\\slash.sav", {"back\\slash.sav"}},
+        MatchCase{"back\\s*", {"back\\slash.sav"}},
+        MatchCase{"sub[1]/*.sav", {"sub[1]/m.sav"}},
+        MatchCase{"*.dat", {"keep.dat"}}));
+
+TEST_F(PlonProcess, NoMatchIsAFailureAndChangesNothing) {
+    const std::set<std::string> before = files();
+    for (const char* word : {"*.pdb", "[ab]", "sub?/x*", ""}) {
+        std::vector<std::string> names{"stale"};
+        Status st = plon::match_files(word, names);
+        EXPECT_EQ(st.status, ENOENT) << word;
+        EXPECT_EQ(st.text, "No such file or directory");
+        EXPECT_EQ(st.name, word);
+        EXPECT_TRUE(names.empty());
+
+        st = plon::remove_matching(word);
+        EXPECT_EQ(st.status, ENOENT) << word;
+        st = plon::chmod_matching(word, 0600);
+        EXPECT_EQ(st.status, ENOENT) << word;
+    }
+    EXPECT_EQ(files(), before);
+
+    // The list file is created all the same, as the shell's redirection
+    // creates it, and a new list file is not listed itself.
+    const Status st = plon::list_files("*.lst", "new.lst", ListMode::Append);
+    EXPECT_EQ(st.status, ENOENT);
+    EXPECT_TRUE(fs::exists("new.lst"));
+    EXPECT_EQ(slurp("new.lst"), "");
+}
+
+TEST_F(PlonProcess, ListFileHoldsOneNamePerLine) {
+    std::ofstream("data_inp.lst") << "old.dat\n";
+    Status st = plon::list_files("*.sav", "data_inp.lst", ListMode::Append);
+    // The name with a line end cannot be a line of the list.
+    EXPECT_EQ(st.status, EINVAL);
+    EXPECT_EQ(st.name, "line\nbreak.sav");
+    std::string expected = "old.dat\n";
+    for (const std::string& n : kAllSav)
+        if (n.find('\n') == std::string::npos) expected += n + "\n";
+    EXPECT_EQ(slurp("data_inp.lst"), expected);
+
+    st = plon::list_files("?.sav", "data_inp.lst", ListMode::Replace);
+    EXPECT_TRUE(st.ok()) << st.text;
+    EXPECT_EQ(slurp("data_inp.lst"), "a.sav\nb.sav\n");
+
+    st = plon::list_files("*.sav", "no-such-dir/x.lst", ListMode::Replace);
+    EXPECT_EQ(st.status, ENOENT);
+    EXPECT_EQ(st.name, "no-such-dir/x.lst");
+}
+
+TEST_F(PlonProcess, RemoveFileTakesTheNameLiterally) {
+    std::set<std::string> expected = files();
+    EXPECT_TRUE(plon::remove_file("-rf.sav").ok());
+    expected.erase("-rf.sav");
+    EXPECT_EQ(files(), expected);
+
+    Status st = plon::remove_file("*.sav");
+    EXPECT_EQ(st.status, ENOENT);
+    EXPECT_EQ(st.text, "No such file or directory");
+    st = plon::remove_file(std::string("a.sav\0.x", 8));
+    EXPECT_EQ(st.status, EINVAL);
+    st = plon::remove_file("sub1");
+    EXPECT_EQ(st.status, EISDIR);
+    EXPECT_EQ(st.text, "Is a directory");
+    EXPECT_EQ(files(), expected);
+
+    // A pattern that also matches directories deletes the files and reports
+    // the first directory.
+    st = plon::remove_matching("s*");
+    EXPECT_EQ(st.status, EISDIR);
+    EXPECT_EQ(st.name, "sub1");
+    expected.erase("say \"hi\".sav");
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(PlonProcess, ChmodMatchingChangesOnlyTheMatches) {
+    const auto mode = [](const char* n) {
+        struct stat sb {};
+        stat(n, &sb);
+        return sb.st_mode & 07777;
+    };
+    chmod("-rf.sav", 0644);
+    EXPECT_TRUE(plon::chmod_matching("?.sav", 0600).ok());
+    EXPECT_EQ(mode("a.sav"), 0600u);
+    EXPECT_EQ(mode("b.sav"), 0600u);
+    EXPECT_EQ(mode("-rf.sav"), 0644u);
+}
+
+// ------------------------------------------------------------ programs
+
+struct ExitCase {
+    std::string how;
+    int status;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.how; }
+
+class PlonExit : public PlonProcess, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(PlonExit, ReturnsTheExitStatus) {
+    Status st;
+    capture([&] { st = plon::run_program({PLON_TEST_CHILD, GetParam().how}); });
+    EXPECT_EQ(st.status, GetParam().status);
+    EXPECT_EQ(st.ok(), GetParam().status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, PlonExit,
+                         ::testing::Values(ExitCase{"0", 0}, ExitCase{"3", 3},
+                                           ExitCase{"signal", 128 + SIGTERM}));
+
+TEST_F(PlonProcess, ArgumentsPassUnchangedAfterEarlierOutput) {
+    const std::vector<std::string> args = {
+        "a b", "it's", "\"q\"", "$HOME", "`touch pwned`", "; touch pwned", "-rf",
+        "line\nend", "*", "[ab].sav", ""};
+    std::vector<std::string> argv = {PLON_TEST_CHILD, "0"};
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    Status st;
+    const std::string out = capture([&] {
+        std::fputs("parent-before", stdout);  // still in the stdio buffer
+        st = plon::run_program(argv);
+    });
+    EXPECT_TRUE(st.ok()) << st.text;
+    std::string expected = "parent-before";
+    expected += "child:";
+    for (const std::string& a : args) expected.append(a.c_str(), a.size() + 1);
+    EXPECT_EQ(out, expected);
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(PlonProcess, BareProgramNameIsSearchedAlongPath) {
+    Status st;
+    const std::string out =
+        capture([&] { st = plon::run_program({"printf", "%s|", "a b", "$HOME", "*"}); });
+    EXPECT_TRUE(st.ok()) << st.text;
+    EXPECT_EQ(out, "a b|$HOME|*|");
+}
+
+TEST_F(PlonProcess, ProgramThatCannotStartIsAFailure) {
+    struct Case {
+        std::vector<std::string> argv;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"plon-no-such-program"}, ENOENT, "No such file or directory"},
+        {{"./missing-program", "x"}, ENOENT, "No such file or directory"},
+        {{"./a.sav"}, EACCES, "Permission denied"},  // not executable
+        {{}, ENOENT, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const Status st = plon::run_program(c.argv);
+        EXPECT_EQ(st.status, 127);
+        EXPECT_EQ(st.error, c.error);
+        EXPECT_EQ(st.text, c.text);
+    }
+}
+
+}  // namespace
