@@ -644,6 +644,10 @@ void R02R2C1(double X, std::string& TEXT, int NI, int NF, int& NCH, int KIND, in
         }
     };
 
+    // Digit counts beyond any field are as good as their limit (and keep the
+    // sums below from overflowing).
+    NI = std::clamp(NI, -10000, 10000);
+    NF = std::clamp(NF, -10000, 10000);
     if (l == 0) return fail(-2, " --E- Zero output string length specified.", 0);
     if (NI + NF <= 0) return fail(-1, " --E- Zero mantissa length specified.", 0);
     IERR = 0;
