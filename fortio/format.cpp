@@ -510,7 +510,9 @@ void Format::write(const List& list, std::string& out) const {
                     break;
                 case Op::F:
                     if (it.kind() != Item::Kind::Real) mismatch(f, *n, k, kindName(it.kind()), "output");
-                    detail::editF(dst, it.real(), n->w, n->d, scale, plus);
+                    // These layouts use a scale factor for E fields only: an F
+                    // field after 1P is written at its own value.
+                    detail::editF(dst, it.real(), n->w, n->d, 0, plus);
                     break;
                 case Op::E:
                 case Op::D:

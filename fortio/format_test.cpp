@@ -99,6 +99,22 @@ TEST_P(FortioGoldenOutput, MatchesGfortran) {
 
 INSTANTIATE_TEST_SUITE_P(Gfortran, FortioGoldenOutput, ::testing::ValuesIn(kGoldenOutput));
 
+// The layouts use a scale factor for E fields only: an F field after 1P (or
+// after reversion with 1P in force) keeps its own value, where a Fortran run
+// time would multiply it by 10**k.  The E fields still carry the factor.
+const std::vector<OutCase> kScaleEOnly = {
+    {"(1P,F8.3)", {D(1.5)}, "   1.500\n"},
+    {"(1P,F8.3,E12.4,G12.4,0P,F8.3)", {D(1.5), D(1.5), D(1.5), D(1.5)},
+     "   1.500  1.5000E+00   1.500       1.500\n"},
+    {"(F8.3,1PE10.2)", {D(1.5), D(2.5), D(3.5), D(4.5)}, "   1.500  2.50E+00\n   3.500  4.50E+00\n"},
+    {"(5X,I3,\" values of h, up to\",1P,E10.3,/,5X,I3,\" values of r, up to\",F7.1)",
+     {I(101), D(2.5e7), I(100), D(85.25)},
+     "     101 values of h, up to 2.500E+07\n     100 values of r, up to   85.2\n"},
+    {"(-2P,F8.1)", {D(1234.5)}, "  1234.5\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ScaleEOnly, FortioGoldenOutput, ::testing::ValuesIn(kScaleEOnly));
+
 class FortioGoldenInput : public ::testing::TestWithParam<InCase> {};
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -161,8 +161,10 @@ inline Target text(std::string& s, std::size_t len) { return Target(s, len); }
 // Gw.d and Gw.dEe, Aw and A, nX, Tn, TLn, TRn, "/", ":", "$" (no line end
 // after the statement), kP, SP, SS, S, BN, BZ, and n(...) groups.  The
 // scale factor kP stays in force to the end of the statement, also through
-// reversion, and acts on E and D fields, on F fields (the value is written
-// times 10^k) and on G fields that use E editing, as in Fortran.  Reversion
+// reversion, and acts on E and D fields and on G fields that use E editing.
+// Unlike a Fortran run time, it leaves F fields alone on output: these
+// layouts write "(...,1P,E10.3,...,F7.1)" meaning the F value as it is.
+// On input it acts as in Fortran (F or E without an exponent).  Reversion
 // goes back to the last top-level group with its repeat count (or to the
 // start).  When the list is used up, output stops at the next data edit
 // descriptor or ":"; texts, positioning and "/" before it are written.
