@@ -317,7 +317,9 @@ private:
         } else {
             n.w = number("width", kMaxWidth);
             if (n.op == Op::I) {
+                // Iw is Iw.1 (a zero prints "0"); only Iw.0 blanks a zero.
                 if (peek() == '.') { ++i_; n.d = number("minimum digits", kMaxDecimals); }
+                else n.d = -1;
             } else {
                 if (peek() != '.') fail("missing '.d'");
                 ++i_;

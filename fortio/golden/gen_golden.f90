@@ -377,6 +377,8 @@ program gen_golden
   call ci('(I0)', [-123_i8])
   call ci('(I0.5)', [-123_i8])
   call ci('(I5.0)', [0_i8])
+  call ci('(I1)', [0_i8])
+  call ci('(I3)', [0_i8])
   call ci('(I5)', [-2147483648_i8])
   call ci('(I25)', [-huge(1_i8) - 1])
   call ci('(I3)', [-12_i8])

@@ -1,0 +1,62 @@
+// Steps of the case loop that belong to the model builders, the shell
+// calculation, the non-hydrodynamic properties, the NMR analysis and the
+// pictures.  The driver calls them at their place in every case.
+//
+// Steps not yet part of this version are placeholders (pending_steps.cpp):
+// a builder or a calculation step stops the run with a message that names
+// what is missing; the pictures are skipped; `nonhydrod` reads its three
+// requests and accepts only a case that asks for none of them.
+
+#ifndef ZORFATOM_CASE_STEPS_H
+#define ZORFATOM_CASE_STEPS_H
+
+#include "context.h"
+
+namespace zorfatom {
+
+// Structure of the mode.
+void structure_pro(Context& ctx);   // atoms of a PDB file (modes 21, 25)
+void structure_sub(Context& ctx);   // ellipsoid and cylinder subunits (41)
+void structure_mic(Context& ctx);   // electron-microscopy density map (31)
+void structure_pix(Context& ctx);   // voxel image (34)
+
+// Shell models and their calculation (every mode but 11).
+void shelldata(Context& ctx);
+void estimate_mwvbar(Context& ctx);
+void shellcalcul(Context& ctx);
+void shellextrap(Context& ctx);
+
+// Non-hydrodynamic properties (every mode but 25).
+void nonhydrod(Context& ctx);
+
+// NMR relaxation (mode 25).
+void rotani(Context& ctx);
+void dipolesnmr(Context& ctx);
+void nmrcalcul(Context& ctx);
+
+// Pictures of the model.
+void graphbeads_1(Context& ctx);
+void graphbeads_2(Context& ctx);
+
+// The three requests of the non-hydrodynamic properties, one data-file
+// record each: NQ (I7) and, when NQ > 0, HMAX (G10.3); NDIST (I7) and, when
+// NDIST > 0, DMAX (G10.3); NTRIALS (I7).  HMAX and DMAX are left as they
+// are when not read.
+struct NonHydroRequests {
+    int NQ = 0;
+    float HMAX = 0.0f;
+    int NDIST = 0;
+    float DMAX = 0.0f;
+    int NTRIALS = 0;
+};
+void readNonHydroRequests(Context& ctx, NonHydroRequests& req);
+
+// Reads, without acting on them, the data-file records that the steps after
+// the hydrodynamic calculation would read, so that the next case starts at
+// its title: the non-hydrodynamic requests and the 6x6 option, or in the
+// NMR mode the relaxation records.
+void skipCaseRequests(Context& ctx);
+
+}  // namespace zorfatom
+
+#endif

@@ -1,0 +1,242 @@
+// The run context of zorfatom: the settings, the case and bead-model records,
+// the calculation records and the channel table of one run.
+//
+// Every record keeps the field order and the names of the program's global
+// records; a routine receives the context by reference and reads or writes
+// the records it owns.  Tests build a context, fill what a routine reads and
+// run that routine alone.
+
+#ifndef ZORFATOM_CONTEXT_H
+#define ZORFATOM_CONTEXT_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "fortio/fortio.h"
+#include "limits.h"
+#include "supermatrix.h"
+
+namespace zorfatom {
+
+// Fixed channels.
+enum Channel : int {
+    kBeadFile = 1,
+    kLog = 2,
+    kPdbFile = 3,
+    kDataFile = 4,
+    kScreen = 6,
+    kResults = 9,
+    kSummary = 10,
+    kPdbLog = 12,
+    kVemtak = 16,
+};
+
+// A stop of the run: thrown where the run ends, caught once in main.  The
+// message (if any) has been written where it belongs before the throw.
+// status 0: normal end at the closing title; 1: an error stop.
+struct Stop {
+    int status;
+};
+
+// ------------------------------------------------------------- settings
+
+struct Modezorfa {
+    int IMODE = 21;   // 11 beads, 21 atoms, 25 NMR, 31 map, 34 voxels, 41 subunits
+    int IND = 1;      // 0 Oseen, 1 RPY, 9 none, 2/3 double sum, 4 iterative
+};
+
+struct Ivolcorr {
+    int IVOLG = 0;
+    int IVOLR = 0;
+    int IVOLV = 0;
+    int IP = 0;       // trace printing
+};
+
+struct Dobsumfacs {
+    float FACTORT = 1.0f;
+    float FACTORR = 1.0f;
+    float FACTORV = 1.0f;
+};
+
+struct Iter {
+    int sweeps = 0;
+    int maxblocks = 0;
+    float tolerance = 0.0f;
+};
+
+struct Settings {
+    Modezorfa modezorfa;
+    int modepub = 0;     // 0 public, 1 internal
+    int modeadvan = 0;   // 0 simple, 1 advanced
+    int modeorder = 1;   // degree of the extrapolation polynomials
+    Ivolcorr ivolcorr;
+    Dobsumfacs dobsumfacs;
+    Iter iter;
+};
+
+// ------------------------------------------------------ case records
+
+// Case files.  Names built from the job name keep their whole extension
+// (they are not cut to 30 characters), so that no output of a case
+// overwrites another; the 30-character fields of the layouts cut them on
+// display only.
+struct Genfiles {
+    int LEN = 0;
+    std::string datafile;
+    std::string resfile;
+    std::string jobname;    // 30 characters, as read
+    std::string strfile;    // 30 characters, as read
+    std::string vmtfile;
+    std::string title;      // 20 characters
+};
+
+struct Physdata1 {
+    float T = 0.0f;     // K
+    float eta = 0.0f;   // poise
+};
+
+struct Physdata2 {
+    float M = 0.0f;     // Da
+    float vbar = 0.0f;  // cm3/g
+    float rho = 0.0f;   // g/cm3
+};
+
+// Notes on defaulted inputs: [0] M from the sequence, [1] v-bar from the
+// sequence, [2] density defaulted, [3] temperature defaulted, [4] viscosity
+// defaulted.
+struct Logicals {
+    std::array<int, 5> flag{};
+};
+
+// The bead model of the next hydrodynamic calculation.
+struct Coords {
+    Coords() : xyz(3 * static_cast<std::size_t>(kCoordsLength), 0.0f), r(kCoordsLength, 0.0f) {}
+    int N = 0;
+    int NMAX = kNmaxDirect;
+    float L = 0.0f;   // length unit of coordinates and radii, cm
+    // Coordinate table X(kCoordsLength, 3): x, then y, then z.
+    std::vector<float> xyz;
+    std::vector<float> r;
+    float* X() { return xyz.data(); }
+    float& x(int i) { return xyz[i - 1]; }
+    float& y(int i) { return xyz[kCoordsLength + i - 1]; }
+    float& z(int i) { return xyz[2 * static_cast<std::size_t>(kCoordsLength) + i - 1]; }
+};
+
+// Constants of one calculation.
+struct Data {
+    float T = 0.0f;
+    float eta = 0.0f;
+    float L = 0.0f;
+    float M = 0.0f;
+    float buoyancy = 0.0f;   // 1 - vbar * rho
+};
+
+// Results of a case.
+struct Store {
+    float Dt = 0.0f;          // cm2/s
+    float Dr = 0.0f;          // 1/s, mean rotational coefficient
+    float Rg = 0.0f;          // cm
+    float V = 0.0f;           // cm3
+    std::array<float, 5> tau{};   // s
+    float s = 0.0f;           // svedberg
+    float eta_intr = 0.0f;    // cm3/g
+};
+
+// ------------------------------------------ results of a calculation
+
+// Reduced results of the direct method, indexed from 0 (position p of the
+// record is element p-1).
+struct Travis {
+    // 0 Dt, 1 friction 1/Dt, 2-4 centre of diffusion, 5 [eta],
+    // 6 Scheraga-Mandelkern parameter, 7-9 viscosity centre
+    std::array<float, 10> v{};
+};
+struct Tens {
+    // 0-8 Dtt, 9-17 Drr, 18-26 Drt, each 3x3 column by column
+    std::array<float, 27> v{};
+};
+struct Rot {
+    // 0-2 eigenvalues ascending, 3 mean D, 4 anisotropy, 5-9 rates, 10-14 times
+    std::array<float, 15> v{};
+};
+struct Other {
+    // 0-2 volume-weighted centre, 3 radius of gyration, 4 volume
+    std::array<float, 5> v{};
+};
+
+// Physical (CGS) properties of the last calculation, positions 1-14 at
+// indices 0-13: Rg, V, Dt, s, D1-D3, tau1-tau5, [eta], Scheraga-Mandelkern.
+struct Properties {
+    std::array<float, 14> v{};
+};
+
+// Non-hydrodynamic results read by the summary and VEMTAK writers.
+struct Scatter {
+    Scatter() : P(500, 0.0), H(500, 0.0f), PR(1000, 0.0f) {}
+    std::vector<double> P;
+    int NQ = 0;
+    int NDIST = 0;
+    std::vector<float> H;
+    float DMAX = 0.0f;
+    std::vector<float> PR;
+    float dlong = 0.0f;      // longest distance, model units
+    float dlong_cm = 0.0f;   // longest distance, cm
+};
+
+struct Covolume {
+    int NTRIALS = 0;
+    int seed = 0;
+    float cov = 0.0f;
+    float cov_err = 0.0f;
+    float cov_cm3 = 0.0f;
+    float cov_err_cm3 = 0.0f;
+};
+
+// ----------------------------------------------------------- context
+
+struct Context {
+    fortio::Units units;
+    Settings settings;
+
+    Genfiles genfiles;
+    Physdata1 physdata1;
+    Physdata2 physdata2;
+    Logicals logicals;
+    Coords coords;
+
+    Data data;
+    Store store;
+    Supermatrix supermatrix;
+
+    Travis travis;
+    Tens tens;
+    Rot rot;
+    Other other;
+    Properties properties;
+
+    Scatter scatter;
+    Covolume covolume;
+
+    // Radius of the atom spheres (A) and the translation applied to the
+    // primary model's atoms, set by the primary-model step; zero in the
+    // bead-model mode.
+    float aer = 0.0f;
+    std::array<float, 3> origin_shift{};
+
+    // The reduced rotational diffusion tensor and length unit of the last
+    // calculation, kept apart from `tens` (which the 6x6 writer converts in
+    // place) for the file for VEMTAK.
+    std::array<float, 9> drr_last{};
+    float L_last = 0.0f;
+
+    // Failure of the case's hydrodynamic calculation: no results are written
+    // for it.  `failure` says why.
+    bool case_failed = false;
+    std::string failure;
+};
+
+}  // namespace zorfatom
+
+#endif

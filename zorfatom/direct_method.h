@@ -1,0 +1,56 @@
+// The direct method: hydrodynamic properties of a bead model in reduced
+// units (lengths in the model's unit, 6*pi*eta = 1, kT = 1) from the
+// inverse of the interaction supermatrix.
+//
+// Results go to the records `other`, `tens`, `rot` and `travis` of the
+// context.  The bead model is passed as a coordinate table X with leading
+// dimension nmx (x, y, z columns one after the other) and the radii e.
+
+#ifndef ZORFATOM_DIRECT_METHOD_H
+#define ZORFATOM_DIRECT_METHOD_H
+
+#include <cstddef>
+
+#include "context.h"
+
+namespace zorfatom {
+
+// The whole direct method.  Returns true when the calculation produced
+// results; false when it failed (invalid radii, beads at one position, a
+// failed factorisation or inversion, a singular 3x3 or 6x6 system or an
+// eigenvalue failure), with the reason in ctx.failure and the message
+// already on the screen.  X is shifted during the viscosity step and
+// restored before the return.
+bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int nmx, int N,
+           float* X, const float* e, std::size_t capacity, float* packed);
+
+// Volume-weighted centre, radius of gyration and volume into `other`.
+void cenrad_d(Context& ctx, int IVOLG, int IP, int nmx, int N, const float* X, const float* e);
+
+// Friction of the rigid body at the coordinate origin and its 6x6
+// inversion: Dtt and Drt at the origin (3x3, column by column) out, Drr into
+// `tens`.  Returns false when the 6x6 friction matrix is singular.
+bool origin_d(Context& ctx, int IVOLR, const float* packed, std::size_t capacity, int nmx,
+              int N, const float* X, float dtt[9], float drt[9]);
+
+// Centre of diffusion and the tensors moved there.  Returns false when the
+// 3x3 system is singular.
+bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9]);
+
+// Eigenvalues of Drr and the five rotational relaxation times into `rot`;
+// IER = 1 when the characteristic cubic has no real solution.
+void rotrlx_d(Context& ctx, int IP, int& IER);
+
+// Viscosity centre, intrinsic viscosity and Scheraga-Mandelkern parameter
+// into `travis`.  Returns false when the 3x3 system is singular.
+bool viscos_d(Context& ctx, int IVOLV, int IP, const float* packed, std::size_t capacity,
+              int nmx, int N, float* X);
+
+// Gauss-Jordan inversion in place with full pivoting of the n x n matrix A
+// (column by column, leading dimension lda, n at most 100).  KDET = 1 when A
+// is singular (A is then left partly transformed), else 0.
+void spin_d(float* A, int lda, int n, int& KDET);
+
+}  // namespace zorfatom
+
+#endif

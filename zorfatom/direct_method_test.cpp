@@ -1,0 +1,449 @@
+// The direct method in reduced units (6 pi eta = 1, kT = 1): analytic
+// results for one bead and for dimers, the summation shortcuts against the
+// pair sums written out, and the small-matrix inversion.
+
+#include "direct_method.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "supermatrix.h"
+
+namespace zorfatom {
+namespace {
+
+// A context whose screen output goes to a scratch file.
+std::unique_ptr<Context> quietContext() {
+    auto ctx = std::make_unique<Context>();
+    ctx->units.open(kScreen, "", fortio::Status::Scratch);
+    return ctx;
+}
+
+struct Model {
+    int N = 0;
+    std::vector<float> X;   // leading dimension kCoordsLength
+    std::vector<float> e;
+    Model() : X(3 * static_cast<std::size_t>(kCoordsLength), 0.0f) {}
+    void add(float x, float y, float z, float r) {
+        X[N] = x;
+        X[kCoordsLength + N] = y;
+        X[2 * kCoordsLength + N] = z;
+        e.push_back(r);
+        ++N;
+    }
+};
+
+bool run(Context& ctx, Model& m, int IND, int IVOLG = 0, int IVOLR = 0, int IVOLV = 0) {
+    return trv_d(ctx, IVOLG, IVOLR, IVOLV, IND, 0, kCoordsLength, m.N, m.X.data(), m.e.data(),
+                 ctx.supermatrix.capacity(), ctx.supermatrix.data());
+}
+
+double tensorEl(const Context& ctx, int first, int k, int l) {
+    return ctx.tens.v[first + k + 3 * l];
+}
+
+// ------------------------------------------------------------ one bead
+
+struct OneBead {
+    float e;
+    float x, y, z;
+};
+void PrintTo(const OneBead& b, std::ostream* os) {
+    *os << "e=" << b.e << " at (" << b.x << "," << b.y << "," << b.z << ")";
+}
+
+class SingleBead : public ::testing::TestWithParam<OneBead> {};
+
+TEST_P(SingleBead, TranslatesWithMobilityOneOverRadius) {
+    const OneBead& b = GetParam();
+    auto ctx = quietContext();
+    Model m;
+    m.add(b.x, b.y, b.z, b.e);
+    // With the bead's own rotational friction (IVOLR = 1) the 6x6 system is
+    // well conditioned wherever the bead lies.
+    ASSERT_TRUE(run(*ctx, m, 1, 0, /*IVOLR=*/1)) << ctx->failure;
+    EXPECT_NEAR(ctx->travis.v[0], 1.0 / b.e, 1e-6 / b.e);
+    EXPECT_NEAR(ctx->travis.v[1], b.e, 1e-5 * b.e);
+    // The centre of diffusion is the bead.
+    EXPECT_NEAR(ctx->travis.v[2], b.x, 1e-4);
+    EXPECT_NEAR(ctx->travis.v[3], b.y, 1e-4);
+    EXPECT_NEAR(ctx->travis.v[4], b.z, 1e-4);
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l)
+            EXPECT_NEAR(tensorEl(*ctx, 0, k, l), k == l ? 1.0 / b.e : 0.0, 1e-5 / b.e);
+    // Radius of gyration 0 without, sqrt(0.6) e with the bead's own extent.
+    EXPECT_NEAR(ctx->other.v[3], 0.0, 1e-6);
+    EXPECT_NEAR(ctx->other.v[4], 4.0 / 3.0 * 3.14159 * b.e * b.e * b.e, 1e-5 * b.e * b.e * b.e);
+    Model m2;
+    m2.add(b.x, b.y, b.z, b.e);
+    ASSERT_TRUE(run(*ctx, m2, 1, /*IVOLG=*/1, 1));
+    EXPECT_NEAR(ctx->other.v[3], std::sqrt(0.6) * b.e, 1e-5 * b.e);
+    // Without it, rotation about the line through the origin and the bead
+    // has only the small diagonal term 0.0001 trace: the system is poorly
+    // conditioned in single precision, and Dt keeps three or four digits.
+    Model m3;
+    m3.add(b.x, b.y, b.z, b.e);
+    if (b.x != 0.0f || b.y != 0.0f || b.z != 0.0f) {
+        ASSERT_TRUE(run(*ctx, m3, 1)) << ctx->failure;
+        EXPECT_NEAR(ctx->travis.v[0], 1.0 / b.e, 1e-3 / b.e);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, SingleBead,
+                         ::testing::Values(OneBead{1.0f, 0.3f, -0.2f, 0.1f},
+                                           OneBead{2.0f, 1.0f, -2.0f, 0.5f},
+                                           OneBead{20.0f, 5.0f, 7.0f, -3.0f},
+                                           OneBead{0.5f, -1.0f, 0.0f, 0.0f}));
+
+TEST(DirectMethod, SphereAtOriginWithVolumeCorrectionRotatesAsAStokesSphere) {
+    // Rotational friction 8 pi eta a^3 = (4/3) a^3 in reduced units: three
+    // equal eigenvalues 3/(4 a^3), no anisotropy, all rates 6D; Einstein's
+    // intrinsic viscosity 2.5 V.
+    auto ctx = quietContext();
+    Model m;
+    const float a = 2.0f;
+    m.add(0.0f, 0.0f, 0.0f, a);
+    ASSERT_TRUE(run(*ctx, m, 1, 0, /*IVOLR=*/1, /*IVOLV=*/1)) << ctx->failure;
+    const double D = 3.0 / (4.0 * a * a * a);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(ctx->rot.v[k], D, 1e-5 * D);
+    EXPECT_NEAR(ctx->rot.v[3], D, 1e-5 * D);
+    EXPECT_NEAR(ctx->rot.v[4], 0.0, 1e-5 * D);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(ctx->rot.v[5 + k], 6.0 * D, 1e-5 * D);
+        EXPECT_NEAR(ctx->rot.v[10 + k], 1.0 / (6.0 * D), 1e-5 / D);
+    }
+    const double V = 4.0 / 3.0 * 3.14159 * a * a * a;
+    EXPECT_NEAR(ctx->travis.v[5], 2.5 * V, 1e-5 * V);
+}
+
+TEST(DirectMethod, SphereAtOriginWithoutRotationalCorrectionFails) {
+    // No rotational friction at all: the 6x6 friction matrix is singular and
+    // the calculation gives no result.
+    auto ctx = quietContext();
+    Model m;
+    m.add(0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_FALSE(run(*ctx, m, 1));
+    EXPECT_NE(ctx->failure.find("singular"), std::string::npos);
+}
+
+// ------------------------------------------------------------- dimers
+
+struct Dimer {
+    int IND;
+    float e;
+    float d;
+    double Dperp, Dpar;       // translation across and along the axis, in 1/e
+    double Rperp, Raxis;      // rotation (with IVOLR = 1), in 1/e^3; 0: not checked
+    const char* what;
+};
+void PrintTo(const Dimer& d, std::ostream* os) { *os << d.what; }
+
+class DimerCase : public ::testing::TestWithParam<Dimer> {};
+
+// Two equal beads on the z axis about the point c: the translational tensor
+// at the centre of diffusion (the midpoint) is diagonal; Dt is its mean.
+TEST_P(DimerCase, TranslationAndRotationAtTheMidpoint) {
+    const Dimer& c = GetParam();
+    const float cx = 1.5f, cy = -0.5f, cz = 2.0f;
+    auto ctx = quietContext();
+    Model m;
+    m.add(cx, cy, cz - c.d / 2, c.e);
+    m.add(cx, cy, cz + c.d / 2, c.e);
+    ASSERT_TRUE(run(*ctx, m, c.IND, 0, /*IVOLR=*/1)) << ctx->failure;
+    const double tol = 2e-5 / c.e;
+    EXPECT_NEAR(tensorEl(*ctx, 0, 0, 0), c.Dperp / c.e, tol);
+    EXPECT_NEAR(tensorEl(*ctx, 0, 1, 1), c.Dperp / c.e, tol);
+    EXPECT_NEAR(tensorEl(*ctx, 0, 2, 2), c.Dpar / c.e, tol);
+    EXPECT_NEAR(tensorEl(*ctx, 0, 0, 1), 0.0, tol);
+    EXPECT_NEAR(ctx->travis.v[0], (2.0 * c.Dperp + c.Dpar) / 3.0 / c.e, tol);
+    EXPECT_NEAR(ctx->travis.v[2], cx, 2e-4);
+    EXPECT_NEAR(ctx->travis.v[3], cy, 2e-4);
+    EXPECT_NEAR(ctx->travis.v[4], cz, 2e-4);
+    if (c.Rperp > 0.0) {
+        const double e3 = static_cast<double>(c.e) * c.e * c.e;
+        const double r1 = std::min(c.Rperp, c.Raxis) / e3, r3 = std::max(c.Rperp, c.Raxis) / e3;
+        const double rtol = 1e-4 * r3;
+        EXPECT_NEAR(ctx->rot.v[0], r1, rtol);
+        EXPECT_NEAR(ctx->rot.v[1], c.Rperp / e3, rtol);
+        EXPECT_NEAR(ctx->rot.v[2], r3, rtol);
+        // Relaxation of a symmetric top: rates 6D - 2 Delta, 3(D + D_i),
+        // 6D + 2 Delta with D the mean and Delta = |D_axis - D_perp|.
+        const double D = (2.0 * c.Rperp + c.Raxis) / 3.0 / e3;
+        const double delta = std::fabs(c.Raxis - c.Rperp) / e3;
+        const double rates[5] = {6 * D - 2 * delta, 3 * (D + ctx->rot.v[0]),
+                                 3 * (D + ctx->rot.v[1]), 3 * (D + ctx->rot.v[2]),
+                                 6 * D + 2 * delta};
+        EXPECT_NEAR(ctx->rot.v[3], D, rtol);
+        EXPECT_NEAR(ctx->rot.v[4], delta, 3 * rtol);
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(ctx->rot.v[10 + k], 1.0 / rates[k], 2e-4 / rates[k]);
+    }
+}
+
+// Touching dimer (d = 2e), Rotne-Prager-Yamakawa: the coupling across the
+// axis is 7/(16e), along it 5/(8e); force balance gives
+// D_perp = (1 + 7/16)/2 = 23/32, D_par = (1 + 5/8)/2 = 13/16, Dt = 3/4.
+// Oseen at d = 2e: couplings 3/8 and 3/4, D_perp = 11/16, D_par = 7/8,
+// Dt = 3/4 again.  Rotation across the axis: bead friction e/(1 - coupling
+// across) at lever arm e, plus the volume term V/pi = 8e^3/3 on every axis.
+// Overlap form at d = 1.9e: couplings 1 - 9d/32e and 1 - 6d/32e.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DimerCase,
+    ::testing::Values(
+        Dimer{1, 1.0f, 2.0f, 23.0 / 32, 13.0 / 16, 1.0 / (32.0 / 9 + 8.0 / 3), 3.0 / 8,
+              "RPY touching, e=1"},
+        Dimer{1, 2.5f, 5.0f, 23.0 / 32, 13.0 / 16, 1.0 / (32.0 / 9 + 8.0 / 3), 3.0 / 8,
+              "RPY touching, e=2.5"},
+        Dimer{0, 1.0f, 2.0f, 11.0 / 16, 7.0 / 8, 1.0 / (16.0 / 5 + 8.0 / 3), 3.0 / 8,
+              "Oseen touching"},
+        Dimer{1, 1.0f, 1.9f, (1.0 + 0.465625) / 2, (1.0 + 0.64375) / 2,
+              1.0 / (2 * 0.95 * 0.95 / (1.0 - 0.465625) + 8.0 / 3), 3.0 / 8, "RPY overlap, d=1.9e"},
+        Dimer{1, 1.0f, 6.0f, (1.0 + 0.75 / 6 * (1 + 2.0 / 108)) / 2,
+              (1.0 + 0.75 / 6 * (2 - 4.0 / 108)) / 2, 0.0, 0.0, "RPY apart, d=6e"}));
+
+TEST(DirectMethod, NoInteractionSumsTheBeads) {
+    // Without interaction the friction is the sum of the bead frictions.
+    auto ctx = quietContext();
+    Model m;
+    m.add(0.0f, 0.0f, 0.0f, 1.0f);
+    m.add(3.0f, 0.0f, 0.0f, 2.0f);
+    m.add(0.0f, 4.0f, 1.0f, 3.0f);
+    ASSERT_TRUE(run(*ctx, m, 9)) << ctx->failure;
+    EXPECT_NEAR(ctx->travis.v[0], 1.0 / 6.0, 1e-6);
+}
+
+TEST(DirectMethod, CoincidentBeadsGiveNoResult) {
+    auto ctx = quietContext();
+    Model m;
+    m.add(1.0f, 1.0f, 1.0f, 1.0f);
+    m.add(3.0f, 1.0f, 1.0f, 1.0f);
+    m.add(1.0f, 1.0f, 1.0f, 2.0f);
+    EXPECT_FALSE(run(*ctx, m, 1));
+    EXPECT_NE(ctx->failure.find("beads 3 and 1"), std::string::npos) << ctx->failure;
+    EXPECT_FALSE(run(*ctx, m, 0));
+    // Without interaction the pair does not matter.
+    EXPECT_TRUE(run(*ctx, m, 9)) << ctx->failure;
+}
+
+TEST(DirectMethod, InvalidRadiusGivesNoResult) {
+    auto ctx = quietContext();
+    Model m;
+    m.add(0.0f, 0.0f, 0.0f, 1.0f);
+    m.add(3.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(run(*ctx, m, 1));
+    EXPECT_NE(ctx->failure.find("bead 2"), std::string::npos) << ctx->failure;
+}
+
+// ------------------------------------- pair sums against the shortcuts
+
+// A random compact model of unequal beads.
+Model randomModel(int N, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> pos(-3.0f, 3.0f), rad(0.3f, 0.9f);
+    Model m;
+    while (m.N < N) {
+        const float x = pos(gen), y = pos(gen), z = pos(gen), r = rad(gen);
+        bool ok = true;
+        for (int j = 0; j < m.N; ++j) {
+            const float dx = x - m.X[j], dy = y - m.X[kCoordsLength + j],
+                        dz = z - m.X[2 * kCoordsLength + j];
+            if (dx * dx + dy * dy + dz * dz < 0.25f) ok = false;
+        }
+        if (ok) m.add(x, y, z, r);
+    }
+    return m;
+}
+
+// 3x3 helpers in double, column by column.
+using M3 = std::array<double, 9>;
+M3 skewD(double x, double y, double z) { return {0, z, -y, -z, 0, x, y, -x, 0}; }
+M3 mulD(const M3& a, const M3& b) {
+    M3 c{};
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l)
+            for (int m = 0; m < 3; ++m) c[k + 3 * l] += a[k + 3 * m] * b[m + 3 * l];
+    return c;
+}
+
+// Inverse of a small matrix in double (Gauss-Jordan, partial pivoting).
+std::vector<double> invertD(std::vector<double> a, int n) {
+    std::vector<double> inv(n * n, 0.0);
+    for (int k = 0; k < n; ++k) inv[k + n * k] = 1.0;
+    for (int c = 0; c < n; ++c) {
+        int p = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(a[r + n * c]) > std::fabs(a[p + n * c])) p = r;
+        for (int l = 0; l < n; ++l) {
+            std::swap(a[c + n * l], a[p + n * l]);
+            std::swap(inv[c + n * l], inv[p + n * l]);
+        }
+        const double piv = a[c + n * c];
+        for (int l = 0; l < n; ++l) {
+            a[c + n * l] /= piv;
+            inv[c + n * l] /= piv;
+        }
+        for (int r = 0; r < n; ++r) {
+            if (r == c) continue;
+            const double f = a[r + n * c];
+            for (int l = 0; l < n; ++l) {
+                a[r + n * l] -= f * a[c + n * l];
+                inv[r + n * l] -= f * inv[c + n * l];
+            }
+        }
+    }
+    return inv;
+}
+
+TEST(DirectMethod, FrictionAndViscositySumsMatchThePairSums) {
+    auto ctx = quietContext();
+    Model m = randomModel(14, 3);
+    const int N = m.N;
+    float* ap = ctx->supermatrix.data();
+    const std::size_t cap = ctx->supermatrix.capacity();
+    ASSERT_EQ(build_d(ap, cap, 1, kCoordsLength, N, m.X.data(), m.e.data()), 0);
+    int i1, i2;
+    invsto_d(ap, cap, 3 * N, i1, i2);
+    ASSERT_EQ(i1, 0);
+    cenrad_d(*ctx, 0, 0, kCoordsLength, N, m.X.data(), m.e.data());
+
+    auto pos = [&](int i, int k) { return static_cast<double>(m.X[k * kCoordsLength + i - 1]); };
+    auto block = [&](int i, int j) {
+        float b[9];
+        pick_d(i, j, b, ap, cap);
+        M3 r;
+        for (int k = 0; k < 9; ++k) r[k] = b[k];
+        return r;
+    };
+
+    // Friction at the origin, every ordered pair.
+    M3 fri{}, cou{}, frr{};
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+            const M3 B = block(i, j);
+            const M3 ui = skewD(pos(i, 0), pos(i, 1), pos(i, 2));
+            const M3 uj = skewD(pos(j, 0), pos(j, 1), pos(j, 2));
+            const M3 uib = mulD(ui, B);
+            const M3 uibuj = mulD(uib, uj);
+            for (int k = 0; k < 9; ++k) {
+                fri[k] += B[k];
+                cou[k] += uib[k];
+                frr[k] -= uibuj[k];
+            }
+        }
+    const double add = 0.0001 * (frr[0] + frr[4] + frr[8]);
+    for (int k = 0; k < 3; ++k) frr[4 * k] += add;
+    std::vector<double> f66(36);
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) {
+            f66[k + 6 * l] = fri[k + 3 * l];
+            f66[k + 6 * (l + 3)] = cou[l + 3 * k];
+            f66[(k + 3) + 6 * l] = cou[k + 3 * l];
+            f66[(k + 3) + 6 * (l + 3)] = frr[k + 3 * l];
+        }
+    const std::vector<double> d66 = invertD(f66, 6);
+
+    float dtt[9], drt[9];
+    ASSERT_TRUE(origin_d(*ctx, 0, ap, cap, kCoordsLength, N, m.X.data(), dtt, drt));
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) {
+            const double tt = d66[k + 6 * l], rt = d66[(k + 3) + 6 * l],
+                         rr = d66[(k + 3) + 6 * (l + 3)];
+            EXPECT_NEAR(dtt[k + 3 * l], tt, 1e-3 * std::fabs(d66[0])) << k << l;
+            EXPECT_NEAR(drt[k + 3 * l], rt, 1e-3 * std::fabs(d66[21])) << k << l;
+            EXPECT_NEAR(ctx->tens.v[9 + k + 3 * l], rr, 1e-3 * std::fabs(d66[21])) << k << l;
+        }
+
+    // Viscosity centre and intrinsic viscosity, every ordered pair.
+    M3 sig{};
+    double t[3] = {0, 0, 0};
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+            const M3 B = block(i, j);
+            for (int k = 0; k < 9; ++k) sig[k] += B[k];
+            for (int mm = 0; mm < 3; ++mm) {
+                auto b = [&](int r, int c) { return B[r + 3 * c]; };
+                double s = 4 * b(mm, mm) * (pos(i, mm) + pos(j, mm));
+                for (int k = 0; k < 3; ++k) {
+                    if (k == mm) continue;
+                    s += 3 * b(k, k) * (pos(i, mm) + pos(j, mm)) +
+                         (3 * b(k, mm) - 2 * b(mm, k)) * pos(j, k) +
+                         (3 * b(mm, k) - 2 * b(k, mm)) * pos(i, k);
+                }
+                t[mm] += s;
+            }
+        }
+    std::vector<double> coef(9);
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l)
+            coef[k + 3 * l] = k == l ? 8 * sig[4 * k] + 6 * (sig[0] + sig[4] + sig[8] - sig[4 * k])
+                                     : sig[k + 3 * l] + sig[l + 3 * k];
+    const std::vector<double> ci = invertD(coef, 3);
+    double rv[3];
+    for (int k = 0; k < 3; ++k) rv[k] = ci[k] * t[0] + ci[k + 3] * t[1] + ci[k + 6] * t[2];
+    double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+            const M3 B = block(i, j);
+            auto b = [&](int r, int c) { return B[r + 3 * c]; };
+            for (int mm = 0; mm < 3; ++mm) {
+                const double xi = pos(i, mm) - rv[mm], xj = pos(j, mm) - rv[mm];
+                s1 += xi * b(mm, mm) * xj;
+                for (int k = 0; k < 3; ++k) {
+                    if (k == mm) continue;
+                    const double xjk = pos(j, k) - rv[k];
+                    s2 += xi * b(k, mm) * xjk;
+                    s3 += xi * b(mm, k) * xjk;
+                    s4 += xi * b(k, k) * xj;
+                }
+            }
+        }
+    const double eta = (s1 / 15 + s2 / 20 - s3 / 30 + s4 / 20) * 18.84954;
+
+    const std::vector<float> before = m.X;
+    ctx->travis.v[0] = 0.1f;
+    ASSERT_TRUE(viscos_d(*ctx, 0, 0, ap, cap, kCoordsLength, N, m.X.data()));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(ctx->travis.v[7 + k], rv[k], 1e-3) << k;
+    EXPECT_NEAR(ctx->travis.v[5], eta, 1e-3 * eta);
+    for (std::size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(m.X[k], before[k], 1e-5);
+}
+
+// ----------------------------------------------------------------- spin_d
+
+TEST(SpinD, InvertsWithFullPivoting) {
+    // Column by column; the largest elements lie off the diagonal, so rows
+    // are exchanged.
+    float a[16] = {1, 8, 2, 0, 2, 1, 9, 1, 7, 0, 1, 3, 0, 2, 1, 6};
+    std::vector<double> ad(a, a + 16);
+    const std::vector<double> inv = invertD(ad, 4);
+    int kdet = -1;
+    spin_d(a, 4, 4, kdet);
+    EXPECT_EQ(kdet, 0);
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(a[k], inv[k], 1e-5);
+}
+
+TEST(SpinD, UsesTheLeadingDimension) {
+    float a[3 * 5] = {2, 0, -1, -1, -1, 0, 3, 0, -1, -1, 1, 0, 4, -1, -1};   // 3x3 in lda 5
+    int kdet = -1;
+    spin_d(a, 5, 3, kdet);
+    EXPECT_EQ(kdet, 0);
+    // inverse of [[2,0,1],[0,3,0],[-1,0,4]] (rows) is [[4,0,-1],[0,3,0],[1,0,2]]/9 ... by columns
+    const double expect[3][3] = {{4.0 / 9, 0, -1.0 / 9}, {0, 1.0 / 3, 0}, {1.0 / 9, 0, 2.0 / 9}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[r + 5 * c], expect[r][c], 1e-6);
+    for (int r = 3; r < 5; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(a[r + 5 * c], -1.0f);
+}
+
+TEST(SpinD, ReportsASingularMatrix) {
+    float a[9] = {1, 2, 3, 2, 4, 6, 0, 1, 1};
+    int kdet = 0;
+    spin_d(a, 3, 3, kdet);
+    EXPECT_EQ(kdet, 1);
+}
+
+}  // namespace
+}  // namespace zorfatom

@@ -1,0 +1,337 @@
+// Start routine, data file, case files, head of the results file, solution
+// conditions and the case loop.
+
+#include "driver.h"
+
+#include <chrono>
+#include <sys/stat.h>
+
+#include "case_steps.h"
+#include "dispatcher.h"
+#include "text.h"
+#include "writers.h"
+
+namespace zorfatom {
+
+const char* const kRelease = "1.0";
+
+namespace {
+
+bool fileExists(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+double timeOfDay() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void tulanm(Context& ctx) {
+    Settings& s = ctx.settings;
+    s.modezorfa.IMODE = 21;
+    s.modezorfa.IND = 1;
+    s.modepub = 0;
+    s.modeadvan = 0;
+    s.modeorder = 1;
+    s.ivolcorr = Ivolcorr{0, 0, 0, 0};
+    s.dobsumfacs = Dobsumfacs{1.0f, 1.0f, 1.0f};
+    tulan(ctx);
+}
+
+void datafilename(Context& ctx) {
+    const int IMODE = ctx.settings.modezorfa.IMODE;
+    const char* name = nullptr;
+    switch (IMODE) {
+        case 11: name = "zorfa.dat"; break;
+        case 21: name = "zorfatom.dat"; break;
+        case 25: name = "zorfarel.dat"; break;
+        case 31: name = "zorfamap.dat"; break;
+        case 34: name = "zorfavox.dat"; break;
+        case 41: name = "zorfaell.dat"; break;
+        default:
+            ctx.units.printList(kScreen, "*** ERROR: INVALID IMODE=", IMODE);
+            throw Stop{1};
+    }
+    ctx.genfiles.datafile = name;
+    ctx.units.open(kDataFile, name, fortio::Status::Old);
+    if (IMODE != 25) {
+        // "summary.txt" is rewritten from its start by a run with cases; a
+        // run without cases creates it when absent and leaves it unchanged
+        // otherwise, so an existing file is opened when the first case starts.
+        if (!fileExists("summary.txt"))
+            ctx.units.open(kSummary, "summary.txt", fortio::Status::Replace);
+    }
+}
+
+void initfiles(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    const Settings& s = ctx.settings;
+    Genfiles& g = ctx.genfiles;
+
+    u.read(kDataFile, "(A20)", {fortio::text(g.title, 20)});
+    if (!g.title.empty() && g.title[0] == '*') throw Stop{0};
+    u.read(kDataFile, "(A30)", {fortio::text(g.jobname, 30)});
+    const std::size_t blank = g.jobname.find(' ');
+    g.LEN = blank == std::string::npos ? 30 : static_cast<int>(blank);
+    u.read(kDataFile, "(A30)", {fortio::text(g.strfile, 30)});
+
+    // The names keep their whole extension: cutting them to 30 characters
+    // would give a job name of 29 or 30 characters the same results and
+    // VEMTAK names.
+    const std::string stem = g.jobname.substr(0, static_cast<std::size_t>(g.LEN));
+    g.resfile = stem + ".res";
+    const std::string logname = stem + ".log";
+    g.vmtfile = stem + ".vmt";
+
+    if (s.modepub == 1) {
+        u.open(kLog, logname, fortio::Status::Replace);
+    } else if (!u.isOpen(kLog)) {
+        u.open(kLog, "", fortio::Status::Scratch);
+    }
+
+    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+        u.print(unit, "(/,/,' Case: ',A20)", g.title);
+    if (s.modeadvan == 1) {
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            u.print(unit, "(' Zorfa Mode: ',I2,'   Type of HI: ',I2,'   Mode Adv.(1)/Simple(0): ',I2)",
+                    s.modezorfa.IMODE, s.modezorfa.IND, s.modeadvan);
+        if (s.modezorfa.IND == 2 || s.modezorfa.IND == 3) {
+            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+                u.print(unit, "(' Double-sum method. Factors FACTORT,FACTORR,FACTORV:',/,3F8.3)",
+                        s.dobsumfacs.FACTORT, s.dobsumfacs.FACTORR, s.dobsumfacs.FACTORV);
+        }
+    }
+    if (s.modepub == 1) {
+        if (s.modezorfa.IMODE != 11) {
+            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+                u.print(unit, "(' Order for shell-model for extrapolations: ',I2)", s.modeorder);
+        }
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            u.print(unit, "(' Flags for volume correction IVOLG,IVOLR,IVOLV:',/,3X,4I2)",
+                    s.ivolcorr.IVOLG, s.ivolcorr.IVOLR, s.ivolcorr.IVOLV);
+    }
+    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+        u.print(unit, "(' Input file: ',A30,/,' Main results file: ',A30)", g.strfile,
+                fixedText(g.resfile, 30));
+
+    u.open(kResults, g.resfile, fortio::Status::Replace);
+}
+
+std::string bannerName(int IMODE, int IND) {
+    auto line = [](int before, const char* name, int after) {
+        return std::string(static_cast<std::size_t>(before), ' ') + name + kRelease +
+               std::string(static_cast<std::size_t>(after), ' ');
+    };
+    switch (IMODE) {
+        case 11: return line(20, "ZORFA Version ", 23);
+        case 21: return line(17, "ZORFATOM Version ", 25);
+        case 25:
+            return IND == 3 ? line(14, "Fast-ZORFAREL Version ", 23)
+                            : line(17, "ZORFAREL Version ", 25);
+        case 31: return line(19, "ZORFAMAP Version ", 21);
+        case 34: return line(19, "ZORFAVOX Version ", 21);
+        case 41: return line(18, "ZORFAELL Version ", 22);
+        default: return std::string();
+    }
+}
+
+void header(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    const Settings& s = ctx.settings;
+    const Genfiles& g = ctx.genfiles;
+    const int IND = s.modezorfa.IND;
+
+    u.print(kResults, "(/,5X,60('-'),/,5X,A,/,5X,60('-'),/)", bannerName(s.modezorfa.IMODE, IND));
+    u.print(kResults, R"fmt((/,/,25X," SUMMARY OF DATA AND RESULTS",/))fmt");
+    u.print(kResults,
+            R"fmt((7X,"                      This file:  ",A30,/,7X,"                           Case:  ",A20,/,7X,"                Structural file:  ",A30,/,/))fmt",
+            fixedText(g.resfile, 30), g.title, g.strfile);
+    if (s.modepub == 1 && s.modeadvan == 1)
+        u.print(kResults, R"fmt((7X," Type of hydrodynamic treatment:  ",I2))fmt", IND);
+    if (s.modepub == 1) {
+        if (s.modeadvan == 1)
+            u.print(kResults, R"fmt((7X," Working mode (simple/advanced):  ",I2," advanced"))fmt", s.modeadvan);
+        else
+            u.print(kResults, R"fmt((7X," Working mode (simple/advanced):  ",I2," simple"))fmt", s.modeadvan);
+        u.print(kResults, R"fmt((7X," Working mode (internal/public):  ",I2," internal"))fmt", s.modepub);
+    }
+    if (s.modeadvan == 1 && IND == 4)
+        u.print(kResults,
+                R"fmt((7X,"    Iterative method. Tolerance:  ",1P,E9.2,/,7X,"Num.  of consecutive iterations:",I4,/,7X,"Max. num.. blocks of iterations:",I4))fmt",
+                s.iter.tolerance, s.iter.sweeps, s.iter.maxblocks);
+    if (s.modepub == 1 && s.modeadvan == 1 && IND == 3) {
+        const Dobsumfacs& f = s.dobsumfacs;
+        if (f.FACTORT > 0.0f && f.FACTORR > 0.0f)
+            u.print(kResults,
+                    R"fmt((5X,"DS approximation;  Dt  correction:",F8.3,/,5X,"DS approximation;  Dr  correction:",F8.3,/,5X,"DS approximation;[eta] correction:",F8.3))fmt",
+                    f.FACTORT, f.FACTORR, f.FACTORV);
+        if (f.FACTORT < 0.0f) u.print(kResults, R"fmt((5X,"DS approx.; factors from 1st shell"))fmt");
+        if (f.FACTORR < 0.0f) u.print(kResults, R"fmt((5X,"DS approx.; factors from S-V ratio"))fmt");
+    }
+    if (s.modepub == 1) {
+        if (s.modezorfa.IMODE != 11)
+            u.print(kResults, R"fmt((7X," Order for shell extrapolations:  ",I2))fmt", s.modeorder);
+        u.print(kResults, R"fmt((7X," Flags IVOLG,IVOLR,IVOLV       :  ",3I2))fmt", s.ivolcorr.IVOLG,
+                s.ivolcorr.IVOLR, s.ivolcorr.IVOLV);
+    }
+}
+
+void physdata_1(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    Physdata1& p = ctx.physdata1;
+    u.read(kDataFile, "(F8.4)", {p.T});
+    u.read(kDataFile, "(F8.4)", {p.eta});
+    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+        u.print(unit, R"fmt((/," Physical constants from data file:",/," T=",0P,F5.0,"K",5X," eta= ",F8.5," poise"))fmt",
+                p.T, p.eta);
+    ctx.logicals.flag[3] = 0;
+    ctx.logicals.flag[4] = 0;
+    if (p.T == -1.0f) {
+        p.T = 293.0f;
+        ctx.logicals.flag[3] = 1;
+    }
+    if (p.eta == -1.0f) {
+        p.eta = 0.01f;
+        ctx.logicals.flag[4] = 1;
+    }
+    for (int unit : {static_cast<int>(kResults), static_cast<int>(kLog)})
+        u.print(unit,
+                R"fmt((/,"                           Temperature:",F7.1," K",/,"                     Solvent viscosity:",F9.5," poise"))fmt",
+                p.T, p.eta);
+}
+
+void physdata_2(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    Physdata2& p = ctx.physdata2;
+    u.readList(kDataFile, {p.M});
+    u.readList(kDataFile, {p.vbar});
+    u.readList(kDataFile, {p.rho});
+    for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
+        u.print(unit,
+                R"fmt((" Other physical constants from data file:",/," Molecular weight=",F8.0,5X,/," Specific volume=",F6.3," Solution density=",F6.3,/))fmt",
+                p.M, p.vbar, p.rho);
+    ctx.logicals.flag[0] = 0;
+    ctx.logicals.flag[1] = 0;
+    ctx.logicals.flag[2] = 0;
+    if (p.rho <= 0.0f) {
+        p.rho = 1.0f;
+        ctx.logicals.flag[2] = 1;
+    }
+    if (p.M > 0.0f && p.vbar > 0.0f) {
+        for (int unit : {static_cast<int>(kLog), static_cast<int>(kResults)})
+            u.print(unit,
+                    R"fmt(("                      Molecular weight:",1P,E11.3," Da",/,"             Specific volume of solute:",0P,F7.3," cm3/g",/,"                      Solution Density:",F7.3," g/cm3",/))fmt",
+                    p.M, p.vbar, p.rho);
+    } else {
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog), static_cast<int>(kResults)})
+            u.print(unit, R"fmt(("                      Solution Density:",F7.3," g/cm3",/))fmt", p.rho);
+    }
+}
+
+void closefiles(Context& ctx, int option) {
+    fortio::Units& u = ctx.units;
+    if (option != 1) return;
+    u.close(kBeadFile);
+    u.close(kResults);
+    if (ctx.settings.modepub == 1) u.close(kLog);
+    u.close(kVemtak);
+    const int IMODE = ctx.settings.modezorfa.IMODE;
+    if (IMODE == 21 || IMODE == 25) u.close(kPdbFile);
+}
+
+void reportFailedCase(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    const std::string& why = ctx.failure.empty() ? std::string("unknown reason") : ctx.failure;
+    u.print(kScreen, "(' *** No results are written for this case')");
+    for (int unit : {static_cast<int>(kLog), static_cast<int>(kResults)})
+        u.print(unit,
+                "(/,' *** The hydrodynamic calculation failed: ',A,/,"
+                "' *** No results are written for this case')",
+                why);
+}
+
+void tulan(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    const Settings& s = ctx.settings;
+    const int IMODE = s.modezorfa.IMODE;
+
+    datafilename(ctx);
+    for (;;) {
+        const Dobsumfacs saved = ctx.settings.dobsumfacs;
+        initfiles(ctx);
+        if (IMODE != 25 && !u.isOpen(kSummary))
+            u.open(kSummary, "summary.txt", fortio::Status::Replace);
+        header(ctx);
+        ctx.coords.NMAX = s.modezorfa.IND == 3 ? kNmaxDoubleSum : kNmaxDirect;
+
+        switch (IMODE) {
+            case 11: structure_zorfa(ctx); break;
+            case 41: structure_sub(ctx); break;
+            case 21:
+            case 25: structure_pro(ctx); break;
+            case 31: structure_mic(ctx); break;
+            case 34: structure_pix(ctx); break;
+            default: break;
+        }
+        if (IMODE != 11) shelldata(ctx);
+
+        physdata_1(ctx);
+        if (IMODE != 25) physdata_2(ctx);
+        if (ctx.physdata2.M < 0.0f || ctx.physdata2.vbar < 0.0f) {
+            if (IMODE == 21) {
+                estimate_mwvbar(ctx);
+            } else {
+                u.printList(kScreen, "***ERROR: Negative M and/or v-bar");
+                throw Stop{1};
+            }
+        }
+
+        const double start = timeOfDay();
+        ctx.case_failed = false;
+        ctx.failure.clear();
+        if (IMODE == 11 && !calc_zorfa_1(ctx)) ctx.case_failed = true;
+        if (IMODE == 21 || IMODE == 25) {
+            for (int unit : {static_cast<int>(kLog), static_cast<int>(kResults)})
+                u.print(unit, R"fmt(("             Radius of atomic elements:",F5.1," Angs"))fmt", ctx.aer);
+        }
+        if (IMODE != 11 && !ctx.case_failed) {
+            shellcalcul(ctx);
+            if (!ctx.case_failed) shellextrap(ctx);
+        }
+
+        if (ctx.case_failed) {
+            // A calculation without results writes no numbers: the case's
+            // remaining data-file records are read past, and the run goes on
+            // with the next case.
+            reportFailedCase(ctx);
+            skipCaseRequests(ctx);
+        } else {
+            writehyd(ctx);
+            if (IMODE != 25) nonhydrod(ctx);
+            generdif66(ctx);
+            if (IMODE == 25) {
+                rotani(ctx);
+                dipolesnmr(ctx);
+                nmrcalcul(ctx);
+            }
+        }
+
+        const double elapsed = timeOfDay() - start;
+        if (s.modepub == 1) {
+            u.printList(kScreen, " TOTAL CPU TIME SECONDS=", static_cast<float>(elapsed));
+            u.printList(kLog, " TOTAL CPU TIME SECONDS=", static_cast<float>(elapsed));
+        }
+        if (IMODE != 25 && !ctx.case_failed) writeother(ctx);
+        if (IMODE == 11 || IMODE == 41)
+            graphbeads_1(ctx);
+        else
+            graphbeads_2(ctx);
+        closefiles(ctx, 1);
+        ctx.settings.dobsumfacs = saved;
+    }
+}
+
+}  // namespace zorfatom

@@ -1,0 +1,47 @@
+// Start routine, settings and case driver of zorfatom.
+
+#ifndef ZORFATOM_DRIVER_H
+#define ZORFATOM_DRIVER_H
+
+#include <string>
+
+#include "context.h"
+
+namespace zorfatom {
+
+// Release code of the banner (three characters).
+extern const char* const kRelease;
+
+// Start routine: stores the default settings (atomic-structure mode,
+// Rotne-Prager-Yamakawa interaction solved by inversion, public and simple
+// working modes, extrapolation degree 1, no volume corrections, unit
+// double-sum factors) and runs the driver.  Ends by throwing Stop.
+[[noreturn]] void tulanm(Context& ctx);
+
+// The driver: opens the data file of the mode and runs its cases until a
+// title beginning with "*" (Stop{0}) or an error stop (Stop{1}).
+[[noreturn]] void tulan(Context& ctx);
+
+// Once per run: the data file of the mode on channel 4 and "summary.txt".
+void datafilename(Context& ctx);
+// Per case: records 1 to 3, the case's names and files.
+void initfiles(Context& ctx);
+// Per case: banner and data summary at the head of the results file.
+void header(Context& ctx);
+// Temperature and viscosity (records 8, 9) with their defaults.
+void physdata_1(Context& ctx);
+// Molecular weight, specific volume and density (records 10 to 12).
+void physdata_2(Context& ctx);
+// Closes the case's files.
+void closefiles(Context& ctx, int option);
+
+// Reports a failed hydrodynamic calculation on the screen, in the log and
+// in the results file.
+void reportFailedCase(Context& ctx);
+
+// The name line of the banner of a mode (without the 5 leading blanks).
+std::string bannerName(int IMODE, int IND);
+
+}  // namespace zorfatom
+
+#endif

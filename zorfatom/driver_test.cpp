@@ -1,0 +1,482 @@
+// The case driver end to end in the bead-model mode: results files, the
+// summary lines and the files for VEMTAK of a fixture run, failed
+// calculations, the CGS conversion of a Stokes sphere, the size check, and
+// the exit status of the program.
+
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dispatcher.h"
+#include "writers.h"
+
+#ifndef ZORFATOM_FIXTURES
+#error "ZORFATOM_FIXTURES must name tests/zorfatom"
+#endif
+
+namespace zorfatom {
+namespace {
+
+const std::string kFixtures = ZORFATOM_FIXTURES;
+
+// ------------------------------------------------------------- helpers
+
+// A fresh working directory for the duration of a test.
+class WorkDir {
+public:
+    WorkDir() {
+        char buf[] = "/tmp/zorfatom_test_XXXXXX";
+        const char* d = ::mkdtemp(buf);
+        if (!d) throw std::runtime_error("mkdtemp failed");
+        path_ = d;
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
+        old_ = cwd;
+        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+    }
+    ~WorkDir() {
+        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
+        // Remove the files the run left (a flat directory).
+        if (const char* keep = std::getenv("ZORFATOM_KEEP_TEST_DIRS"); keep && *keep) return;
+        for (const std::string& f : files()) ::unlink((path_ + "/" + f).c_str());
+        ::rmdir(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::vector<std::string> files() const;
+
+private:
+    std::string path_, old_;
+};
+
+std::vector<std::string> WorkDir::files() const {
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(path_.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") out.push_back(n);
+        }
+        ::closedir(d);
+    }
+    return out;
+}
+
+std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& name, const std::string& text) {
+    std::ofstream out(name, std::ios::binary);
+    out << text;
+}
+
+void copyFixture(const std::string& name) {
+    writeFile(name, readFile(kFixtures + "/beads/" + name));
+}
+
+bool exists(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+// The next printed number at or after `from`: an optional sign, digits
+// with a decimal point (at least one digit), an optional exponent "E+nn".
+bool nextNumber(const std::string& s, std::size_t from, std::size_t& pos, std::size_t& len) {
+    auto digit = [&](std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    for (std::size_t p = from; p < s.size(); ++p) {
+        std::size_t i = p;
+        if (s[i] == '-' || s[i] == '+') ++i;
+        const std::size_t d0 = i;
+        while (digit(i)) ++i;
+        const std::size_t intDigits = i - d0;
+        if (i >= s.size() || s[i] != '.') continue;
+        ++i;
+        const std::size_t f0 = i;
+        while (digit(i)) ++i;
+        if (intDigits == 0 && i == f0) continue;
+        if (p > 0 && digit(p - 1)) continue;   // inside a longer token
+        if (i + 1 < s.size() && s[i] == 'E' && (s[i + 1] == '-' || s[i + 1] == '+') && digit(i + 2)) {
+            i += 2;
+            while (digit(i)) ++i;
+        }
+        pos = p;
+        len = i - p;
+        return true;
+    }
+    return false;
+}
+
+// Compares a printed file with its expected version line by line: the
+// text between the numbers must be equal, and each number must have the
+// width of the expected one and agree with it to one unit of its last
+// printed digit (the expected numbers come from a double-precision
+// evaluation, the program computes in single precision).
+void expectSameLayout(const std::string& expectedText, const std::string& actualText,
+                      const std::string& what) {
+    const std::vector<std::string> e = lines(expectedText), a = lines(actualText);
+    ASSERT_EQ(a.size(), e.size()) << what << ": line count\n" << actualText;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        const std::string& el = e[k];
+        const std::string& al = a[k];
+        ASSERT_EQ(al.size(), el.size()) << what << " line " << k + 1 << "\nexpected: " << el
+                                        << "\nactual:   " << al;
+        std::size_t pos = 0, p = 0, n = 0;
+        while (nextNumber(el, pos, p, n)) {
+            EXPECT_EQ(al.substr(pos, p - pos), el.substr(pos, p - pos))
+                << what << " line " << k + 1 << "\nexpected: " << el << "\nactual:   " << al;
+            const std::string et = el.substr(p, n), at = al.substr(p, n);
+            const std::size_t dot = et.find('.');
+            const std::size_t epos = et.find('E');
+            const int decimals =
+                static_cast<int>((epos == std::string::npos ? et.size() : epos) - dot - 1);
+            const int exponent = epos == std::string::npos ? 0 : std::stoi(et.substr(epos + 1));
+            const double ulp = std::pow(10.0, exponent - decimals);
+            const double ev = std::stod(et), av = std::strtod(at.c_str(), nullptr);
+            EXPECT_LE(std::fabs(av - ev), 1.01 * ulp)
+                << what << " line " << k + 1 << ": " << at << " against " << et;
+            pos = p + n;
+        }
+        EXPECT_EQ(al.substr(pos), el.substr(pos))
+            << what << " line " << k + 1 << "\nexpected: " << el << "\nactual:   " << al;
+    }
+}
+
+// The records of an unformatted sequential file.
+std::vector<std::string> records(const std::string& bytes) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    auto len = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[at + k]);
+        return v;
+    };
+    while (p + 4 <= bytes.size()) {
+        const std::uint32_t n = len(p);
+        if (p + 8 + n > bytes.size() || len(p + 4 + n) != n) {
+            ADD_FAILURE() << "bad record framing at byte " << p;
+            break;
+        }
+        out.push_back(bytes.substr(p + 4, n));
+        p += 8 + n;
+    }
+    EXPECT_EQ(p, bytes.size());
+    return out;
+}
+
+float floatOf(const std::string& rec) {
+    EXPECT_EQ(rec.size(), 4u);
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(rec[k]);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+// Runs the driver in the bead-model mode with the screen on "screen.txt";
+// returns the stop status.
+int runBeadMode(Context& ctx) {
+    ctx.settings.modezorfa.IMODE = 11;
+    ctx.units.open(kScreen, "screen.txt", fortio::Status::Replace);
+    int status = -1;
+    try {
+        tulan(ctx);
+    } catch (const Stop& s) {
+        status = s.status;
+    }
+    ctx.units.closeAll();
+    ctx.units.close(kScreen);
+    return status;
+}
+
+std::string caseText(const std::string& title, const std::string& job, const std::string& beads,
+                     const std::string& M, const std::string& idif) {
+    return title + "\n" + job + "\n" + beads + "\n293.\n0.01\n" + M + "\n0.73\n1.0\n0\n0\n0\n" +
+           idif + "\n";
+}
+
+// ------------------------------------------------------ the fixture run
+
+TEST(BeadModeRun, WritesResultsSummaryAndVemtakFiles) {
+    WorkDir dir;
+    for (const char* f : {"zorfa.dat", "five.bea", "twin.bea"}) copyFixture(f);
+    auto ctx = std::make_unique<Context>();
+    ASSERT_EQ(runBeadMode(*ctx), 0) << readFile("screen.txt");
+
+    const std::string exp = kFixtures + "/beads/expected/";
+    for (const char* f : {"fivea.res", "fiveb.res", "twin.res"})
+        expectSameLayout(readFile(exp + f), readFile(f), f);
+
+    // One summary line per calculated case, 10 + 12 * 10 characters.
+    const std::string summary = readFile("summary.txt");
+    for (const std::string& l : lines(summary)) EXPECT_EQ(l.size(), 130u) << l;
+    expectSameLayout(readFile(exp + "summary.txt"), summary, "summary.txt");
+
+    // The file for VEMTAK: 24 records, 304 bytes; the same with and without
+    // the 6x6 matrix; none for the failed case.
+    const std::string vmtA = readFile("fivea.vmt"), vmtB = readFile("fiveb.vmt");
+    EXPECT_EQ(vmtA.size(), 304u);
+    EXPECT_EQ(vmtA, vmtB);
+    EXPECT_FALSE(exists("twin.vmt"));
+    const std::vector<std::string> rec = records(vmtA);
+    ASSERT_EQ(rec.size(), 24u);
+    EXPECT_EQ(rec[0], std::string("Five beads") + std::string(10, ' '));
+    const std::vector<std::string> want = lines(readFile(exp + "five.vmt.values"));
+    ASSERT_EQ(want.size(), 23u);
+    double drrScale = 0.0;
+    for (int k = 6; k < 15; ++k) drrScale = std::max(drrScale, std::fabs(std::stod(want[k])));
+    for (int k = 0; k < 23; ++k) {
+        const double w = std::stod(want[k]);
+        const double scale = (k >= 6 && k < 15) ? drrScale : std::fabs(w);
+        EXPECT_NEAR(floatOf(rec[k + 1]), w, 1e-4 * scale + 1e-30) << "VEMTAK record " << k + 2;
+    }
+
+    // A job name of 30 characters keeps both extensions.
+    const std::string longJob = "abcdefghijklmnopqrstuvwxyz0123";
+    EXPECT_TRUE(exists(longJob + ".res"));
+    EXPECT_TRUE(exists(longJob + ".vmt"));
+    EXPECT_EQ(readFile(longJob + ".vmt").size(), 304u);
+
+    // The failed case is reported on the screen; nothing undefined is
+    // written anywhere.
+    const std::string screen = readFile("screen.txt");
+    EXPECT_NE(screen.find("***ERROR: Beads     2 and     1 are at the same position"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find(" *** No results are written for this case"), std::string::npos);
+    for (const std::string& f : dir.files()) {
+        const std::string t = readFile(f);
+        EXPECT_EQ(t.find("NaN"), std::string::npos) << f;
+        EXPECT_EQ(t.find("Inf"), std::string::npos) << f;
+        EXPECT_EQ(t.find("nan"), std::string::npos) << f;
+        EXPECT_EQ(t.find("inf"), std::string::npos) << f;
+    }
+}
+
+TEST(BeadModeRun, SixBySixMatrixIsRescaledToTheCaseResults) {
+    WorkDir dir;
+    copyFixture("five.bea");
+    writeFile("zorfa.dat", caseText("Five beads", "six", "five.bea", "15000.", "1") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ASSERT_EQ(runBeadMode(*ctx), 0) << readFile("screen.txt");
+    const auto& t = ctx->tens.v;
+    EXPECT_NEAR(t[0] + t[4] + t[8], 3.0 * ctx->store.Dt, 1e-5 * ctx->store.Dt);
+    EXPECT_NEAR(t[9] + t[13] + t[17], 3.0 * ctx->store.Dr, 1e-5 * ctx->store.Dr);
+    // The centre of diffusion is in cm.
+    EXPECT_NEAR(ctx->travis.v[2], 1.5012563009e-08, 1e-12);
+}
+
+TEST(BeadModeRun, RewritesTheSummaryEvenWhenNoCaseHasResults) {
+    WorkDir dir;
+    copyFixture("twin.bea");
+    writeFile("zorfa.dat", caseText("Twin", "twin", "twin.bea", "15000.", "0") + "*\n");
+    writeFile("summary.txt", "a line of an earlier run\n");
+    auto ctx = std::make_unique<Context>();
+    EXPECT_EQ(runBeadMode(*ctx), 0);
+    EXPECT_EQ(readFile("summary.txt"), "");
+}
+
+TEST(BeadModeRun, EndsAtOnceOnAClosingTitle) {
+    WorkDir dir;
+    writeFile("zorfa.dat", "* nothing to do\n");
+    writeFile("summary.txt", "kept\n");
+    auto ctx = std::make_unique<Context>();
+    EXPECT_EQ(runBeadMode(*ctx), 0);
+    EXPECT_EQ(readFile("summary.txt"), "kept\n");
+}
+
+// ---------------------------------------------------- failed calculations
+
+TEST(BeadModeRun, FailedFactorisationWritesNoNumbersAndGoesOn) {
+    // The Oseen tensor of two overlapping beads is not positive definite:
+    // the Cholesky factorisation stops at the leading minor of order 4.
+    WorkDir dir;
+    writeFile("close.bea", "1.0E-8\n     2\n0 0 0 1\n0.5 0 0 1\n");
+    writeFile("apart.bea", "1.0E-8\n     2\n0 0 0 1\n3 0 0 1\n");
+    writeFile("zorfa.dat", caseText("Close", "close", "close.bea", "15000.", "1") +
+                               caseText("Apart", "apart", "apart.bea", "15000.", "1") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modezorfa.IND = 0;
+    ASSERT_EQ(runBeadMode(*ctx), 0);
+
+    const std::string screen = readFile("screen.txt");
+    EXPECT_NE(screen.find(" ERROR: INFO1=4 INFO2=0 . SEE INSTRUCTIONS FOR INVSTO_D SUBROUTINE"),
+              std::string::npos)
+        << screen;
+    const std::string res = readFile("close.res");
+    EXPECT_NE(res.find(" *** The hydrodynamic calculation failed: the interaction supermatrix "
+                       "could not be inverted (INFO1=4, INFO2=0)"),
+              std::string::npos)
+        << res;
+    EXPECT_EQ(res.find("Translational diffusion"), std::string::npos);
+    EXPECT_FALSE(exists("close.vmt"));
+    // The next case is calculated: two beads of radius 1 at distance 3 with
+    // the Oseen tensor couple by 1/4 across and 1/2 along their axis, so
+    // Dt = (2 (1 + 1/4)/2 + (1 + 1/2)/2)/3 in reduced units.
+    EXPECT_TRUE(exists("apart.vmt"));
+    EXPECT_EQ(lines(readFile("summary.txt")).size(), 1u);
+    const double reduced = (2.0 * (1.0 + 0.25) / 2.0 + (1.0 + 0.5) / 2.0) / 3.0;
+    const double kT = 1.380066E-16 * 293.0;
+    const double dt = kT / (6.0 * 3.1415927 * 0.01 * 1.0E-8) * reduced;
+    EXPECT_NEAR(ctx->store.Dt, dt, 1e-5 * dt);
+}
+
+TEST(BeadModeRun, ZeroMolecularWeightLeavesTheViscosityUncalculated) {
+    WorkDir dir;
+    copyFixture("five.bea");
+    writeFile("zorfa.dat", caseText("No mass", "nomass", "five.bea", "0.", "0") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ASSERT_EQ(runBeadMode(*ctx), 0);
+    const std::string res = readFile("nomass.res");
+    EXPECT_NE(res.find("                   Intrinsic viscosity:  Not calc., M=0"),
+              std::string::npos)
+        << res;
+    EXPECT_EQ(ctx->store.eta_intr, -1.0f);
+    const std::string summary = readFile("summary.txt");
+    EXPECT_EQ(summary.find("Inf"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("NaN"), std::string::npos) << summary;
+    EXPECT_EQ(lines(summary).at(0).substr(90, 10), " -1.00E+00");
+}
+
+// ------------------------------------------------------- CGS and sizes
+
+TEST(BeadModeRun, StokesSphereHasTheStokesEinsteinCoefficients) {
+    // One sphere of 20 A at 293 K in 0.01 P: Dt = kT/(6 pi eta a) and, with
+    // the sphere's own rotational friction, Dr = kT/(8 pi eta a^3).
+    WorkDir dir;
+    writeFile("sphere.bea", "1.0E-8\n     1\n0.0 0.0 0.0 20.0\n");
+    writeFile("zorfa.dat", caseText("Sphere", "sphere", "sphere.bea", "15000.", "0") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.ivolcorr.IVOLR = 1;
+    ASSERT_EQ(runBeadMode(*ctx), 0) << readFile("screen.txt");
+    const double k = 1.380066E-16, T = 293.0, eta = 0.01, a = 20.0E-8, pi = 3.1415927;
+    const double dt = k * T / (6.0 * pi * eta * a);
+    const double dr = k * T / (8.0 * pi * eta * a * a * a);
+    EXPECT_NEAR(ctx->store.Dt, dt, 2e-7 * dt);
+    EXPECT_NEAR(ctx->store.Dr, dr, 2e-6 * dr);
+    // The closed-form cubic resolves the eigenvalues of an isotropic tensor
+    // in single precision to about the cube root of the rounding error: the
+    // five times agree with 1/(6 Dr) to 1 %.
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(ctx->store.tau[i], 1.0 / (6.0 * dr), 1e-2 / (6.0 * dr));
+    EXPECT_NEAR(dt, 1.0726e-6, 1e-10);   // printed as 1.073E-06
+    EXPECT_NE(readFile("sphere.res").find("   Translational diffusion coefficient:  1.073E-06 cm2/s"),
+              std::string::npos);
+}
+
+TEST(Dispatcher, SizeCheckStopsAModelOf2001Beads) {
+    WorkDir dir;
+    auto ctx = std::make_unique<Context>();
+    ctx->units.open(kScreen, "screen.txt", fortio::Status::Replace);
+    Coords& c = ctx->coords;
+    c.N = 2001;
+    for (int i = 1; i <= c.N; ++i) {
+        c.x(i) = static_cast<float>(i);
+        c.r[i - 1] = 0.3f;
+    }
+    try {
+        zorfa(*ctx, 0, 0, 0, 1, 0, kCoordsLength, c.N, c.X(), c.r.data(),
+              ctx->supermatrix.capacity(), ctx->supermatrix.data());
+        ADD_FAILURE() << "no stop";
+    } catch (const Stop& s) {
+        EXPECT_EQ(s.status, 1);
+    }
+    ctx->units.close(kScreen);
+    EXPECT_EQ(readFile("screen.txt"),
+              " N= 2001 requires a dimension of  18021006 for the supermatrix\n"
+              " The maximum dimension is  18003000\n"
+              " You must reduce the number of elements in the model\n"
+              " See the User Guide for this program\n");
+}
+
+TEST(Dispatcher, BeadFileCountOutsideTheArraysStops) {
+    for (const char* count : {" 20001", "     0"}) {
+        WorkDir dir;
+        writeFile("big.bea", std::string("1.0E-8\n") + count + "\n0 0 0 1\n");
+        auto ctx = std::make_unique<Context>();
+        ctx->units.open(kScreen, "screen.txt", fortio::Status::Replace);
+        ctx->genfiles.strfile = "big.bea";
+        try {
+            structure_zorfa(*ctx);
+            ADD_FAILURE() << "no stop for " << count;
+        } catch (const Stop& s) {
+            EXPECT_EQ(s.status, 1);
+        }
+        ctx->units.close(kScreen);
+        EXPECT_NE(readFile("screen.txt").find("***ERROR: Number of beads N="), std::string::npos);
+    }
+}
+
+TEST(Driver, BannerNamesAreCentredAsPrinted) {
+    EXPECT_EQ(bannerName(11, 1), std::string(20, ' ') + "ZORFA Version 1.0" + std::string(23, ' '));
+    EXPECT_EQ(bannerName(21, 1),
+              std::string(17, ' ') + "ZORFATOM Version 1.0" + std::string(25, ' '));
+    EXPECT_EQ(bannerName(25, 3),
+              std::string(14, ' ') + "Fast-ZORFAREL Version 1.0" + std::string(23, ' '));
+}
+
+// ------------------------------------------------------- the program
+
+#ifdef ZORFATOM_EXE
+int runProgram(const std::string& dir) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        const int fd = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        char* argv[] = {const_cast<char*>(ZORFATOM_EXE), nullptr};
+        ::execv(ZORFATOM_EXE, argv);
+        ::_exit(127);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(Program, ExitStatusOfErrorStopsAndInputFailures) {
+    WorkDir dir;
+    // No data file: an input failure, status 2.
+    EXPECT_EQ(runProgram(dir.path()), 2);
+    // The atomic-structure mode needs the primary model: an error stop.
+    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n");
+    EXPECT_EQ(runProgram(dir.path()), 1);
+    EXPECT_NE(readFile("stdout.txt").find("is not available in this version of ZORFATOM"),
+              std::string::npos)
+        << readFile("stdout.txt");
+    // A data file that ends at once with its closing title: normal end.
+    writeFile("zorfatom.dat", "*\n");
+    EXPECT_EQ(runProgram(dir.path()), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace zorfatom
