@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Runs the shipped example: vortan and zorfatom on a real PDB model.
-# Called by the README's first command after ./setup.sh has built build/.
-set -euo pipefail
+# Runs the shipped example: zorfatom and vortan on a real PDB model
+# (1ubq.pdb), in a fresh folder examples/out/.  Needs ./setup.sh first.
+set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../build}
+out=$here/out
 
-state() { printf '%-10s %s\n' "$1" "$2"; }
-for prog in vortan zorfatom framelink; do
-  if [ -x "$build/$prog/$prog" ]; then
-    state "$prog" "built: $build/$prog/$prog"
-  else
-    state "$prog" "not built yet"
-  fi
-done
+rm -rf "$out"
+mkdir -p "$out"
+cp "$here/1ubq.pdb" "$here/zorfatom.dat" "$out/"
+cd "$out"
+
+echo "== zorfatom on 1ubq.pdb (zorfatom.dat) in $out"
+if [ -x "$build/zorfatom/zorfatom" ]; then
+  "$build/zorfatom/zorfatom"
+  echo "== zorfatom exit status: $?"
+  for f in ubq.res summary.txt; do
+    [ -s "$f" ] && { echo "== $f"; cat "$f"; }
+  done
+else
+  echo "zorfatom is not built (run ./setup.sh)"
+fi
+
+echo
+echo "== vortan on 1ubq.pdb"
+if [ -x "$build/vortan/vortan" ]; then
+  "$build/vortan/vortan" 1ubq.pdb
+  echo "== vortan exit status: $?"
+else
+  echo "vortan is not built yet: its scattering computation is still to come"
+fi
