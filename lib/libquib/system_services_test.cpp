@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -141,10 +140,18 @@ TEST_F(SystemServices, SystemClockGivesTheLayout) {
     systemHooks().localTime = nullptr;
     std::string stamp(24, ' ');
     DATETIME(stamp);
-    EXPECT_TRUE(std::regex_match(
-        stamp, std::regex("  [0-3][0-9]-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-"
-                          "[0-9]{4}   [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
-        << stamp;
+    // "  DD-Mon-YYYY   HH:MM:SS": digits where the pattern has "9".
+    const std::string pattern = "  99-Mon-9999   99:99:99";
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        if (pattern[k] == '9') {
+            EXPECT_TRUE(stamp[k] >= '0' && stamp[k] <= '9') << stamp;
+        } else if (k < 5 || k > 7) {
+            EXPECT_EQ(stamp[k], pattern[k]) << stamp;
+        }
+    }
+    const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const std::size_t at = months.find(stamp.substr(5, 3));
+    EXPECT_TRUE(at != std::string::npos && at % 3 == 0) << stamp;
 }
 
 // ------------------------------------------------------------ command line
