@@ -53,6 +53,8 @@ void PRMLINE(std::string_view TEXT, std::string_view DEFAULT, std::string& LINE,
 //        -2  ANSWER of length 0 (nothing read)
 //        -3  the answer is longer than ANSWER, which holds its first
 //            ANSWER.size() characters
+// The line is read up to ANSWER.size() + 4096 characters, so an over-long
+// answer is seen as one.
 void READANS(int UNIT, std::string& ANSWER, int& NCH, std::string_view COMMENTS, int& IERR);
 
 // Asks QUESTION with DEFAULT and returns the answer in ANSWER.  A question
