@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/printed.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +23,6 @@ namespace {
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Standard output written while F runs, the commands' own output included
-// (they share the descriptor).
-template <class F>
-std::string printed(F f) {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
 }
 
 class ShellRunner : public ::testing::Test {

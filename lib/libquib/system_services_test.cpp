@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/printed.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,22 +21,6 @@ std::tm clockAt(int year, int month, int day, int hour, int minute, int second) 
     t.tm_min = minute;
     t.tm_sec = second;
     return t;
-}
-
-// Standard output written while F runs.
-template <class F>
-std::string printed(F f) {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (...) {
-        std::fflush(stdout);
-        ::testing::internal::GetCapturedStdout();
-        throw;
-    }
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
 }
 
 class SystemServices : public ::testing::Test {

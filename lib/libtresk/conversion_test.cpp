@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/printed.h"
+
 #include <cfloat>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-// Runs F with standard output captured; returns what it printed.
-template <class F>
-std::string printed(F f) {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
 
 // ------------------------------------------------------- integer to text
 

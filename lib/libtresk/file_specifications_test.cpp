@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/printed.h"
+
 #include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 namespace {
-
-// Standard output written while F runs.
-std::string printed(const std::function<void()>& f) {
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
 
 std::string trimmed(const std::string& s) {
     const std::size_t n = s.find_last_not_of(' ');

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/printed.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -14,15 +16,6 @@
 // (-170.5674972726612, 171.61447887182298) and single precision.
 
 namespace {
-
-// Runs F with standard output captured; returns what it printed.
-template <class F>
-std::string printedBy(F f) {
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
 
 // ------------------------------------------------------------ real codes
 
@@ -41,7 +34,7 @@ class RealConstants : public ::testing::TestWithParam<RealCase> {};
 TEST_P(RealConstants, DoublePrecision) {
     const RealCase& c = GetParam();
     double v = 0;
-    EXPECT_EQ(printedBy([&] { v = X02RMDC(c.code); }), "");
+    EXPECT_EQ(printed([&] { v = X02RMDC(c.code); }), "");
     if (c.dblTol == 0)
         EXPECT_EQ(v, c.dbl);
     else
@@ -52,7 +45,7 @@ TEST_P(RealConstants, DoublePrecision) {
 TEST_P(RealConstants, SinglePrecision) {
     const RealCase& c = GetParam();
     float v = 0;
-    EXPECT_EQ(printedBy([&] { v = X02RMDCS(c.code); }), "");
+    EXPECT_EQ(printed([&] { v = X02RMDCS(c.code); }), "");
     if (c.sglTol == 0)
         EXPECT_EQ(v, c.sgl);
     else
@@ -110,7 +103,7 @@ class IntegerConstants : public ::testing::TestWithParam<IntegerCase> {};
 TEST_P(IntegerConstants, FromDoublePrecision) {
     const IntegerCase& c = GetParam();
     int v = -1;
-    EXPECT_EQ(printedBy([&] { v = X02IMDC(c.code); }), "");
+    EXPECT_EQ(printed([&] { v = X02IMDC(c.code); }), "");
     EXPECT_EQ(v, c.dbl);
     EXPECT_EQ(X02IMDC(c.code), v);
 }
@@ -118,7 +111,7 @@ TEST_P(IntegerConstants, FromDoublePrecision) {
 TEST_P(IntegerConstants, FromSinglePrecision) {
     const IntegerCase& c = GetParam();
     int v = -1;
-    EXPECT_EQ(printedBy([&] { v = X02IMDCS(c.code); }), "");
+    EXPECT_EQ(printed([&] { v = X02IMDCS(c.code); }), "");
     EXPECT_EQ(v, c.sgl);
     EXPECT_EQ(X02IMDCS(c.code), v);
 }
@@ -152,7 +145,7 @@ class WrongRealCodeDouble : public ::testing::TestWithParam<int> {};
 
 TEST_P(WrongRealCodeDouble, MessageAndPrecisionReturned) {
     double v = 0;
-    EXPECT_EQ(printedBy([&] { v = X02RMDC(GetParam()); }),
+    EXPECT_EQ(printed([&] { v = X02RMDC(GetParam()); }),
               " X02RMDC --E- Wrong action code.\n");
     EXPECT_EQ(v, 2.220446049250313e-16);
 }
@@ -163,7 +156,7 @@ class WrongRealCodeSingle : public ::testing::TestWithParam<int> {};
 
 TEST_P(WrongRealCodeSingle, MessageAndPrecisionReturned) {
     float v = 0;
-    EXPECT_EQ(printedBy([&] { v = X02RMDCS(GetParam()); }),
+    EXPECT_EQ(printed([&] { v = X02RMDCS(GetParam()); }),
               " X02RMDCS -E- Wrong action code.\n");
     EXPECT_EQ(v, 0x1p-23f);
 }
@@ -174,12 +167,12 @@ class WrongIntegerCode : public ::testing::TestWithParam<int> {};
 
 TEST_P(WrongIntegerCode, MessageAndZeroReturned) {
     int v = -1;
-    EXPECT_EQ(printedBy([&] { v = X02IMDC(GetParam()); }),
+    EXPECT_EQ(printed([&] { v = X02IMDC(GetParam()); }),
               " X02IMDC --E- Wrong argument value.\n");
     EXPECT_EQ(v, 0);
     // The single-precision routine writes the same text.
     v = -1;
-    EXPECT_EQ(printedBy([&] { v = X02IMDCS(GetParam()); }),
+    EXPECT_EQ(printed([&] { v = X02IMDCS(GetParam()); }),
               " X02IMDC --E- Wrong argument value.\n");
     EXPECT_EQ(v, 0);
 }
@@ -206,13 +199,13 @@ TEST(Probes, BaseDigitsAndRounding) {
 TEST(Probes, MinimumExponentFindsGradualUnderflow) {
     int emin = 0, ieee = 0;
     double rmin = 0;
-    EXPECT_EQ(printedBy([&] { X02MDC3(emin, rmin, ieee, 2, 53); }), "");
+    EXPECT_EQ(printed([&] { X02MDC3(emin, rmin, ieee, 2, 53); }), "");
     EXPECT_EQ(emin, -1021);
     EXPECT_EQ(rmin, DL::min());
     EXPECT_EQ(ieee, 1);
 
     float rminf = 0;
-    EXPECT_EQ(printedBy([&] { X02MDCS3(emin, rminf, ieee, 2, 24); }), "");
+    EXPECT_EQ(printed([&] { X02MDCS3(emin, rminf, ieee, 2, 24); }), "");
     EXPECT_EQ(emin, -125);
     EXPECT_EQ(rminf, FL::min());
     EXPECT_EQ(ieee, 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/printed.h"
+
 #include <cstdio>
 #include <string>
 
@@ -73,15 +75,6 @@ TEST(I05mes, InterleavesWithOtherStdioOutput) {
 #include "libtresk/sysinf.h"
 
 namespace {
-
-template <class F>
-std::string printed(F f) {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
 
 // A file in the temporary directory, removed at the end of the test.
 struct TempFile {
@@ -214,16 +207,18 @@ TEST(I05rsl, ReadErrorIsReported) {
 TEST(I05rsl, ChannelBelowOneStops) {
     std::string line(8, ' ');
     int nch, ierr;
-    std::string out;
-    try {
-        out = printed([&] { I05RSL(0, line, nch, "!", ierr); });
-        FAIL() << "no stop";
-    } catch (const Stop& s) {
-        std::fflush(stdout);
-        out = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(s.status, 1);
-        EXPECT_EQ(s.text, "");
-    }
+    int status = -1;
+    std::string text = "no stop";
+    const std::string out = printed([&] {
+        try {
+            I05RSL(0, line, nch, "!", ierr);
+        } catch (const Stop& s) {
+            status = s.status;
+            text = s.text;
+        }
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(text, "");
     EXPECT_EQ(out, " I05RSL --E- Zero or negative input channel number!\n");
     EXPECT_EQ(ierr, -1);
 }

@@ -1,6 +1,8 @@
 #include "libtresk/word_grammar.h"
 
 #include <gtest/gtest.h>
+
+#include "test_support/printed.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,15 +11,6 @@
 #include <vector>
 
 namespace {
-
-template <class F>
-std::string printed(F f) {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
 
 std::string trim(const std::string& s) {
     const auto e = s.find_last_not_of(' ');
