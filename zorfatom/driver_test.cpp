@@ -476,6 +476,21 @@ TEST(Program, ExitStatusOfErrorStopsAndInputFailures) {
     writeFile("zorfatom.dat", "*\n");
     EXPECT_EQ(runProgram(dir.path()), 0);
 }
+
+TEST(Program, OutputLostWhenClosingIsReportedNotACrash) {
+    // The results file's head is still buffered when the run stops; writing
+    // it on a full device fails as the file closes.
+    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WorkDir dir;
+    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n");
+    ASSERT_EQ(::symlink("/dev/full", "prot.res"), 0);
+    EXPECT_EQ(runProgram(dir.path()), 1);
+    const std::string out = readFile("stdout.txt");
+    EXPECT_NE(out.find("is not available in this version of ZORFATOM"), std::string::npos) << out;
+    EXPECT_NE(out.find("zorfatom: error closing file 'prot.res' (unit 9): No space left on device"),
+              std::string::npos)
+        << out;
+}
 #endif
 
 }  // namespace
