@@ -365,6 +365,61 @@ TEST(BeadModeRun, ZeroMolecularWeightLeavesTheViscosityUncalculated) {
     EXPECT_EQ(lines(summary).at(0).substr(90, 10), " -1.00E+00");
 }
 
+// A model without usable results: the case gets a failure note and no
+// numbers in any file, not even the log of the internal working mode, and
+// the next case is calculated.
+struct UnusableModel {
+    const char* name;
+    const char* beads;    // the bead file
+    const char* reason;   // the failure note of the results file
+};
+void PrintTo(const UnusableModel& m, std::ostream* os) { *os << m.name; }
+
+class UnusableModelCase : public ::testing::TestWithParam<UnusableModel> {};
+
+TEST_P(UnusableModelCase, GivesAFailureNoteAndNoNumbers) {
+    const UnusableModel& m = GetParam();
+    WorkDir dir;
+    writeFile("bad.bea", m.beads);
+    writeFile("good.bea", "1.0E-8\n     2\n0 0 0 1\n3 0 0 1\n");
+    writeFile("zorfa.dat", caseText("Bad", "bad", "bad.bea", "15000.", "1") +
+                               caseText("Good", "good", "good.bea", "15000.", "1") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modepub = 1;   // named log
+    ASSERT_EQ(runBeadMode(*ctx), 0) << readFile("screen.txt");
+
+    const std::string res = readFile("bad.res");
+    EXPECT_NE(res.find(std::string(" *** The hydrodynamic calculation failed: ") + m.reason),
+              std::string::npos)
+        << res;
+    EXPECT_EQ(res.find("Translational diffusion"), std::string::npos) << res;
+    EXPECT_FALSE(exists("bad.vmt"));
+    for (const char* f : {"bad.res", "bad.log", "screen.txt", "summary.txt"}) {
+        const std::string t = readFile(f);
+        for (const char* bad : {"NaN", "Inf", "nan", "inf"})
+            EXPECT_EQ(t.find(bad), std::string::npos) << f << ":\n" << t;
+    }
+    EXPECT_TRUE(exists("good.vmt"));
+    EXPECT_EQ(lines(readFile("summary.txt")).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeadFiles, UnusableModelCase,
+    ::testing::Values(
+        // The length unit converts every result: zero or negative has no
+        // physical meaning.
+        UnusableModel{"ZeroLengthUnit", "0.\n     2\n0 0 0 1\n3 0 0 1\n",
+                      "the unit of length of the model is not positive"},
+        UnusableModel{"NegativeLengthUnit", "-1.0E-8\n     2\n0 0 0 1\n3 0 0 1\n",
+                      "the unit of length of the model is not positive"},
+        // Radii whose cubes underflow: the reduced times overflow.
+        UnusableModel{"VanishingRadii", "1.0E-8\n     2\n0 0 0 1E-30\n3 0 0 1E-30\n",
+                      "the calculation gave no finite result"},
+        // Beads so far apart that the rotational friction overflows.
+        UnusableModel{"FarApartBeads", "1.0E-8\n     2\n0 0 0 1\n3E18 0 0 1\n",
+                      "the calculation gave no finite result"}),
+    [](const ::testing::TestParamInfo<UnusableModel>& p) { return std::string(p.param.name); });
+
 // ------------------------------------------------------- CGS and sizes
 
 TEST(BeadModeRun, StokesSphereHasTheStokesEinsteinCoefficients) {
