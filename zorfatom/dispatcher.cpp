@@ -75,12 +75,16 @@ bool zorfa(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
                 "4X,9(E10.4,1X),/)",
                 tv[0], rv[3], 1.0f / (6.0f * rv[3]), rv[10], rv[11], rv[12], rv[13], rv[14], tv[5]);
     } else if (IND == 2 || IND == 3) {
-        u.printList(kScreen, "***ERROR: The double-sum approximation (IND=", IND,
-                    ") is not available in this version of ZORFATOM");
+        u.print(kScreen,
+                "(' ***ERROR: The double-sum approximation (IND=',I2,"
+                "') is not available in this version of ZORFATOM')",
+                IND);
         throw Stop{1};
     } else if (IND == 4) {
-        u.printList(kScreen, "***ERROR: The iterative method (IND=", IND,
-                    ") is not available in this version of ZORFATOM");
+        u.print(kScreen,
+                "(' ***ERROR: The iterative method (IND=',I2,"
+                "') is not available in this version of ZORFATOM')",
+                IND);
         throw Stop{1};
     } else {
         u.printList(kScreen, " ERROR IND=", IND, " NOT EQUAL 0, 1, 2, 3, 4 or 9");

@@ -470,6 +470,47 @@ TEST(Dispatcher, SizeCheckStopsAModelOf2001Beads) {
               " See the User Guide for this program\n");
 }
 
+// The treatments that this version does not contain stop the run with one
+// message line naming them.
+struct MissingTreatment {
+    int IND;
+    const char* screen;
+};
+
+class MissingTreatmentCase : public ::testing::TestWithParam<MissingTreatment> {};
+
+TEST_P(MissingTreatmentCase, StopsWithOneMessageLine) {
+    const MissingTreatment& m = GetParam();
+    WorkDir dir;
+    auto ctx = std::make_unique<Context>();
+    ctx->units.open(kScreen, "screen.txt", fortio::Status::Replace);
+    Coords& c = ctx->coords;
+    c.N = 2;
+    c.x(2) = 3.0f;
+    c.r[0] = c.r[1] = 1.0f;
+    ctx->data = Data{293.0f, 0.01f, 1.0E-8f, 15000.0f, 0.27f};
+    try {
+        zorfa(*ctx, 0, 0, 0, m.IND, 0, kCoordsLength, c.N, c.X(), c.r.data(),
+              ctx->supermatrix.capacity(), ctx->supermatrix.data());
+        ADD_FAILURE() << "no stop";
+    } catch (const Stop& s) {
+        EXPECT_EQ(s.status, 1);
+    }
+    ctx->units.close(kScreen);
+    EXPECT_EQ(readFile("screen.txt"), m.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Treatments, MissingTreatmentCase,
+    ::testing::Values(
+        MissingTreatment{2, " ***ERROR: The double-sum approximation (IND= 2) is not available "
+                            "in this version of ZORFATOM\n"},
+        MissingTreatment{3, " ***ERROR: The double-sum approximation (IND= 3) is not available "
+                            "in this version of ZORFATOM\n"},
+        MissingTreatment{4, " ***ERROR: The iterative method (IND= 4) is not available in this "
+                            "version of ZORFATOM\n"},
+        MissingTreatment{7, "  ERROR IND= 7 NOT EQUAL 0, 1, 2, 3, 4 or 9\n"}));
+
 TEST(Dispatcher, BeadFileCountOutsideTheArraysStops) {
     for (const char* count : {" 20001", "     0"}) {
         WorkDir dir;
