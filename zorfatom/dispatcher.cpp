@@ -47,23 +47,44 @@ bool zorfa(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
     }
 
     ctx.failure.clear();
+    // The length unit turns every reduced result into CGS units; without a
+    // positive one the results would be meaningless (negative sizes and
+    // times) or infinite.
+    if (!(ctx.data.L > 0.0f) || !std::isfinite(ctx.data.L)) {
+        u.print(kScreen, "(' ***ERROR: The unit of length of the model is not positive')");
+        ctx.failure = "the unit of length of the model is not positive";
+        return false;
+    }
     auto& tv = ctx.travis.v;
     auto& rv = ctx.rot.v;
     if (IND == 0 || IND == 1 || IND == 9) {
         if (!trv_d(ctx, IVOLG, IVOLR, IVOLV, IND, IP, nmx, N, X, e, capacity, packed))
             return false;
+        // Rounding or overflow in the reduced results (extreme radii or
+        // distances) leaves nothing to report: not even the log shows them.
+        if (!allFinite(tv.data(), tv.size()) || !allFinite(rv.data(), rv.size()) ||
+            !allFinite(ctx.other.v.data(), ctx.other.v.size()) ||
+            !allFinite(ctx.tens.v.data(), ctx.tens.v.size()) || rv[3] == 0.0f) {
+            u.print(kScreen, "(' ***ERROR: The hydrodynamic calculation gave no finite result')");
+            ctx.failure = "the calculation gave no finite result";
+            return false;
+        }
         u.printList(kLog, "FUERA DE  trv_d");
         u.print(kLog,
                 "('    Results in REDUCED units: DT,DR,TIMH,','TIM1,TIM2,TIM3,TIM4,TIM5,VIS',/,"
                 "4X,9(E10.4,1X),/)",
                 tv[0], rv[3], 1.0f / (6.0f * rv[3]), rv[10], rv[11], rv[12], rv[13], rv[14], tv[5]);
     } else if (IND == 2 || IND == 3) {
-        u.printList(kScreen, "***ERROR: The double-sum approximation (IND=", IND,
-                    ") is not available in this version of ZORFATOM");
+        u.print(kScreen,
+                "(' ***ERROR: The double-sum approximation (IND=',I2,"
+                "') is not available in this version of ZORFATOM')",
+                IND);
         throw Stop{1};
     } else if (IND == 4) {
-        u.printList(kScreen, "***ERROR: The iterative method (IND=", IND,
-                    ") is not available in this version of ZORFATOM");
+        u.print(kScreen,
+                "(' ***ERROR: The iterative method (IND=',I2,"
+                "') is not available in this version of ZORFATOM')",
+                IND);
         throw Stop{1};
     } else {
         u.printList(kScreen, " ERROR IND=", IND, " NOT EQUAL 0, 1, 2, 3, 4 or 9");

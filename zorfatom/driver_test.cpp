@@ -365,6 +365,61 @@ TEST(BeadModeRun, ZeroMolecularWeightLeavesTheViscosityUncalculated) {
     EXPECT_EQ(lines(summary).at(0).substr(90, 10), " -1.00E+00");
 }
 
+// A model without usable results: the case gets a failure note and no
+// numbers in any file, not even the log of the internal working mode, and
+// the next case is calculated.
+struct UnusableModel {
+    const char* name;
+    const char* beads;    // the bead file
+    const char* reason;   // the failure note of the results file
+};
+void PrintTo(const UnusableModel& m, std::ostream* os) { *os << m.name; }
+
+class UnusableModelCase : public ::testing::TestWithParam<UnusableModel> {};
+
+TEST_P(UnusableModelCase, GivesAFailureNoteAndNoNumbers) {
+    const UnusableModel& m = GetParam();
+    WorkDir dir;
+    writeFile("bad.bea", m.beads);
+    writeFile("good.bea", "1.0E-8\n     2\n0 0 0 1\n3 0 0 1\n");
+    writeFile("zorfa.dat", caseText("Bad", "bad", "bad.bea", "15000.", "1") +
+                               caseText("Good", "good", "good.bea", "15000.", "1") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modepub = 1;   // named log
+    ASSERT_EQ(runBeadMode(*ctx), 0) << readFile("screen.txt");
+
+    const std::string res = readFile("bad.res");
+    EXPECT_NE(res.find(std::string(" *** The hydrodynamic calculation failed: ") + m.reason),
+              std::string::npos)
+        << res;
+    EXPECT_EQ(res.find("Translational diffusion"), std::string::npos) << res;
+    EXPECT_FALSE(exists("bad.vmt"));
+    for (const char* f : {"bad.res", "bad.log", "screen.txt", "summary.txt"}) {
+        const std::string t = readFile(f);
+        for (const char* bad : {"NaN", "Inf", "nan", "inf"})
+            EXPECT_EQ(t.find(bad), std::string::npos) << f << ":\n" << t;
+    }
+    EXPECT_TRUE(exists("good.vmt"));
+    EXPECT_EQ(lines(readFile("summary.txt")).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeadFiles, UnusableModelCase,
+    ::testing::Values(
+        // The length unit converts every result: zero or negative has no
+        // physical meaning.
+        UnusableModel{"ZeroLengthUnit", "0.\n     2\n0 0 0 1\n3 0 0 1\n",
+                      "the unit of length of the model is not positive"},
+        UnusableModel{"NegativeLengthUnit", "-1.0E-8\n     2\n0 0 0 1\n3 0 0 1\n",
+                      "the unit of length of the model is not positive"},
+        // Radii whose cubes underflow: the reduced times overflow.
+        UnusableModel{"VanishingRadii", "1.0E-8\n     2\n0 0 0 1E-30\n3 0 0 1E-30\n",
+                      "the calculation gave no finite result"},
+        // Beads so far apart that the rotational friction overflows.
+        UnusableModel{"FarApartBeads", "1.0E-8\n     2\n0 0 0 1\n3E18 0 0 1\n",
+                      "the calculation gave no finite result"}),
+    [](const ::testing::TestParamInfo<UnusableModel>& p) { return std::string(p.param.name); });
+
 // ------------------------------------------------------- CGS and sizes
 
 TEST(BeadModeRun, StokesSphereHasTheStokesEinsteinCoefficients) {
@@ -414,6 +469,47 @@ TEST(Dispatcher, SizeCheckStopsAModelOf2001Beads) {
               " You must reduce the number of elements in the model\n"
               " See the User Guide for this program\n");
 }
+
+// The treatments that this version does not contain stop the run with one
+// message line naming them.
+struct MissingTreatment {
+    int IND;
+    const char* screen;
+};
+
+class MissingTreatmentCase : public ::testing::TestWithParam<MissingTreatment> {};
+
+TEST_P(MissingTreatmentCase, StopsWithOneMessageLine) {
+    const MissingTreatment& m = GetParam();
+    WorkDir dir;
+    auto ctx = std::make_unique<Context>();
+    ctx->units.open(kScreen, "screen.txt", fortio::Status::Replace);
+    Coords& c = ctx->coords;
+    c.N = 2;
+    c.x(2) = 3.0f;
+    c.r[0] = c.r[1] = 1.0f;
+    ctx->data = Data{293.0f, 0.01f, 1.0E-8f, 15000.0f, 0.27f};
+    try {
+        zorfa(*ctx, 0, 0, 0, m.IND, 0, kCoordsLength, c.N, c.X(), c.r.data(),
+              ctx->supermatrix.capacity(), ctx->supermatrix.data());
+        ADD_FAILURE() << "no stop";
+    } catch (const Stop& s) {
+        EXPECT_EQ(s.status, 1);
+    }
+    ctx->units.close(kScreen);
+    EXPECT_EQ(readFile("screen.txt"), m.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Treatments, MissingTreatmentCase,
+    ::testing::Values(
+        MissingTreatment{2, " ***ERROR: The double-sum approximation (IND= 2) is not available "
+                            "in this version of ZORFATOM\n"},
+        MissingTreatment{3, " ***ERROR: The double-sum approximation (IND= 3) is not available "
+                            "in this version of ZORFATOM\n"},
+        MissingTreatment{4, " ***ERROR: The iterative method (IND= 4) is not available in this "
+                            "version of ZORFATOM\n"},
+        MissingTreatment{7, "  ERROR IND= 7 NOT EQUAL 0, 1, 2, 3, 4 or 9\n"}));
 
 TEST(Dispatcher, BeadFileCountOutsideTheArraysStops) {
     for (const char* count : {" 20001", "     0"}) {
@@ -475,6 +571,21 @@ TEST(Program, ExitStatusOfErrorStopsAndInputFailures) {
     // A data file that ends at once with its closing title: normal end.
     writeFile("zorfatom.dat", "*\n");
     EXPECT_EQ(runProgram(dir.path()), 0);
+}
+
+TEST(Program, OutputLostWhenClosingIsReportedNotACrash) {
+    // The results file's head is still buffered when the run stops; writing
+    // it on a full device fails as the file closes.
+    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WorkDir dir;
+    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n");
+    ASSERT_EQ(::symlink("/dev/full", "prot.res"), 0);
+    EXPECT_EQ(runProgram(dir.path()), 1);
+    const std::string out = readFile("stdout.txt");
+    EXPECT_NE(out.find("is not available in this version of ZORFATOM"), std::string::npos) << out;
+    EXPECT_NE(out.find("zorfatom: error closing file 'prot.res' (unit 9): No space left on device"),
+              std::string::npos)
+        << out;
 }
 #endif
 

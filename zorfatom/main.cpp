@@ -37,7 +37,16 @@ int main() {
         std::fprintf(stderr, "zorfatom: internal error: %s\n", e.what());
         status = 1;
     }
-    if (ctx) ctx->units.closeAll();
+    if (ctx) {
+        // Output that is still buffered is written when the files close; a
+        // failure there (a full disk) is an output failure of the run.
+        try {
+            ctx->units.closeAll();
+        } catch (const fortio::Error& e) {
+            std::fprintf(stderr, "zorfatom: %s\n", e.what());
+            if (status == 0) status = 2;
+        }
+    }
     std::fflush(stdout);
     return status;
 }
