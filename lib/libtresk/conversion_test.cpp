@@ -5,6 +5,7 @@
 #include "test_support/printed.h"
 
 #include <cfloat>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -273,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         R2cCase{-12345.0, 2, 1, 2, 16, "-****", 5, -4},
         R2cCase{12345.0, 3, 1, 3, 16, "******", 6, -4},
         R2cCase{1.5, 1, 3, 7, 16, "1.500", 5, 1},
+        R2cCase{1.5, 1, 3, INT_MIN, 16, "1.500", 5, 1},
         R2cCase{1.5, -1, 3, 1, 16, "1.500", 5, 10},
         R2cCase{1.5, 1, 20, 1, 32, "1.500000000000000", 17, 2},
         // shortened to fit: fewer fraction digits first
