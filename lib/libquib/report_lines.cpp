@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "fortio/fortio.h"
@@ -92,7 +93,7 @@ void LABLINE(std::string_view LABEL, std::string_view VALUE, std::string_view TA
     if (w + t + l == 0) return;
 
     // Columns (1-based): colon F, value start VS.
-    const int col = std::abs(COLPOS);
+    const int col = COLPOS < -INT_MAX ? INT_MAX : std::abs(COLPOS);  // |INT_MIN| does not exist
     int f = 0;
     int vs;
     if (w > 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         LabCase{"BlankValueOnlyLabel", "label", "   ", "", 60, 0, '.', 128, "label", 5},
         LabCase{"RightAlignedLabel", "abc", "1", "", -20, 0, '.', 128,
                 std::string(14, ' ') + "abc: 1", 20},
+        LabCase{"MostNegativeColumn", "abc", "1", "", INT_MIN, 0, '.', 20,
+                std::string(13, ' ') + "abc: 1", 19},
         LabCase{"NoLabel", "", "xyz", "", 10, 0, '.', 128, std::string(9, ' ') + "xyz", 12},
         LabCase{"Tail", "L", "v", "tail", 10, 30, '.', 40,
                 "L .... : v" + std::string(19, ' ') + "tail", 33},
