@@ -146,7 +146,7 @@ void WLABREAL(int UNIT, std::string_view LABEL, double X, int NI, int NF, int CO
     if (X == 0.0) {
         value.replace(0, 3, "0.0");
     } else {
-        if (NI + NF <= 0) {
+        if (static_cast<long long>(NI) + NF <= 0) {  // no int overflow for extreme counts
             NI = 1;
             NF = 3;
         }

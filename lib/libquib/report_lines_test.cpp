@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libtresk/channels.h"
+#include "test_support/printed.h"
 
 namespace {
 
@@ -128,6 +129,15 @@ TEST(ReportLines, LogLinesWithColonInColumn59) {
         EXPECT_EQ(lines[i].find(':'), 58u) << lines[i];
         EXPECT_EQ(lines[i].find_first_not_of(' ', 59), 60u) << lines[i];
     }
+}
+
+// Digit counts that add up to nothing (here beyond the integer range) take
+// the defaults 1 and 3.
+TEST(ReportLines, RealWithExtremeDigitCountsTakesTheDefaults) {
+    int ios = -1;
+    EXPECT_EQ(printed([&] { WLABREAL(6, "X", 1.5, INT_MIN, INT_MIN, 1, 10, '.', ios); }),
+              " X .... : 1.500\n");
+    EXPECT_EQ(ios, 0);
 }
 
 TEST(ReportLines, StandardChannelsGoToStandardOutput) {
