@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "fortio/fortio.h"
@@ -92,7 +93,7 @@ void LABLINE(std::string_view LABEL, std::string_view VALUE, std::string_view TA
     if (w + t + l == 0) return;
 
     // Columns (1-based): colon F, value start VS.
-    const int col = std::abs(COLPOS);
+    const int col = COLPOS < -INT_MAX ? INT_MAX : std::abs(COLPOS);  // |INT_MIN| does not exist
     int f = 0;
     int vs;
     if (w > 0) {
@@ -145,7 +146,7 @@ void WLABREAL(int UNIT, std::string_view LABEL, double X, int NI, int NF, int CO
     if (X == 0.0) {
         value.replace(0, 3, "0.0");
     } else {
-        if (NI + NF <= 0) {
+        if (static_cast<long long>(NI) + NF <= 0) {  // no int overflow for extreme counts
             NI = 1;
             NF = 3;
         }

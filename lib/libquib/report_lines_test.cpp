@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "libtresk/channels.h"
+#include "test_support/printed.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         LabCase{"BlankValueOnlyLabel", "label", "   ", "", 60, 0, '.', 128, "label", 5},
         LabCase{"RightAlignedLabel", "abc", "1", "", -20, 0, '.', 128,
                 std::string(14, ' ') + "abc: 1", 20},
+        LabCase{"MostNegativeColumn", "abc", "1", "", INT_MIN, 0, '.', 20,
+                std::string(13, ' ') + "abc: 1", 19},
         LabCase{"NoLabel", "", "xyz", "", 10, 0, '.', 128, std::string(9, ' ') + "xyz", 12},
         LabCase{"Tail", "L", "v", "tail", 10, 30, '.', 40,
                 "L .... : v" + std::string(19, ' ') + "tail", 33},
@@ -125,6 +129,15 @@ TEST(ReportLines, LogLinesWithColonInColumn59) {
         EXPECT_EQ(lines[i].find(':'), 58u) << lines[i];
         EXPECT_EQ(lines[i].find_first_not_of(' ', 59), 60u) << lines[i];
     }
+}
+
+// Digit counts that add up to nothing (here beyond the integer range) take
+// the defaults 1 and 3.
+TEST(ReportLines, RealWithExtremeDigitCountsTakesTheDefaults) {
+    int ios = -1;
+    EXPECT_EQ(printed([&] { WLABREAL(6, "X", 1.5, INT_MIN, INT_MIN, 1, 10, '.', ios); }),
+              " X .... : 1.500\n");
+    EXPECT_EQ(ios, 0);
 }
 
 TEST(ReportLines, StandardChannelsGoToStandardOutput) {

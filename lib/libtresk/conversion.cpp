@@ -651,7 +651,7 @@ void R02R2C1(double X, std::string& TEXT, int NI, int NF, int& NCH, int KIND, in
     if (l == 0) return fail(-2, " --E- Zero output string length specified.", 0);
     if (NI + NF <= 0) return fail(-1, " --E- Zero mantissa length specified.", 0);
     IERR = 0;
-    if (std::abs(CODE) > 3) {
+    if (CODE < -3 || CODE > 3) {
         CODE = 1;
         IERR = 1;
         warn(" --W- Wrong format, must be 0, +-1, +-2, or +-3, assumed 1.");

@@ -5,7 +5,9 @@
 #include "test_support/printed.h"
 
 #include <cfloat>
+#include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -272,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         R2cCase{-12345.0, 2, 1, 2, 16, "-****", 5, -4},
         R2cCase{12345.0, 3, 1, 3, 16, "******", 6, -4},
         R2cCase{1.5, 1, 3, 7, 16, "1.500", 5, 1},
+        R2cCase{1.5, 1, 3, INT_MIN, 16, "1.500", 5, 1},
         R2cCase{1.5, -1, 3, 1, 16, "1.500", 5, 10},
         R2cCase{1.5, 1, 20, 1, 32, "1.500000000000000", 17, 2},
         // shortened to fit: fewer fraction digits first
@@ -344,6 +347,46 @@ TEST(R02r2c2, ResultInDeclaredLengthOrLengthLine) {
     EXPECT_EQ(printed([&] { r = R02R2C2(12345.678, 1, 3, nch, 2, 1, ifail, 6); }), "");
     EXPECT_EQ(ifail, -3);
 }
+
+// ------------------------------------------------- printing thresholds
+
+// The conversions print only for a status below -9 on entry: -9 is silent,
+// -10 explains.
+struct ThresholdCase {
+    std::string name;
+    std::function<void(int&)> call;  // a call that fails or warns
+};
+
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintingThreshold : public ::testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(PrintingThreshold, SilentAtMinus9AndPrintedAtMinus10) {
+    const ThresholdCase& c = GetParam();
+    int status = -9;
+    EXPECT_EQ(printed([&] { c.call(status); }), "");
+    status = -10;
+    EXPECT_NE(printed([&] { c.call(status); }), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrintingThreshold,
+    ::testing::Values(
+        ThresholdCase{"R02C2I1", [](int& s) { R02C2I1("12a", s); }},
+        ThresholdCase{"R02C2I1Warning", [](int& s) { R02C2I1("-3.7", s); }},
+        ThresholdCase{"R02C2R1", [](int& s) { R02C2R1("1x", s); }},
+        ThresholdCase{"R02R2C1Warning",
+                      [](int& s) {
+                          std::string t(16, ' ');
+                          int nch;
+                          R02R2C1(1.5, t, 1, 3, nch, 2, 7, s);
+                      }},
+        ThresholdCase{"R02R2C1Error", [](int& s) {
+                          std::string t(16, ' ');
+                          int nch;
+                          R02R2C1(12345.0, t, 2, 1, nch, 2, 2, s);
+                      }}),
+    [](const ::testing::TestParamInfo<ThresholdCase>& i) { return i.param.name; });
 
 // ---------------------------------------------------------------- helpers
 

@@ -171,7 +171,8 @@ void R02GEL(std::string_view LINE, int NW, std::string_view DELIMS, std::string_
         ++NCH;
         WRDADDC(c, WORD, NCH, maxLen, cut);
     };
-    // A word ends; true when it is the one wanted.
+    // A word ends; true when it is the one wanted.  An empty word was not
+    // cut, whatever happened to a word before it in this scan.
     auto wordEnd = [&](bool empty) {
         ++NFOUND;
         DCH = prevDelim;
@@ -179,6 +180,7 @@ void R02GEL(std::string_view LINE, int NW, std::string_view DELIMS, std::string_
             BLKFILL(WORD);
             NCH = 0;
             WSTART = 0;
+            cut = 0;
         }
         return NFOUND == NW || NW == -1;
     };
@@ -332,6 +334,7 @@ void R02GEL(std::string_view LINE, int NW, std::string_view DELIMS, std::string_
         DCH = prevDelim;
         BLKFILL(WORD);
         NCH = 0;
+        cut = 0;
         IERR = 1;
         if (NW > 0 && NW > NFOUND) {
             IERR = -1;

@@ -162,6 +162,45 @@ TEST(R02gel, LongWordIsCutWithOneWarningPerCharacter) {
     EXPECT_EQ(words, (std::vector<Word>{{"abc", 2, ' '}, {"fg", 1, ' '}, {"", -1, ' '}}));
 }
 
+// Asking for word n rescans the line; a long word cut on the way must not
+// mark the empty word asked for as cut.
+struct CutBeforeCase {
+    int nw;
+    std::string word;
+    int ierr;
+};
+
+void PrintTo(const CutBeforeCase& c, std::ostream* os) { *os << "word " << c.nw; }
+
+class R02gelAfterACutWord : public ::testing::TestWithParam<CutBeforeCase> {};
+
+TEST_P(R02gelAfterACutWord, OnlyTheCutWordCarriesTheCutStatus) {
+    const CutBeforeCase& c = GetParam();
+    std::string word(3, ' '), stack(4, ' ');
+    int nch = -1, nfound = 0, wstart = 0, pos = 0, state = 1, depth = 0, ierr = 0;
+    char ch = ' ', dch = ' ';
+    printed([&] {
+        R02GEL("abcdefg,,", c.nw, ",", "", "", 0, word, nch, nfound, wstart, pos, ch, dch, state,
+               depth, stack, ierr);
+    });
+    EXPECT_EQ(trim(word), c.word);
+    EXPECT_EQ(ierr, c.ierr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, R02gelAfterACutWord,
+                         ::testing::Values(CutBeforeCase{1, "abc", 2},  // cut, line goes on
+                                           CutBeforeCase{2, "", 0},     // empty, line goes on
+                                           CutBeforeCase{3, "", 1}));   // trailing empty word
+
+TEST(R02tnw3, EmptyWordAfterACutWordIsNoError) {
+    SaveTTW save = {1, 0, 0, 0, 0, 0, 0, 0, ' '};
+    std::string word(3, ' '), stack(8, ' ');
+    int nch, ierr;
+    printed([&] { R02TNW3("abcdefg,,x", 2, ",", "", "", word, nch, save, stack, ierr); });
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nch, 0);
+}
+
 TEST(R02gel, NestingDeeperThanTheStackIsRefused) {
     std::vector<Word> words;
     const std::string out =
