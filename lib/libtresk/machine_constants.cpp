@@ -415,7 +415,7 @@ void gammaRange(T& xmin, T& xmax, int& ifail) {
         }
         if (!converged) {
             I05MES(Texts<T>::gammaMinimum);
-            throw Stop(0, " FATAL ERROR");
+            throw Stop(1, " FATAL ERROR");  // an error stop: status 1
         }
         T lo = -x + T(0.01);
 
@@ -431,7 +431,7 @@ void gammaRange(T& xmin, T& xmax, int& ifail) {
         }
         if (!converged) {
             I05MES(Texts<T>::gammaMaximum);
-            throw Stop(0, " FATAL ERROR");
+            throw Stop(1, " FATAL ERROR");  // an error stop: status 1
         }
         const T hi = x - T(0.01);
 
