@@ -525,7 +525,7 @@ void Format::write(const List& list, std::string& out) const {
                     break;
                 case Op::G:
                     if (it.kind() != Item::Kind::Real) mismatch(f, *n, k, kindName(it.kind()), "output");
-                    detail::editG(dst, it.real(), n->w, n->d, n->e, scale, plus);
+                    detail::editG(dst, it.real(), it.single(), n->w, n->d, n->e, scale, plus);
                     break;
                 default:   // A
                     if (it.kind() != Item::Kind::Text) mismatch(f, *n, k, kindName(it.kind()), "output");

@@ -369,6 +369,19 @@ program gen_golden
   call cd('(G6.1)', [1d0])
   call cs('(G11.3)', [293.15])
   call cs('(G14.6)', [0.1, 6.02e23])
+  ! Gw.d bounds 10**s * (1 - 0.5 * 10**-d), formed in the item's precision:
+  ! a value equal to a bound in that precision takes the upper range.
+  call cs('(G7.1)', [0.095, 0.95])
+  call cd('(G8.1)', [0.95d0, -0.95d0])
+  call cs('(1P,G10.1)', [0.095])
+  call cd('(G10.2)', [0.995d0, 9.95d0])
+  call cs('(G10.2)', [9.95])
+  call cs('(G11.3)', [0.9995, 9.995, 99.95])
+  call cd('(G12.4)', [9.9995d0])
+  call cs('(G12.5)', [999.995])
+  call cs('(G14.6)', [0.09999995])
+  call cd('(G14.6)', [99.99995d0, 99999.95d0])
+  call cd('(1P,G10.0)', [1.5d0])
   ! Iw, Iw.m.
   call ci('(I5.3)', [7_i8])
   call ci('(I5.3)', [-7_i8])
