@@ -136,8 +136,10 @@ void nonFinite(std::string& out, double x, int w, bool plus) {
     }
     char mark = neg ? '-' : (plus ? '+' : 0);
     if (w == 0) w = mark ? 4 : 3;
-    if (w < 3 || (mark && w == 3)) { asterisks(out, w); return; }
-    if (w > 8) {
+    if (w < 3 || (neg && w == 3)) { asterisks(out, w); return; }
+    if (w == 3) { out += "Inf"; return; }   // no room for an optional '+'
+    // "Infinity" as soon as it fits with its sign: from w = 8 unsigned.
+    if (w > (mark ? 8 : 7)) {
         if (mark) { fill(out, w - 9, ' '); out += mark; }
         else fill(out, w - 8, ' ');
         out += "Infinity";

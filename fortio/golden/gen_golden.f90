@@ -435,6 +435,13 @@ program gen_golden
   call cd('(F2.3)', [inf])
   call cd('(E12.4)', [inf])
   call cd('(G12.4)', [-inf])
+  call cd('(SP,F3.1)', [inf])
+  call cd('(SP,F4.1)', [inf])
+  call cd('(F7.1)', [inf])
+  call cd('(F8.1)', [inf])
+  call cd('(F8.1)', [-inf])
+  call cd('(SP,F8.1)', [inf])
+  call cd('(SP,F9.1)', [inf])
   ! Layouts of zorfatom.
   call cid('(1X,I5,3F9.4,3X,F9.4)', 1_i8, [12.345d0, -3.2d0, 0.5d0, 1.8d0])
   call cs("('   Translational diffusion coefficient:',1P,E11.3,' cm2/s',/)", [1.234e-7])
