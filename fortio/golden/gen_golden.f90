@@ -507,10 +507,23 @@ program gen_golden
   call ri('(I12)', '-2147483648')
   call ri('(I1)', '37')
   call ri('(BZ,I5)', '1 2  ')
+  ! A record shorter than the field: the padding is no part of the field.
+  call rd('(BZ,F10.2)', '15')
+  call rd('(BZ,F10.2)', '1.5E2')
+  call rd('(BZ,F10.2)', '1 2 3')
+  call rd('(BZ,F10.2)', ' - 1 5')
+  call rd('(BZ,F10.2)', '-')
+  call ri('(BZ,I10)', '12')
+  call ri('(BZ,I10)', '+')
+  call ri('(BZ,I5)', ' -1 2')
   call ra('(A3)', 'abcdefgh')
   call ra('(A7)', 'abcdefgh')
   call ra('(A)', 'abc')
   call ra('(A)', 'abcdefgh')
   call ra('(A5)', 'ab')
+  call ra('(A10)', 'abc')
+  call ra('(A10)', 'abcdefg')
+  call ra('(2X,A10)', 'abcdefg')
+  call ra('(9X,A10)', 'abcdefg')
   write(*, '(A)') '#endif'
 end program
