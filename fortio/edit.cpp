@@ -465,17 +465,28 @@ Conv parseReal(std::string_view s, int implied, int scale, const Target& t) {
     long long e10 = ex - frac;
     if (!point) e10 -= implied;
     if (!hasExp) e10 -= scale;
-    std::string text;
-    text.reserve(digits.size() + 24);
-    if (neg) text += '-';
-    if (digits.empty()) {
-        text += '0';
-    } else {
-        text += digits;
-        text += 'e';
-        text += std::to_string(e10);
+    // The text "[-]digits e exponent", on the stack for fields of ordinary
+    // width (no allocation per value read).
+    char small[64];
+    std::string big;
+    const std::size_t size = digits.size() + 24;   // sign, 'e', exponent, NUL
+    char* text = small;
+    if (size > sizeof small) {
+        big.assign(size, '\0');
+        text = &big[0];
     }
-    return t.setRealText(text.c_str()) ? Conv::Ok : Conv::Range;
+    char* q = text;
+    if (neg) *q++ = '-';
+    if (digits.empty()) {
+        *q++ = '0';
+    } else {
+        std::memcpy(q, digits.data(), digits.size());
+        q += digits.size();
+        *q++ = 'e';
+        q = std::to_chars(q, text + size - 1, e10).ptr;
+    }
+    *q = '\0';
+    return t.setRealText(text) ? Conv::Ok : Conv::Range;
 }
 
 std::string location(const Format::RecordSource& src, long long recordsTaken) {
