@@ -346,7 +346,8 @@ public:
 
     // Formatted input: one READ statement.
     // readRecord returns false at the end of the file (a last line without
-    // a newline is a record); the '\n' (and a '\r' before it) is dropped.
+    // a newline is a record).  A record ends at "\n", "\r\n" or a lone
+    // "\r", which is dropped.
     bool readRecord(int unit, std::string& record);
     void read(int unit, const Format& fmt, std::initializer_list<Target> targets);
     void read(int unit, std::string_view fmt, std::initializer_list<Target> targets) {
