@@ -25,7 +25,10 @@ void editF(std::string& out, double x, int w, int d, int scale, bool plus);
 // Throws Error when the scale factor is out of range for the field.
 void editE(std::string& out, double x, int w, int d, int e, int scale,
            char letter, bool es, bool plus);
-void editG(std::string& out, double x, int w, int d, int e, int scale, bool plus);
+// G editing; `single` marks a single-precision item, whose F/E bounds are
+// computed in float.
+void editG(std::string& out, double x, bool single, int w, int d, int e, int scale,
+           bool plus);
 void editA(std::string& out, std::string_view s, int w);   // w < 0: A
 
 // Free-format layout of one real: blank, blank or minus, the magnitude to 9

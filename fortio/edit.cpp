@@ -136,8 +136,10 @@ void nonFinite(std::string& out, double x, int w, bool plus) {
     }
     char mark = neg ? '-' : (plus ? '+' : 0);
     if (w == 0) w = mark ? 4 : 3;
-    if (w < 3 || (mark && w == 3)) { asterisks(out, w); return; }
-    if (w > 8) {
+    if (w < 3 || (neg && w == 3)) { asterisks(out, w); return; }
+    if (w == 3) { out += "Inf"; return; }   // no room for an optional '+'
+    // "Infinity" as soon as it fits with its sign: from w = 8 unsigned.
+    if (w > (mark ? 8 : 7)) {
         if (mark) { fill(out, w - 9, ' '); out += mark; }
         else fill(out, w - 8, ' ');
         out += "Infinity";
@@ -272,23 +274,67 @@ void editE(std::string& out, double x, int w, int d, int e, int scale,
         asterisks(out, w);
 }
 
-void editG(std::string& out, double x, int w, int d, int e, int scale, bool plus) {
+namespace {
+
+// 10^n by repeated multiplication in T, as the run time forms its bounds.
+template <class T>
+T powerOfTen(int n) {
+    T r = 1;
+    for (int i = 0; i < (n >= 0 ? n : -n); ++i) r *= 10;
+    return n >= 0 ? r : T(1) / r;
+}
+
+// The choice of G editing for m > 0, made the way gfortran's run time makes
+// it: the bounds 10^(s-1) * (1 - 0.5 * 10^-d) are formed and compared in the
+// item's own precision T, so a float that equals a bound in float (0.95f
+// for G.1) is judged against it in float, not by its exact decimal value.
+// Returns the decimals of F editing, or -1 for E editing.
+template <class T>
+int gDecimals(T m, int d) {
+    const T r = 0.5;
+    const T expd = powerOfTen<T>(d);
+    const T rsc = 1 - r / expd;
+    volatile T temp = 0.1 * rsc;   // formed in double, rounded to T
+    if (m < temp || r >= expd - m) return -1;
+    int low = 0, high = d + 1, lbound = 0, ubound = d + 1, mid = 0;
+    while (low <= high) {
+        mid = (low + high) / 2;
+        temp = powerOfTen<T>(mid - 1) * rsc;
+        if (m < temp) {
+            ubound = mid;
+            if (ubound == lbound + 1) break;
+            high = mid - 1;
+        } else if (m > temp) {
+            lbound = mid;
+            if (ubound == lbound + 1) { ++mid; break; }
+            low = mid + 1;
+        } else {
+            ++mid;
+            break;
+        }
+    }
+    const int decimals = d + 1 - mid;
+    return decimals >= 0 ? decimals : -1;
+}
+
+}  // namespace
+
+void editG(std::string& out, double x, bool single, int w, int d, int e, int scale,
+           bool plus) {
     if (!std::isfinite(x)) { nonFinite(out, x, w, plus); return; }
-    if (d == 0)
-        throw Error("G" + std::to_string(w) + ".0 cannot write a real value");
+    // Gw.0 is Ew.0 (valid only under a positive scale factor).
+    if (d == 0) { editE(out, x, w, d, e, scale, 'E', false, plus); return; }
     const int nb = e == 0 ? 4 : e + 2;
     const double v = std::fabs(x);
     int decimals;
     if (v == 0) {
         decimals = d - 1;
     } else {
-        char dig[kDigitBuf];
-        int X = sigDigits(v, d, dig);
-        if (X < 0 || X > d) {
+        decimals = single ? gDecimals(static_cast<float>(v), d) : gDecimals(v, d);
+        if (decimals < 0) {
             editE(out, x, w, d, e, scale, 'E', false, plus);
             return;
         }
-        decimals = d - X;
     }
     if (w - nb <= 0) { asterisks(out, w); return; }
     char work[kDigitBuf];
@@ -419,17 +465,28 @@ Conv parseReal(std::string_view s, int implied, int scale, const Target& t) {
     long long e10 = ex - frac;
     if (!point) e10 -= implied;
     if (!hasExp) e10 -= scale;
-    std::string text;
-    text.reserve(digits.size() + 24);
-    if (neg) text += '-';
-    if (digits.empty()) {
-        text += '0';
-    } else {
-        text += digits;
-        text += 'e';
-        text += std::to_string(e10);
+    // The text "[-]digits e exponent", on the stack for fields of ordinary
+    // width (no allocation per value read).
+    char small[64];
+    std::string big;
+    const std::size_t size = digits.size() + 24;   // sign, 'e', exponent, NUL
+    char* text = small;
+    if (size > sizeof small) {
+        big.assign(size, '\0');
+        text = &big[0];
     }
-    return t.setRealText(text.c_str()) ? Conv::Ok : Conv::Range;
+    char* q = text;
+    if (neg) *q++ = '-';
+    if (digits.empty()) {
+        *q++ = '0';
+    } else {
+        std::memcpy(q, digits.data(), digits.size());
+        q += digits.size();
+        *q++ = 'e';
+        q = std::to_chars(q, text + size - 1, e10).ptr;
+    }
+    *q = '\0';
+    return t.setRealText(text) ? Conv::Ok : Conv::Range;
 }
 
 std::string location(const Format::RecordSource& src, long long recordsTaken) {

@@ -525,7 +525,7 @@ void Format::write(const List& list, std::string& out) const {
                     break;
                 case Op::G:
                     if (it.kind() != Item::Kind::Real) mismatch(f, *n, k, kindName(it.kind()), "output");
-                    detail::editG(dst, it.real(), n->w, n->d, n->e, scale, plus);
+                    detail::editG(dst, it.real(), it.single(), n->w, n->d, n->e, scale, plus);
                     break;
                 default:   // A
                     if (it.kind() != Item::Kind::Text) mismatch(f, *n, k, kindName(it.kind()), "output");
@@ -636,12 +636,13 @@ void readTargets(const Format::Impl& f, Format::RecordSource& src, const Target*
         if (n->op == Op::A && w < 0) w = static_cast<int>(tg.length());
         if (w == 0 && n->op != Op::A)
             throw Error(descriptor(*n) + " in format '" + f.source + "' cannot be used for input");
-        // The field: w columns from col, blank-padded past the record's end.
-        field.assign(static_cast<std::size_t>(w), ' ');
-        if (col < rec.size()) {
-            std::size_t avail = std::min(rec.size() - col, static_cast<std::size_t>(w));
-            field.replace(0, avail, rec, col, avail);
-        }
+        // The field: w columns from col, cut at the record's end.  A short
+        // record is blank-padded, but the padding is no part of the field:
+        // BZ does not turn it into zeros, and A takes its rightmost
+        // characters from what the record holds.
+        field.clear();
+        if (col < rec.size())
+            field.assign(rec, col, std::min(rec.size() - col, static_cast<std::size_t>(w)));
         col += static_cast<std::size_t>(w);
         auto bad = [&](const char* what) {
             throw Error(std::string(what) + " '" + trimmed(field) + "' in item " + std::to_string(k + 1) +
@@ -655,12 +656,13 @@ void readTargets(const Format::Impl& f, Format::RecordSource& src, const Target*
             ++k;
             continue;
         }
-        // Numeric field: blanks count for nothing (BN) or as zeros (BZ).
+        // Numeric field: blanks count for nothing (BN) or, after the first
+        // other character, as zeros (BZ): leading blanks are never digits.
         std::string num;
         num.reserve(field.size());
         for (char c : field) {
             if (c != ' ') num += c;
-            else if (bz) num += '0';
+            else if (bz && !num.empty()) num += '0';
         }
         if (n->op == Op::I) {
             if (tg.kind() != Target::Kind::Int && tg.kind() != Target::Kind::Long)

@@ -52,7 +52,8 @@ public:
 
 // One item of an output list: an integer, a real or a text.  Reals are held
 // as double; a float converts exactly, so its printed digits are those of
-// the single-precision value.
+// the single-precision value.  A float item remembers that it is one: G
+// editing judges its F/E bounds in the item's own precision.
 class Item {
 public:
     enum class Kind { Integer, Real, Text };
@@ -63,7 +64,7 @@ public:
     Item(unsigned v) : kind_(Kind::Integer), i_(v) {}
     Item(unsigned long v) : kind_(Kind::Integer), i_(static_cast<long long>(v)) {}
     Item(unsigned long long v) : kind_(Kind::Integer), i_(static_cast<long long>(v)) {}
-    Item(float v) : kind_(Kind::Real), r_(v) {}
+    Item(float v) : kind_(Kind::Real), r_(v), single_(true) {}
     Item(double v) : kind_(Kind::Real), r_(v) {}
     Item(const char* v) : kind_(Kind::Text), s_(v) {}
     Item(std::string_view v) : kind_(Kind::Text), s_(v) {}
@@ -72,12 +73,14 @@ public:
     Kind kind() const { return kind_; }
     long long integer() const { return i_; }
     double real() const { return r_; }
+    bool single() const { return single_; }   // a REAL(4) item
     std::string_view text() const { return s_; }
 
 private:
     Kind kind_;
     long long i_ = 0;
     double r_ = 0.0;
+    bool single_ = false;
     std::string_view s_;   // refers to the caller's text for the call
 };
 
@@ -343,7 +346,8 @@ public:
 
     // Formatted input: one READ statement.
     // readRecord returns false at the end of the file (a last line without
-    // a newline is a record); the '\n' (and a '\r' before it) is dropped.
+    // a newline is a record).  A record ends at "\n", "\r\n" or a lone
+    // "\r", which is dropped.
     bool readRecord(int unit, std::string& record);
     void read(int unit, const Format& fmt, std::initializer_list<Target> targets);
     void read(int unit, std::string_view fmt, std::initializer_list<Target> targets) {

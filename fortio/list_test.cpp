@@ -234,7 +234,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadList{"1.5", true, "bad integer '1.5' in item 2 of list input (record 2)"},
         BadList{"x", true, "bad integer 'x' in item 2 of list input (record 2)"},
         BadList{"3000000000", true, "integer out of range '3000000000' in item 2 of list input (record 2)"},
-        BadList{"0*5", true, "bad repeat count '0*' in item 2 of list input (record 2)"}));
+        BadList{"0*5", true, "bad repeat count '0*' in item 2 of list input (record 2)"},
+        // A sign or point without a digit is no number in list input
+        // (gfortran refuses them too).
+        BadList{"-", false, "bad real number '-' in item 2 of list input (record 2)"},
+        BadList{"+", false, "bad real number '+' in item 2 of list input (record 2)"},
+        BadList{".", false, "bad real number '.' in item 2 of list input (record 2)"},
+        BadList{"-.E5", false, "bad real number '-.E5' in item 2 of list input (record 2)"},
+        BadList{"E5", false, "bad real number 'E5' in item 2 of list input (record 2)"}));
+
+TEST(FortioListInput, QuotedTextEndsTheValue) {
+    // gfortran refuses a value that goes on after its closing quote.
+    for (const char* rec : {"'ab'c d", "2*'ab'c", "\"ab\"c d", "'a''b'c d"}) {
+        Records src({rec});
+        std::string a = "init", b = "init";
+        try {
+            fortio::listRead(src, {fortio::text(a, 4), fortio::text(b, 4)});
+            ADD_FAILURE() << "no error for " << rec;
+        } catch (const fortio::EndOfFile&) {
+            ADD_FAILURE() << "end of file for " << rec;
+        } catch (const fortio::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("bad quoted text"), std::string::npos) << e.what();
+        }
+    }
+    Records ok({"'ab',c 'd'/"});
+    std::string a, b, c;
+    fortio::listRead(ok, {fortio::text(a, 2), fortio::text(b, 2), fortio::text(c, 2)});
+    EXPECT_EQ(a + b + c, "abc d ");
+}
 
 TEST(FortioListInput, EndOfFile) {
     Records src({"1", ""});

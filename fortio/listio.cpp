@@ -60,6 +60,15 @@ std::string listWrite(const List& list) {
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// True when the value has a digit before its exponent.
+bool mantissaDigit(std::string_view v) {
+    std::size_t i = 0;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    for (; i < v.size() && ((v[i] >= '0' && v[i] <= '9') || v[i] == '.'); ++i)
+        if (v[i] != '.') return true;
+    return false;
+}
 bool separator(char c) { return blank(c) || c == ',' || c == '/'; }
 
 class ListReader {
@@ -109,6 +118,8 @@ public:
                 if (c == '\'' || c == '"') {
                     quoted = true;
                     quotedText(c);
+                    // A closing quote ends the value: "'ab'c" is no value.
+                    if (pos_ < rec_.size() && !separator(rec_[pos_])) fail("bad quoted text");
                 } else {
                     std::size_t b = pos_;
                     while (pos_ < rec_.size() && !separator(rec_[pos_])) ++pos_;
@@ -185,7 +196,9 @@ private:
         }
         case Target::Kind::Float:
         case Target::Kind::Double: {
-            if (quoted) fail("bad real number");
+            // A sign or point without a digit ("-", ".", "E5") is no number
+            // here, although a formatted field reads it as zero.
+            if (quoted || !mantissaDigit(token_)) fail("bad real number");
             detail::Conv c = detail::parseReal(token_, 0, 0, t);
             if (c == detail::Conv::Bad) fail("bad real number");
             if (c == detail::Conv::Range) fail("real number out of range");

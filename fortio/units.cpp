@@ -22,6 +22,9 @@ struct Units::Connection {
     Last last = Last::None;
     char* line = nullptr;       // getline buffer
     std::size_t cap = 0;
+    // Records still in `line` after a lone '\r' ended one: from line + next,
+    // `left` bytes read from the file but not yet handed out.
+    std::size_t next = 0, left = 0;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -49,6 +52,10 @@ template <class C>
 void beforeWrite(C& c) {
     if (c.last == C::Last::Write) return;
     if (c.kind != C::Kind::Std) {
+        // Records read ahead but not handed out are still to come: the
+        // written record follows the last one read.
+        if (c.left > 0) std::fseek(c.f, -static_cast<long>(c.left), SEEK_CUR);
+        c.left = 0;
         std::fseek(c.f, 0, SEEK_CUR);
         long pos = std::ftell(c.f);
         if (pos >= 0) {
@@ -195,6 +202,7 @@ void Units::rewind(int unit) {
     Connection& c = *it->second;
     if (c.kind == Connection::Kind::Std) return;
     std::rewind(c.f);
+    c.left = 0;
     c.records = 0;
     c.last = Connection::Last::None;
 }
@@ -274,20 +282,33 @@ bool Units::readRecord(int unit, std::string& record) {
     beforeRead(c);
     // A prompt written without a line end must be visible before the
     // program waits for the answer, also when standard output is a pipe.
-    if (c.f == stdin) std::fflush(stdout);
-    errno = 0;
-    ssize_t n = getline(&c.line, &c.cap, c.f);
-    if (n < 0) {
-        if (std::ferror(c.f))
-            throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                        errnoText(errno ? errno : EIO));
-        return false;
+    if (c.left == 0) {
+        if (c.f == stdin) std::fflush(stdout);
+        errno = 0;
+        ssize_t n = getline(&c.line, &c.cap, c.f);
+        if (n < 0) {
+            if (std::ferror(c.f))
+                throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() + "): " +
+                            errnoText(errno ? errno : EIO));
+            return false;
+        }
+        c.next = 0;
+        c.left = static_cast<std::size_t>(n);
     }
-    if (n > 0 && c.line[n - 1] == '\n') {
-        --n;
-        if (n > 0 && c.line[n - 1] == '\r') --n;
+    // A record ends at "\n", "\r\n" or a lone "\r" (files from old Macs),
+    // as the Fortran run time reads them; the last one may have no end.
+    const char* p = c.line + c.next;
+    std::size_t len = c.left, used = c.left;
+    if (const void* cr = std::memchr(p, '\r', c.left)) {
+        len = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+        used = len + 1;
+        if (used < c.left && p[used] == '\n') ++used;
+    } else if (len > 0 && p[len - 1] == '\n') {
+        --len;
     }
-    record.assign(c.line, static_cast<std::size_t>(n));
+    record.assign(p, len);
+    c.next += used;
+    c.left -= used;
     ++c.records;
     return true;
 }

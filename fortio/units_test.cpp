@@ -197,6 +197,65 @@ TEST_F(FortioUnits, RecordsAndErrorsNameTheFile) {
               "bad real number '1.5x' in item 1 (F8.4) of formatted input (unit 4, file '" + p + "', record 1)");
 }
 
+// Record ends as the Fortran run time knows them: "\n", "\r\n" and a lone
+// "\r" (files from old Macs), the last record with or without one.
+struct RecordEnds {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> records;
+};
+void PrintTo(const RecordEnds& c, std::ostream* os) { *os << c.name; }
+
+class FortioRecordEnds : public FortioUnits, public ::testing::WithParamInterface<RecordEnds> {};
+
+TEST_P(FortioRecordEnds, SplitAsGfortranDoes) {
+    const RecordEnds& c = GetParam();
+    const std::string p = path("ends.txt");
+    put(p, c.bytes);
+    fortio::Units u;
+    u.open(4, p, Status::Old);
+    std::vector<std::string> got;
+    std::string rec;
+    while (u.readRecord(4, rec)) got.push_back(rec);
+    EXPECT_EQ(got, c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FortioRecordEnds,
+    ::testing::Values(
+        RecordEnds{"lf", "ab\ncd\n", {"ab", "cd"}},
+        RecordEnds{"crlf", "ab\r\ncd\r\n", {"ab", "cd"}},
+        RecordEnds{"no end", "ab\ncd", {"ab", "cd"}},
+        RecordEnds{"cr only", "ab\rcd\r", {"ab", "cd"}},
+        RecordEnds{"last cr without lf", "ab\r\ncd\r", {"ab", "cd"}},
+        RecordEnds{"cr inside a line", "ab\rcd\nxy\n", {"ab", "cd", "xy"}},
+        RecordEnds{"cr before crlf", "abc\r\r\ndef\n", {"abc", "", "def"}},
+        RecordEnds{"empty records", "\n\r\n\r", {"", "", ""}}));
+
+TEST_F(FortioUnits, RecordsAfterALoneCarriageReturn) {
+    const std::string p = path("mac.txt");
+    put(p, "1 2\r3\r  4.5\r");
+    fortio::Units u;
+    u.open(4, p, Status::Old);
+    int i = 0, j = 0, k = 0;
+    u.readList(4, {i, j, k});   // the values go on in the next record
+    EXPECT_EQ(i * 100 + j * 10 + k, 123);
+    double x = 0;
+    u.read(4, "(F5.1)", {x});
+    EXPECT_EQ(x, 4.5);
+    u.close(4);
+
+    // A write after reading follows the last record handed out, although
+    // the stream has read further.
+    put(p, "ab\rcd\rxy\n");
+    u.open(4, p, Status::Old);
+    std::string rec;
+    ASSERT_TRUE(u.readRecord(4, rec));
+    u.print(4, "(A)", "ZZ");
+    u.close(4);
+    EXPECT_EQ(slurp(p), "ab\rZZ\n");
+}
+
 TEST_F(FortioUnits, StandardOutputInterleavesWithStdio) {
     fortio::Units u;
     testing::internal::CaptureStdout();
