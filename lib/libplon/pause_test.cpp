@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/printed.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,19 +45,13 @@ protected:
         }
         CHANNELS().open(5, input_, fortio::Status::Old);
         status = -1;
-        std::fflush(stdout);
-        ::testing::internal::CaptureStdout();
-        try {
-            pause();
-        } catch (const Stop& s) {
-            status = s.status;
-        } catch (...) {
-            std::fflush(stdout);
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        std::fflush(stdout);
-        return ::testing::internal::GetCapturedStdout();
+        return printed([&] {
+            try {
+                pause();
+            } catch (const Stop& s) {
+                status = s.status;
+            }
+        });
     }
 
     fs::path input_;
