@@ -36,6 +36,11 @@ void mul(const float* a, const float* b, float* c) {
 }
 
 // c = a^T * b
+// y = A v for a 3x3 matrix stored column by column.
+void mulVec(const float* a, const float* v, float* y) {
+    for (int k = 0; k < 3; ++k) y[k] = at(a, k, 0) * v[0] + at(a, k, 1) * v[1] + at(a, k, 2) * v[2];
+}
+
 void mulTN(const float* a, const float* b, float* c) {
     for (int k = 0; k < 3; ++k)
         for (int l = 0; l < 3; ++l)
@@ -316,8 +321,7 @@ bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9]) {
     const float ter[3] = {at(C, 1, 2) - at(C, 2, 1), at(C, 2, 0) - at(C, 0, 2),
                           at(C, 0, 1) - at(C, 1, 0)};
     float rd[3];
-    for (int k = 0; k < 3; ++k)
-        rd[k] = at(qq, k, 0) * ter[0] + at(qq, k, 1) * ter[1] + at(qq, k, 2) * ter[2];
+    mulVec(qq, ter, rd);
     auto& tv = ctx.travis.v;
     tv[2] = rd[0];
     tv[3] = rd[1];
@@ -506,8 +510,7 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
     spin_d(coef, 3, 3, kdet);
     if (kdet == 1) u.print(kScreen, "(' ********** COEF IS SINGULAR. SPIN CALLED IN VISCOS')");
     float rv[3];
-    for (int k = 0; k < 3; ++k)
-        rv[k] = at(coef, k, 0) * t[0] + at(coef, k, 1) * t[1] + at(coef, k, 2) * t[2];
+    mulVec(coef, t, rv);
     auto& tv = ctx.travis.v;
     tv[7] = rv[0];
     tv[8] = rv[1];
