@@ -8,6 +8,10 @@
 #include "libtresk/stop.h"
 
 void HUNT(const double* XX, int N, double X, int& JLO) {
+    if (N < 1) {
+        JLO = 0;
+        return;
+    }
     // 1-based access to the table.
     auto xx = [XX](int i) { return XX[i - 1]; };
     const bool ascnd = xx(N) > xx(1);
@@ -73,8 +77,14 @@ void onNewAbscissae(int N, const double* X, int M, const double* XNEW, double* Y
 }  // namespace
 
 void REGRID(int N, const double* X, const double* Y, int M, const double* XNEW, double* YNEW) {
+    if (N < 1) {  // no table: every point is outside
+        for (int i = 0; i < M; ++i) YNEW[i] = 0.0;
+        if (M > 0) I05MES("REGRID ---W- Out of abscissa range.");
+        return;
+    }
     int jlo = 1;
     onNewAbscissae(N, X, M, XNEW, YNEW, "REGRID ---W- Out of abscissa range.", [&](double x) {
+        if (N == 1) return Y[0];  // a one-point table admits its abscissa only
         HUNT(X, N, x, jlo);
         if (jlo < 1) jlo = 1;
         if (jlo > N - 1) jlo = N - 1;
@@ -135,6 +145,10 @@ void SPLINE(const double* X, const double* Y, int N, double YP1, double YPN, dou
 }
 
 void SPLINT(const double* XA, const double* YA, const double* Y2A, int N, double X, double& Y) {
+    if (N < 1) {
+        Y = 0.0;
+        return;
+    }
     int klo = 1;
     int khi = N;
     while (khi - klo > 1) {

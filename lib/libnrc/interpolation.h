@@ -23,7 +23,8 @@ void HUNT(const double* XX, int N, double X, int& JLO);
 // Linear interpolation of (X, Y)(1..N), X ascending, N >= 2, at XNEW(1..M)
 // into YNEW.  Points up to 1 % of the range outside it are extrapolated from
 // the end intervals; points further out give 0, and the first of them in a
-// call writes " REGRID ---W- Out of abscissa range.".
+// call writes " REGRID ---W- Out of abscissa range.".  A one-point table
+// gives Y(1) at X(1) only; an empty one gives 0 everywhere.
 void REGRID(int N, const double* X, const double* Y, int M, const double* XNEW, double* YNEW);
 
 // Cubic-spline interpolation of (X, Y)(1..N), X strictly ascending, at

@@ -72,6 +72,18 @@ TEST(Regrid, OutsidePointsAreZeroWithOneWarningPerCall) {
     }
 }
 
+TEST(Regrid, TablesOfOneOrNoPoint) {
+    const double x[] = {2.0};
+    const double y[] = {5.0};
+    const double xnew[] = {2.0, 2.5};
+    double ynew[2] = {-1, -1};
+    EXPECT_EQ(printed([&] { REGRID(1, x, y, 2, xnew, ynew); }), kRegridWarning);
+    EXPECT_EQ(ynew[0], 5.0);
+    EXPECT_EQ(ynew[1], 0.0);
+    EXPECT_EQ(printed([&] { REGRID(0, x, y, 2, xnew, ynew); }), kRegridWarning);
+    EXPECT_EQ(ynew[0], 0.0);
+}
+
 TEST(Polcoe, CoefficientsOfTheInterpolatingPolynomial) {
     // 2 - 3x + 0.5x^2 through three points.
     const double x3[] = {-1.0, 0.5, 4.0};
