@@ -1,18 +1,14 @@
 #include "libnrc/interpolation.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "libtresk/channels.h"
 #include "libtresk/stop.h"
 #include "test_support/printed.h"
+#include "test_support/standard_input.h"
 
 namespace {
 
@@ -174,27 +170,8 @@ TEST(Respline, KnotCountLimits) {
 
 // SPLINT at two equal abscissae: the pause prompt, answered from a file on
 // standard input.
-class SplintPause : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "splint-XXXXXX").string();
-        const int fd = mkstemp(tmpl.data());
-        ASSERT_GE(fd, 0);
-        close(fd);
-        input_ = tmpl;
-    }
-    void TearDown() override {
-        CHANNELS().close(5);
-        std::filesystem::remove(input_);
-    }
-    void answer(const std::string& text) {
-        std::ofstream(input_, std::ios::binary) << text;
-        CHANNELS().open(5, input_, fortio::Status::Old);
-    }
-    std::string input_;
-};
-
-TEST_F(SplintPause, GoOnOrEnd) {
+TEST(SplintPause, GoOnOrEnd) {
+    StandardInput input;
     // Bisection for 0.5 ends on the first interval, which has no width.
     const double xa[] = {1.0, 1.0, 2.0};
     const double ya[] = {2.0, 4.0, 0.0};
@@ -202,13 +179,12 @@ TEST_F(SplintPause, GoOnOrEnd) {
     const char prompt[] =
         " PAUSE bad xa input in splint\n"
         " To resume execution, type go.  Other input will terminate the job.\n";
-    answer("go\n");
+    input.feed("go\n");
     double y = -1;
     EXPECT_EQ(printed([&] { SPLINT(xa, ya, y2a, 3, 0.5, y); }), prompt);
     EXPECT_EQ(y, 3.0);
-    CHANNELS().close(5);
 
-    answer("stop\n");
+    input.feed("stop\n");
     int status = -1;
     printed([&] {
         try {
