@@ -95,7 +95,7 @@ TEST(Sphbesj, AgainstHighPrecisionValues) {
     };
     for (const auto& c : cases) {
         const double got = SPHBESJ(c.l, c.x);
-        EXPECT_NEAR(got, c.j, 1e-12 * std::fabs(c.j)) << "l=" << c.l << " x=" << c.x;
+        EXPECT_NEAR(got, c.j, 1e-13 * std::fabs(c.j)) << "l=" << c.l << " x=" << c.x;
         EXPECT_EQ(SPHBESJ(c.l, -c.x), got) << "l=" << c.l << " x=" << c.x;
     }
 }
