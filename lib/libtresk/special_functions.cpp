@@ -83,6 +83,7 @@ const BesselConstants& besselConstants() {
 double SPHBESJ(int L, double X) {
     const BesselConstants& mc = besselConstants();
     const double a = std::fabs(X);
+    if (L < 0) L = 0;  // no negative orders: read as order 0 in every regime
 
     if (a < 1.0) {
         if (a == 0.0) return L == 0 ? 1.0 : 0.0;

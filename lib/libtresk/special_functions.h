@@ -25,7 +25,8 @@ void ANGLIN(double* XY, int N);
 
 // Spherical Bessel function of the first kind j_L(|X|), L >= 0: power
 // series below 1, upward recurrence above L, downward recurrence normalised
-// by the sum rule in between.  A leading term that underflows gives 0.
+// by the sum rule in between.  A leading term that underflows gives 0.  A
+// negative L counts as 0.
 double SPHBESJ(int L, double X);
 
 // Associated Legendre function P_L^M(X) with the sign factor (-1)^M and no

@@ -108,6 +108,7 @@ TEST(Sphbesj, ZeroArgumentAndUnderflow) {
     EXPECT_EQ(SPHBESJ(50, 1e-7), 0.0);
     // sin x / x from the upward branch, exactly as written.
     for (double x : {1.0, 2.5, 37.0}) EXPECT_EQ(SPHBESJ(0, x), std::sin(x) / x);
+    for (double x : {0.0, 0.5, 3.0}) EXPECT_EQ(SPHBESJ(-2, x), SPHBESJ(0, x)) << x;
 }
 
 // P_l^m(x) with the factor (-1)^m, evaluated with 50 significant digits.
