@@ -1,21 +1,14 @@
 #include "libplon/pause.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "test_support/printed.h"
+#include "test_support/standard_input.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "fortio/fortio.h"
-#include "libtresk/channels.h"
 #include "libtresk/stop.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -25,25 +18,9 @@ const char kResume[] = " To resume execution, type go.  Other input will termina
 // it printed; STATUS is -1 when it returned, else the stop's exit status.
 class Pause : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "pause-XXXXXX").string();
-        const int fd = mkstemp(tmpl.data());
-        ASSERT_GE(fd, 0);
-        close(fd);
-        input_ = tmpl;
-    }
-    void TearDown() override {
-        CHANNELS().close(5);
-        fs::remove(input_);
-    }
-
     template <class F>
     std::string run(const std::string& input, F pause, int& status) {
-        {
-            std::ofstream out(input_, std::ios::binary);
-            out << input;
-        }
-        CHANNELS().open(5, input_, fortio::Status::Old);
+        stdin_.feed(input);
         status = -1;
         return printed([&] {
             try {
@@ -54,7 +31,7 @@ protected:
         });
     }
 
-    fs::path input_;
+    StandardInput stdin_;
 };
 
 struct AnswerCase {
