@@ -149,7 +149,7 @@ double continuedFraction(double x, double p, double q, double s) {
     const double g = 2.0 * f + p;
     const double hh = 1.0 - s * x / g;
     double h = 2.0 / (hh + std::sqrt(hh * hh - 4.0 * x * f * (f - q) / (g * g)));
-    for (int k = static_cast<int>(f); k >= 1; --k) {
+    for (double k = std::floor(f); k >= 1.0; k -= 1.0) {
         const double j = p + k - 1.0;
         const double k2 = p + 2.0 * k;
         h = 1.0 / (1.0 - j * x * (j + q) / ((k2 - 1.0 + h * k * x * (q - k) / k2) * (k2 - 2.0)));
@@ -402,7 +402,9 @@ double S14BFRI(const double& X, const double& A, const double& B, int& IFAIL) {
             const double c = 1.0 / (1.0 - y);
             const double terms = std::ceil(q) - 1.0;
             const double u = p * lny - std::log(q) + q * std::log(1.0 - y) - S14LBETA(p, q, st);
-            int n = std::max(static_cast<int>(u / k.lnSml), 0);
+            // Scale steps (limited so that the count stays an int; a count
+            // that large leaves every term below the smallest number anyway).
+            int n = static_cast<int>(std::min(std::max(u / k.lnSml, 0.0), 1e9));
             double w = std::exp(u - n * k.lnSml);
             const bool decreasing = c * q / (p + q - 1.0) <= 1.0;
             for (double i = 1.0; i <= terms; i += 1.0) {
