@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "libtresk/conversion.h"
 #include "libtresk/machine_constants.h"
 #include "libtresk/messages.h"
+#include "libtresk/number_text.h"
 #include "libtresk/stop.h"
 
 namespace {
@@ -248,21 +248,8 @@ constexpr double PI = 3.14159265358979323846;
 // A message line of at most 80 characters.
 void say(const std::string& msg) { I05MES(msg.substr(0, 80)); }
 
-// X with one integer digit and NF fraction digits, double precision, format
-// code 1: the characters the conversion reports as used.
-std::string number(double x, int nf) {
-    int nch = 0;
-    int st = 0;
-    const std::string t = R02R2C2(x, 1, nf, nch, 2, 1, st);
-    return t.substr(0, static_cast<std::size_t>(std::max(nch, 0)));
-}
-
-std::string integer(int n) {
-    int nch = 0;
-    int st = 0;
-    const std::string t = R02I2C2(n, nch, st);
-    return t.substr(0, static_cast<std::size_t>(std::max(nch, 0)));
-}
+// X with one integer digit and NF fraction digits in double precision.
+std::string number(double x, int nf) { return numberText(x, 1, nf, 2); }
 
 // Stirling sum s(x) of STIRC in 1/x^2.
 double stirlingSum(double x) {
@@ -293,10 +280,10 @@ double nearIntegerRatio(double x) { return (x + std::trunc(0.5 - x)) / x; }
 double C06CHEB(const double& X, const double* A, const int& N) {
     static const double onePlusEps = 1.0 + X02RMDC(2);
     if (N < 1) {
-        say("C06CHEB -E- Number of terms less than 0: " + integer(N));
+        say("C06CHEB -E- Number of terms less than 0: " + integerText(N));
         throw Stop(0, " C06CHEB FATAL ERROR");
     }
-    if (N > 1000) say("C06CHEB -W- Number of terms greater than 1000: " + integer(N));
+    if (N > 1000) say("C06CHEB -W- Number of terms greater than 1000: " + integerText(N));
     if (std::fabs(X) > onePlusEps) {
         say("C06CHEB -E- Argument is outside (-1,+1): " + number(X, 7));
         throw Stop(0, " C06CHEB FATAL ERROR");

@@ -7,31 +7,15 @@
 #include <limits>
 #include <string>
 
-#include "libtresk/conversion.h"
 #include "libtresk/gamma_functions.h"
 #include "libtresk/machine_constants.h"
 #include "libtresk/messages.h"
+#include "libtresk/number_text.h"
 
 namespace {
 
 // A message line of at most 80 characters.
 void say(const std::string& msg) { I05MES(msg.substr(0, 80)); }
-
-// X with NI integer and NF fraction digits in precision KIND, format code 1:
-// the characters the conversion reports as used.
-std::string number(double x, int ni, int nf, int kind) {
-    int nch = 0;
-    int st = 0;
-    const std::string t = R02R2C2(x, ni, nf, nch, kind, 1, st);
-    return t.substr(0, static_cast<std::size_t>(std::max(nch, 0)));
-}
-
-std::string integer(int n, int len) {
-    int nch = 0;
-    int st = 0;
-    const std::string t = R02I2C2(n, nch, st, len);
-    return t.substr(0, static_cast<std::size_t>(std::max(nch, 0)));
-}
 
 // Wichura's rational approximations of the normal quantile, algorithm AS 241
 // (PPND16), Applied Statistics 37 (1988) 477-484, coefficients as published
@@ -187,7 +171,7 @@ bool G02WALD2(const double* X, const int& N, const double& REF, const double& AL
         return false;
     }
     if (ALPHA <= 0.0 || ALPHA >= 1.0) {
-        say(" G02WALD2 -E- Wrong significance level specified: " + number(ALPHA, 1, 5, 1));
+        say(" G02WALD2 -E- Wrong significance level specified: " + numberText(ALPHA, 1, 5, 1));
         say("              Must be in the range (0,1).");
         IFAIL = -2;
         STAT = -1.0;
@@ -290,7 +274,7 @@ double S03NOC(const int& M, const int& N, int& IFAIL) {
     if (M < N || M < 0 || N < 0) {
         IFAIL = -1;
         say("S03NOC ---E- For C(m,n) must be  m >= n, m > 0, n > 0:");
-        say("             m = " + integer(M, 32) + ", n = " + integer(N, 32));
+        say("             m = " + integerText(M) + ", n = " + integerText(N));
         return 0.0;
     }
     const int k = std::min(N, M - N);
@@ -300,8 +284,8 @@ double S03NOC(const int& M, const int& N, int& IFAIL) {
     double a = mk + 1.0;
     for (int f = 2; f <= k; ++f) {
         if (!(f / (a * mk) >= rmin)) {
-            say("S03NOC --E- Float-point overflow for C(" + integer(M, 32) + "," +
-                integer(N, 32) + ")");
+            say("S03NOC --E- Float-point overflow for C(" + integerText(M) + "," +
+                integerText(N) + ")");
             IFAIL = -3;
             return rmax;
         }
@@ -498,7 +482,7 @@ double S14IBETA(const double& P, const double& A, const double& B, int& IFAIL) {
 
     if (residual / P > 0.1 && x > k.eps && x < 1.0 - k.eps1000) {
         IFAIL = 4;
-        const auto num = [](double v) { return number(v, 1, 4, 2); };
+        const auto num = [](double v) { return numberText(v, 1, 4, 2); };
         say("S14IBETA --W- Severe loss of precision at the arguments:");
         say("              P = " + num(P) + ", a = " + num(A) + ", b = " + num(B));
         say("              IBETA(P,a,b) = " + num(x));
