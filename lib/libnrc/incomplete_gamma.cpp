@@ -14,7 +14,7 @@ void writeLine(const char* text) { CHANNELS().printList(kStdout, text); }
 
 double GAMMQ(double A, double X) {
     if (X < 0.0 || A <= 0.0) {
-        writeLine("GAMMQ ---E- Bad arguments.");
+        writeLine(" GAMMQ ---E- Bad arguments.");
         return 0.0;
     }
     double gln;
@@ -33,7 +33,7 @@ void GSER(double& GAMSER, double A, double X, double& GLN) {
     constexpr double kEps = 3e-16;
     GLN = GAMMLN(A);
     if (X <= 0.0) {
-        if (X < 0.0) writeLine("GSER ----E- Negative argument.");
+        if (X < 0.0) writeLine(" GSER ----E- Negative argument.");
         GAMSER = 0.0;
         return;
     }
@@ -49,7 +49,7 @@ void GSER(double& GAMSER, double A, double X, double& GLN) {
             return;
         }
     }
-    writeLine("GSER ----E- A too large, ITMAX too small in gser");
+    writeLine(" GSER ----E- A too large, ITMAX too small in gser");
     GAMSER = sum * std::exp(-X + A * std::log(X) - GLN);
 }
 

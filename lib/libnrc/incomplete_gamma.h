@@ -7,7 +7,8 @@
 
 // Q(a, x) = 1 - P(a, x), the upper regularised incomplete gamma function:
 // 1 - GSER for x < a + 1, GAMQCF otherwise.  With x < 0 or a <= 0 it writes
-// " GAMMQ ---E- Bad arguments." (free format, standard output) and gives 0.
+// the free-format line " GAMMQ ---E- Bad arguments." on standard output
+// (the writer puts its own blank before the text) and gives 0.
 double GAMMQ(double A, double X);
 
 // GAMSER = P(a, x) by its series sum_n x^n / (a (a+1) ... (a+n)) times

@@ -136,20 +136,20 @@ TEST(Gammq, HighPrecisionValues) {
 
 TEST(Gammq, BadArgumentsWriteTheirLineAndGiveZero) {
     double q = -1;
-    EXPECT_EQ(printed([&] { q = GAMMQ(0.0, 1.0); }), " GAMMQ ---E- Bad arguments.\n");
+    EXPECT_EQ(printed([&] { q = GAMMQ(0.0, 1.0); }), "  GAMMQ ---E- Bad arguments.\n");
     EXPECT_EQ(q, 0.0);
-    EXPECT_EQ(printed([&] { q = GAMMQ(2.0, -1.0); }), " GAMMQ ---E- Bad arguments.\n");
+    EXPECT_EQ(printed([&] { q = GAMMQ(2.0, -1.0); }), "  GAMMQ ---E- Bad arguments.\n");
     EXPECT_EQ(q, 0.0);
 }
 
 TEST(Gser, NegativeArgumentAndSlowSeries) {
     double p = -1, gln = 0;
-    EXPECT_EQ(printed([&] { GSER(p, 1.0, -2.0, gln); }), " GSER ----E- Negative argument.\n");
+    EXPECT_EQ(printed([&] { GSER(p, 1.0, -2.0, gln); }), "  GSER ----E- Negative argument.\n");
     EXPECT_EQ(p, 0.0);
     // a = 1000, x = 1000: the series needs far more than 100 terms; the
     // partial sum still gives a finite P below the true 0.5042
     EXPECT_EQ(printed([&] { GSER(p, 1000.0, 1000.0, gln); }),
-              " GSER ----E- A too large, ITMAX too small in gser\n");
+              "  GSER ----E- A too large, ITMAX too small in gser\n");
     EXPECT_TRUE(p > 0.0 && p < 0.5042);
 }
 
