@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "libnrc/incomplete_gamma.h"
 #include "libnrc/line_and_cubic_fit.h"
 #include "libnrc/vector_norms.h"
 #include "libtresk/channels.h"
 #include "libtresk/messages.h"
+#include "libtresk/runs_test.h"
 #include "libtresk/special_functions.h"
 
 namespace {
@@ -21,6 +23,12 @@ constexpr int kGuinierRange = 500;
 constexpr int kFirstRange = 10;
 // Fewest points of a line with a goodness of fit.
 constexpr int kLinePoints = 3;
+
+// Shortest curve with the smallest smoothing window (K1 = 2) of ERREST.
+constexpr int kErrestPoints = 6;
+// Relative error of the fallback and the result that marks it (-0.03^2).
+constexpr double kFallbackError = 0.03;
+constexpr double kFallbackResult = -9e-4;
 
 // Widest smoothing window: 2 * kMaxNeighbours + 1 points.
 constexpr int kMaxNeighbours = 256;
@@ -92,6 +100,51 @@ void ESTRG(int NPTS, const double* S, const double* I, const double* SIG, int& N
     SRG = (3 - k) / 2.0 * (sigb / f) / (std::fabs(RG) + 1e-20);
     I0 = std::exp(std::min(a, 100.0));
     SI0 = (siga / f) * I0;
+}
+
+double ERREST(int N, const double* S, const double* I, double* ERR) {
+    if (N < kErrestPoints) {
+        for (int i = 0; i < N; ++i) ERR[i] = std::fabs(kFallbackError * I[i]) + 1e-20;
+        return kFallbackResult;
+    }
+    const int k1 = std::min(std::max(static_cast<int>(std::sqrt(static_cast<double>(N))), 2),
+                            std::min(N / 2 - 1, 51));
+    const int k2 = std::max(k1 / 2, 2);
+    std::vector<double> work(5 * static_cast<std::size_t>(N));
+    double* const logI = work.data();
+    double* const smooth = logI + N;
+    double* const smoothErr = smooth + N;
+    double* const smooth2 = smoothErr + N;
+    double* const resid = smooth2 + N;
+
+    for (int i = 0; i < N; ++i) {
+        logI[i] = std::log(std::fabs(I[i]) + 1e-20);
+        ERR[i] = 1.0;
+    }
+    SMOERR(N, k1, S, logI, ERR, smooth, smoothErr);
+    SMOERR(N, k2, S, smooth, smoothErr, smooth2, logI);   // logI: errors, not used
+    for (int i = 0; i < N; ++i) resid[i] = std::exp(smooth2[i]) - I[i];
+
+    double stat, low, high;
+    int ifail;
+    if (G02WALD1(resid, N, 0.01, stat, low, high, ifail)) {
+        for (int i = 0; i < N; ++i) resid[i] = std::fabs(resid[i]);
+        // unit errors for the smoothing of |R|; its errors are not used
+        double* const unit = smooth;
+        std::fill(unit, unit + N, 1.0);
+        SMOERR(N, k1, S, resid, unit, ERR, smoothErr);
+        double sumErr = 0.0;
+        double sumI = 0.0;
+        for (int i = 0; i < N; ++i) {
+            ERR[i] = std::fabs(ERR[i]) + 1e-20;
+            sumErr += ERR[i] * ERR[i];
+            sumI += I[i] * I[i];
+        }
+        CHANNELS().printList(kStdout, " ERREST ----- Errors estimated by polynimial smoothing");
+        return sumI > 0.0 ? sumErr / sumI : 0.0;
+    }
+    for (int i = 0; i < N; ++i) ERR[i] = std::fabs(kFallbackError * I[i]) + 1e-20;
+    return kFallbackResult;
 }
 
 void SMOERR(int N, int K, const double* X, const double* Y, const double* SIG, double* YS,

@@ -30,6 +30,19 @@
 void ESTRG(int NPTS, const double* S, const double* I, const double* SIG, int& NRG, int ITYPE,
            double& RG, double& SRG, double& I0, double& SI0, double& Q);
 
+// Errors for a curve read without an error column.  ln |I| is smoothed
+// twice by local cubics (windows of 2 K1 + 1 and 2 K2 + 1 points, K1 about
+// sqrt(N), at most 51, K2 = max(K1/2, 2)); when the runs test at
+// significance 0.01 finds the residuals of the smoothed curve random, ERR is
+// the smoothed |residual| (plus 1e-20), the line " ERREST ----- Errors
+// estimated by polynimial smoothing" is written and the result is
+// sum ERR^2 / sum I^2; otherwise ERR = |0.03 I| + 1e-20 and the result is
+// -9e-4 (-0.03^2, marking that fallback).  A curve of fewer than 20 points
+// is smoothed without a verdict of the runs test (which writes its error
+// line); one of fewer than 6 points, too short for the smallest cubic
+// window, takes the fallback.
+double ERREST(int N, const double* S, const double* I, double* ERR);
+
 // Local cubic smoothing with errors: each point i of Y(1..N) (errors
 // SIG) is replaced by the value YS(i), with standard error SYS(i), of a
 // weighted cubic fitted over the window of 2K + 1 points centred on it

@@ -234,3 +234,116 @@ TEST(Smoerr, WideAndShortWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------- error estimation
+
+// Reproducible standard normal deviates (64-bit LCG and Box-Muller).
+class Noise {
+public:
+    double next() {
+        if (has_) {
+            has_ = false;
+            return spare_;
+        }
+        const double u1 = uniform(), u2 = uniform();
+        const double r = std::sqrt(-2 * std::log(u1));
+        spare_ = r * std::sin(2 * M_PI * u2);
+        has_ = true;
+        return r * std::cos(2 * M_PI * u2);
+    }
+
+private:
+    double uniform() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return ((state_ >> 11) + 0.5) / 9007199254740992.0;
+    }
+    unsigned long long state_ = 12345;
+    double spare_ = 0;
+    bool has_ = false;
+};
+
+struct Estimate {
+    double result;
+    std::vector<double> err;
+    std::string out;
+};
+
+Estimate errest(const std::vector<double>& s, const std::vector<double>& i) {
+    Estimate e{0, std::vector<double>(i.size(), -1.0), ""};
+    e.out = printed([&] { e.result = ERREST(static_cast<int>(i.size()), s.data(), i.data(), e.err.data()); });
+    return e;
+}
+
+const char kSmoothingLine[] = "  ERREST ----- Errors estimated by polynimial smoothing\n";
+
+TEST(Errest, NoisySmoothCurveGetsErrorsOfTheNoise) {
+    // 400 points of a smooth decaying curve with 1 % Gaussian noise; the
+    // smoothed |residual| estimates the mean absolute deviation of the
+    // noise, sqrt(2/pi) sigma
+    Noise noise;
+    std::vector<double> s, i, sigma;
+    for (int j = 1; j <= 400; ++j) {
+        const double sj = 0.001 * j;
+        const double v = 1000 * std::exp(-50 * sj * sj) + 20;
+        s.push_back(sj);
+        sigma.push_back(0.01 * v);
+        i.push_back(v + sigma.back() * noise.next());
+    }
+    const Estimate e = errest(s, i);
+    EXPECT_EQ(e.out, kSmoothingLine);
+    double sumErr = 0, sumI = 0, ratio = 0;
+    for (std::size_t j = 0; j < i.size(); ++j) {
+        sumErr += e.err[j] * e.err[j];
+        sumI += i[j] * i[j];
+        ratio += e.err[j] / sigma[j];
+    }
+    ratio /= i.size();
+    EXPECT_NEAR(ratio, std::sqrt(2 / M_PI), 0.1);
+    EXPECT_GT(e.result, 0.0);
+    EXPECT_NEAR(e.result, sumErr / sumI, 1e-15);
+    EXPECT_LT(e.result, 1e-3);
+}
+
+TEST(Errest, SystematicResidualsFallBackToThreePercent) {
+    // an oscillation of 40 points' period, as wide as the smoothing window
+    // (K1 = 20): the residuals come in long runs of one sign
+    std::vector<double> s, i;
+    for (int j = 1; j <= 400; ++j) {
+        s.push_back(0.001 * j);
+        i.push_back(100 + 30 * std::sin(2 * M_PI * j / 40.0));
+    }
+    const Estimate e = errest(s, i);
+    EXPECT_EQ(e.out, "");
+    EXPECT_EQ(e.result, -9e-4);
+    for (std::size_t j = 0; j < i.size(); ++j) EXPECT_DOUBLE_EQ(e.err[j], 0.03 * i[j]) << j;
+}
+
+TEST(Errest, ShortCurves) {
+    // fewer than 20 points: the runs test writes its error line and
+    // accepts; the errors come from the smoothing (here of an exact
+    // exponential, so they are tiny)
+    std::vector<double> s, i;
+    for (int j = 1; j <= 12; ++j) {
+        s.push_back(0.01 * j);
+        i.push_back(50 * std::exp(-3 * s.back()));
+    }
+    Estimate e = errest(s, i);
+    EXPECT_NE(e.out.find("G02WALD1 -E- Number of data points less than 20."), std::string::npos) << e.out;
+    EXPECT_EQ(e.out.substr(e.out.size() - sizeof kSmoothingLine + 1), kSmoothingLine);
+    EXPECT_GE(e.result, 0.0);
+    for (double v : e.err) EXPECT_TRUE(v > 0 && v < 1e-6) << v;
+
+    // too short for the smallest window: the fallback, nothing read past
+    // the curve
+    s.resize(5);
+    i = {4, -2, 1, 0, 3};
+    e = errest(s, i);
+    EXPECT_EQ(e.out, "");
+    EXPECT_EQ(e.result, -9e-4);
+    const double expected[] = {0.12, 0.06, 0.03, 1e-20, 0.09};
+    for (int j = 0; j < 5; ++j) EXPECT_DOUBLE_EQ(e.err[j], expected[j]) << j;
+}
+
+}  // namespace
