@@ -7,7 +7,7 @@
 #define LIBNRC_LINE_AND_CUBIC_FIT_H
 
 // Straight line y = A + B x through (X(i), Y(i)), i = 1..N (the fit routine
-// of the Numerical Recipes textbook).  MWT != 0: weights 1/SIG(i)^2, SIGA
+// of the Numerical Recipes textbook).  MWT != 0: weights 1/SIG(i)^2 (SIG > 0), SIGA
 // and SIGB from the weights, CHI2 the weighted sum of squared residuals and
 // Q = GAMMQ((N - 2)/2, CHI2/2).  MWT = 0: unit weights (SIG not read), CHI2
 // the plain sum of squared residuals, SIGA and SIGB scaled by
