@@ -244,21 +244,24 @@ struct MultiModel {
     std::vector<std::string> before;   // save files of an empty stem before the run
 };
 
+// The words that a shell passes for WORD: the matches of a wildcard word;
+// the word itself when it has no wildcard or matches nothing.
 std::vector<std::string> expandWord(const std::string& word) {
     std::vector<std::string> names;
     if (hasWildcard(word) && plon::match_files(word, names).ok()) return names;
     return {word};
 }
 
-std::vector<MultiModel> modelsOf(const std::string& word) {
-    std::vector<std::string> names;
+// The models of a model word whose expansion is EXPANDED: the model files
+// of the working directory for "all", else the expansion itself.
+std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std::string>& expanded) {
+    std::vector<std::string> names = expanded;
     if (upper(word) == "ALL") {
+        names.clear();
         std::vector<std::string> m;
         for (const char* pattern : {"*.pdb", "*.ent"}) {
             if (plon::match_files(pattern, m).ok()) names.insert(names.end(), m.begin(), m.end());
         }
-    } else {
-        names = expandWord(word);
     }
     std::vector<MultiModel> models;
     for (const std::string& n : names) {
@@ -287,8 +290,9 @@ std::vector<MultiModel> modelsOf(const std::string& word) {
         kind.data = upper(w).find(".DAT") != std::string::npos;
         kind.first = models.size();
         if (!kind.data) {
-            for (const std::string& e : expandWord(w)) modelRun.push_back(e);
-            for (MultiModel& m : modelsOf(w)) {
+            const std::vector<std::string> expanded = expandWord(w);
+            modelRun.insert(modelRun.end(), expanded.begin(), expanded.end());
+            for (MultiModel& m : modelsOf(w, expanded)) {
                 fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
                 models.push_back(std::move(m));
             }
@@ -405,12 +409,70 @@ std::vector<MultiModel> modelsOf(const std::string& word) {
 
 // -------------------------------------------------------- single data
 
-[[noreturn]] void endOfBatch(Context& ctx, bool failed) {
-    ctx.units.close(kInputList);
-    removeIfPresent(kInputListFile);
-    ctx.units.close(kSummary);
-    PRGEND();
-    throw Stop(failed ? 1 : 0);
+// The input list "vortan_inp.lst" from the remaining file words: the
+// listed files, or every ".pdb" and ".ent" file for "all" or no word.
+void buildInputList(Context& ctx, const std::vector<std::string>& files) {
+    const std::string selector = files.empty() ? std::string("ALL") : upper(files.front());
+    if (selector == "ALL") {
+        if (files.size() > 1) {
+            writeBoth(ctx, " Error -- Unexpected words encountered ");
+            throw Stop(1);
+        }
+        reportFailure(plon::list_files("*.pdb", kInputListFile, plon::ListMode::Replace));
+        reportFailure(plon::list_files("*.ent", kInputListFile, plon::ListMode::Append));
+        return;
+    }
+    ctx.OPTION = upperExtension(selector) == "SAV" ? 2 : 0;
+    for (const std::string& w : files) {
+        const std::string ext = upperExtension(w);
+        const bool right = ctx.OPTION == 2 ? ext == "SAV" : (ext == "PDB" || ext == "ENT");
+        if (!right) {
+            writeBoth(ctx, " Error -- Wrong extension: " + ext);
+            throw Stop(1);
+        }
+        if (!hasWildcard(w) && !fileExists(w)) {
+            writeBoth(ctx, " Error -- File does not exist " + w);
+            throw Stop(1);
+        }
+        reportFailure(plon::list_files(w, kInputListFile, plon::ListMode::Append));
+    }
+}
+
+// Hands every name of the input list to the per-model computation; true
+// when a model was abandoned or a name refused.
+bool walkInputList(Context& ctx) {
+    try {
+        ctx.units.open(kInputList, kInputListFile, fortio::Status::Old);
+    } catch (const fortio::Error& e) {
+        writeBoth(ctx, std::string(" Error -- ") + e.what());
+        throw Stop(1);
+    }
+    PRGBEG();
+    bool failed = false;
+    std::string line;
+    for (;;) {
+        try {
+            if (!ctx.units.readRecord(kInputList, line)) break;
+        } catch (const fortio::Error& e) {
+            writeBoth(ctx, std::string(" Error -- ") + e.what());
+            return true;
+        }
+        const std::string name = trimmed(line);
+        if (name.empty()) continue;
+        if (name.size() > kNameCapacity) {
+            writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
+            failed = true;
+            continue;
+        }
+        ctx.inputName = name;
+        ctx.inputCopy = name;
+        try {
+            ctx.computeModel(ctx, name);
+        } catch (const ModelFailed&) {
+            failed = true;
+        }
+    }
+    return failed;
 }
 
 [[noreturn]] void singleData(Context& ctx, CommandWords& words) {
@@ -430,72 +492,21 @@ std::vector<MultiModel> modelsOf(const std::string& word) {
     }
 
     removeIfPresent(kInputListFile);
-    const std::string selector = files.empty() ? std::string("ALL") : upper(files.front());
-    if (selector != "ALL") {
-        ctx.OPTION = upperExtension(selector) == "SAV" ? 2 : 0;
-        for (const std::string& w : files) {
-            const std::string ext = upperExtension(w);
-            const bool right = ctx.OPTION == 2 ? ext == "SAV" : (ext == "PDB" || ext == "ENT");
-            if (!right) {
-                writeBoth(ctx, " Error -- Wrong extension: " + ext);
-                throw Stop(1);
-            }
-            if (!hasWildcard(w) && !fileExists(w)) {
-                writeBoth(ctx, " Error -- File does not exist " + w);
-                throw Stop(1);
-            }
-            reportFailure(plon::list_files(w, kInputListFile, plon::ListMode::Append));
-        }
-    } else {
-        if (files.size() > 1) {
-            writeBoth(ctx, " Error -- Unexpected words encountered ");
-            throw Stop(1);
-        }
-        reportFailure(plon::list_files("*.pdb", kInputListFile, plon::ListMode::Replace));
-        reportFailure(plon::list_files("*.ent", kInputListFile, plon::ListMode::Append));
-    }
-
-    try {
-        ctx.units.open(kInputList, kInputListFile, fortio::Status::Old);
-    } catch (const fortio::Error& e) {
-        writeBoth(ctx, std::string(" Error -- ") + e.what());
-        throw Stop(1);
-    }
-
-    PRGBEG();
     bool failed = false;
     try {
-        std::string line;
-        for (;;) {
-            try {
-                if (!ctx.units.readRecord(kInputList, line)) break;
-            } catch (const fortio::Error& e) {
-                writeBoth(ctx, std::string(" Error -- ") + e.what());
-                failed = true;
-                break;
-            }
-            const std::string name = trimmed(line);
-            if (name.empty()) continue;
-            if (name.size() > kNameCapacity) {
-                writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
-                failed = true;
-                continue;
-            }
-            ctx.inputName = name;
-            ctx.inputCopy = name;
-            try {
-                ctx.computeModel(ctx, name);
-            } catch (const ModelFailed&) {
-                failed = true;
-            }
-        }
+        buildInputList(ctx, files);
+        failed = walkInputList(ctx);
     } catch (const Stop&) {
-        // A stop inside a model still removes the input list.
+        // Every end of the run removes the input list.
         ctx.units.close(kInputList);
         removeIfPresent(kInputListFile);
         throw;
     }
-    endOfBatch(ctx, failed);
+    ctx.units.close(kInputList);
+    removeIfPresent(kInputListFile);
+    ctx.units.close(kSummary);
+    PRGEND();
+    throw Stop(failed ? 1 : 0);
 }
 
 [[noreturn]] void batchRun(Context& ctx) {

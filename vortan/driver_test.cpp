@@ -339,9 +339,9 @@ TEST_F(Driver, FileWordErrorsStopBeforeAnyModel) {
         EXPECT_EQ(out, c.line + "\n");
         const std::string summary = readFile(kSummaryFile);
         EXPECT_NE(summary.find(c.line + "\n"), std::string::npos);
+        EXPECT_FALSE(fileExists(kInputListFile));
     }
     EXPECT_TRUE(models.empty());
-    EXPECT_FALSE(fileExists(kInputListFile));
 }
 
 TEST_F(Driver, InputListsInListingOrder) {
@@ -492,10 +492,11 @@ TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
 
     // A data word with a wildcard is multi-data mode on its own.
     children.clear();
-    EXPECT_EQ(run({"m1.pdb", "e*.dat"}), 0);
+    // A units code beyond one digit reaches the fitting runs as "*".
+    EXPECT_EQ(run({"m1.pdb", "e*.dat", "/un", "12"}), 0);
     ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(children[0], (Words{"SELF", "m1.pdb", "/kp", "Y"}));
-    EXPECT_EQ(children[2], (Words{"SELF", "m100.sav", "e2.dat"}));
+    EXPECT_EQ(children[0], (Words{"SELF", "/UN", "12", "m1.pdb", "/kp", "Y"}));
+    EXPECT_EQ(children[2], (Words{"SELF", "/un", "*", "m100.sav", "e2.dat"}));
 }
 
 TEST_F(Driver, MultiDataDeletesOnlyTheModelsOwnSaveFiles) {
