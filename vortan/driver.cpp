@@ -1,0 +1,667 @@
+#include "driver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_names.h"
+#include "libplon/process.h"
+#include "libquib/report_lines.h"
+#include "libquib/system_services.h"
+#include "libtresk/conversion.h"
+#include "libtresk/messages.h"
+#include "libtresk/stop.h"
+#include "libtresk/string_utilities.h"
+#include "libtresk/sysinf.h"
+#include "libtresk/word_grammar.h"
+#include "release.h"
+#include "report.h"
+
+namespace vortan {
+
+namespace {
+
+constexpr std::size_t kCommandLineLength = 1024;
+constexpr std::size_t kWordSlots = 32;    // keywords, values and file words
+constexpr std::size_t kWordLength = 255;  // characters of each
+
+std::string trimmed(std::string_view s) {
+    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s.size(), ' ');
+    UPCASE(s, u);
+    return u;
+}
+
+// A word that the joined command line enclosed in double quotes (an
+// argument holding a blank or a comma) without those quotes, so that it
+// names the file the argument names.
+std::string unquoted(std::string word) {
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"')
+        return word.substr(1, word.size() - 2);
+    return word;
+}
+
+bool hasWildcard(std::string_view w) { return w.find_first_of("*?") != std::string_view::npos; }
+
+// The system's text of a failed listing or deletion, as the shell would
+// have shown it; the run goes on.
+void reportFailure(const plon::Status& st) {
+    if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
+}
+
+void removeIfPresent(const char* name) {
+    if (fileExists(name)) reportFailure(plon::remove_file(name));
+}
+
+// The words of a command line after splitting, without trailing blanks.
+struct CommandWords {
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    std::vector<std::string> files;
+};
+
+// The keyword words of the two commands that multi-data mode runs.
+struct ChildWords {
+    std::vector<std::string> model;  // each keyword in upper case and its value
+    std::vector<std::string> fit;    // the keywords that the fitting runs need
+};
+
+// Length of the command text "<"path">" followed by a blank and each word.
+std::size_t commandLength(const Context& ctx, const std::vector<std::string>& words) {
+    std::size_t n = ctx.selfPath.size() + 2;
+    for (const std::string& w : words) n += 1 + w.size();
+    return n;
+}
+
+// ------------------------------------------------------------ start-up
+
+void zeroModelValues(Context& ctx) {
+    ctx.OPTION = 0;
+    ctx.NS = 0;
+}
+
+// ------------------------------------------------------- command line
+
+CommandWords splitCommandLine(Context& ctx) {
+    std::string line(kCommandLineLength, ' ');
+    const int length = CMDLINE(line);
+    ctx.commandLine = line.substr(0, static_cast<std::size_t>(length));
+
+    std::vector<std::string> keys(kWordSlots, std::string(kWordLength, ' '));
+    std::vector<std::string> values(kWordSlots, std::string(kWordLength, ' '));
+    std::vector<std::string> args(kWordSlots, std::string(kWordLength, ' '));
+    int nkeys = 0;
+    int nargs = 0;
+    int ierr = -1;
+    R02TWKV1(line, ctx.RUNPAR.delimiters, ctx.RUNPAR.bounds, "  ", ctx.RUNPAR.prefixes, keys,
+             values, nkeys, args, nargs, ierr);
+    if (ierr != -1) {
+        ctx.units.printList(kScreen, " Errors in command line are encountered:");
+        ctx.units.printList(kScreen, line);
+        throw Stop(1);
+    }
+    CommandWords words;
+    for (int k = 0; k < nkeys; ++k) {
+        words.keys.push_back(trimmed(keys[static_cast<std::size_t>(k)]));
+        words.values.push_back(unquoted(trimmed(values[static_cast<std::size_t>(k)])));
+    }
+    for (int k = 0; k < nargs; ++k)
+        words.files.push_back(unquoted(trimmed(args[static_cast<std::size_t>(k)])));
+    return words;
+}
+
+void writeSummaryHeader(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    u.open(kSummary, kSummaryFile, fortio::Status::Unknown, fortio::Form::Formatted,
+           fortio::Position::Append);
+    u.print(kSummary, "(A)", "");
+    u.print(kSummary, "(A)",
+            std::string(" Created by VORTAN v. ") + kReleaseDigits + " on " + ctx.dateStamp);
+    u.print(kSummary, "(A)", "");
+    u.print(kSummary, "(A)", " Batch: " + ctx.commandLine);
+}
+
+// The keyword error lines, to the summary file and standard output, and
+// the stop.  I is the keyword's position (1-based); VALUE its text as
+// given, one blank when it is missing.
+[[noreturn]] void keywordError(Context& ctx, const char* what, int i, const std::string& key,
+                               const std::string& value) {
+    writeBoth(ctx, what);
+    const std::string v = value.empty() ? std::string(" ") : value;
+    for (int unit : {int(kSummary), int(kScreen)}) {
+        if (ctx.units.isOpen(unit))
+            ctx.units.print(unit, "(A,i3,5(A))", " Keyword # ", i, ":  [", key, "]  =  [", v, "]");
+    }
+    throw Stop(1);
+}
+
+void recordDataFile(Context& ctx, const std::string& name) {
+    ctx.dataFile = name;
+    ctx.FITDATA = 'Y';
+    REPTEXT(kSummary, "Data file name", name);
+}
+
+// Applies the keywords in order and collects the keyword words of the
+// commands of multi-data mode.
+ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
+    static const char* const kNames[] = {"LM", "FB", "NS", "UN", "SM", "DNS", "DRO", "KP", "DAT", "CS"};
+    ChildWords child;
+    RunPar& rp = ctx.RUNPAR;
+    for (std::size_t k = 0; k < words.keys.size(); ++k) {
+        const int position = static_cast<int>(k) + 1;
+        const std::string key = upper(words.keys[k]);
+        std::string value = words.values[k];
+        const std::string given = value;
+        const auto illegal = [&]() {
+            keywordError(ctx, " Error: Illegal keyword value: ", position, key, given);
+        };
+        // A keyword matches every name it begins with after its prefix.
+        std::string name;
+        for (const char* n : kNames) {
+            if (key.compare(1, std::strlen(n), n) == 0) {
+                name = n;
+                break;
+            }
+        }
+        const auto toInt = [&]() {
+            int ierr = 0;
+            const int v = R02C2I1(value, ierr);
+            if (ierr != 0) illegal();
+            return v;
+        };
+        const auto toReal = [&]() {
+            int ierr = 0;
+            const double v = R02C2R1(value, ierr);
+            if (ierr != 0) illegal();
+            return v;
+        };
+        if (name == "LM") {
+            // A negative order has no harmonics.
+            const int v = toInt();
+            if (v < 0) illegal();
+            rp.LM = v;
+        } else if (name == "FB") {
+            rp.IORD = toInt();
+        } else if (name == "NS") {
+            // The grid step divides by NS - 1.
+            const int v = toInt();
+            if (v < 2) illegal();
+            ctx.NS = v;
+        } else if (name == "UN") {
+            ctx.UNITS = toInt();
+            ctx.unitsGiven = 1;
+            std::string c = fortio::format("(i1.1)", ctx.UNITS);
+            child.fit.insert(child.fit.end(), {"/un", c.substr(0, 1)});
+        } else if (name == "SM") {
+            const double v = toReal();
+            if (!(v > 0.0)) illegal();
+            rp.SMAX = v;
+        } else if (name == "DNS") {
+            rp.DNS = toReal();
+            child.fit.insert(child.fit.end(), {"/dns", value});
+        } else if (name == "DRO") {
+            rp.DRO = toReal();
+        } else if (name == "KP") {
+            value = upper(value);
+            if (value.empty() || value[0] != 'N') {
+                value = "Y";
+                child.fit.insert(child.fit.end(), {"/kp", "Y"});
+                ctx.KEEPOUT = 'Y';
+            }
+        } else if (name == "DAT") {
+            // A blank name cannot be read and a longer one would be cut.
+            if (value.empty() || value.size() > kDataNameCapacity) illegal();
+            recordDataFile(ctx, value);
+        } else if (name == "CS") {
+            ctx.CSUB = value.empty() ? ' ' : value[0];
+            child.fit.insert(child.fit.end(), {"/cs", std::string(1, ctx.CSUB)});
+            if (std::string_view("NnYy").find(ctx.CSUB) == std::string_view::npos) illegal();
+        } else {
+            keywordError(ctx, " Error: unknown keyword: ", position, key, given);
+        }
+        child.model.push_back(key);
+        if (!value.empty()) child.model.push_back(value);
+    }
+    return child;
+}
+
+// --------------------------------------------------------- multi-data
+
+// One model of multi-data mode: a model file (or the model word itself
+// when it matches nothing) and where its save files come from.
+struct MultiModel {
+    std::string name;
+    bool restart = false;              // a save file given as the model
+    std::string stem;                  // output stem of a model file
+    std::vector<std::string> before;   // save files of an empty stem before the run
+};
+
+// The words that a shell passes for WORD: the matches of a wildcard word;
+// the word itself when it has no wildcard or matches nothing.
+std::vector<std::string> expandWord(const std::string& word) {
+    std::vector<std::string> names;
+    if (hasWildcard(word) && plon::match_files(word, names).ok()) return names;
+    return {word};
+}
+
+// The models of a model word whose expansion is EXPANDED: the model files
+// of the working directory for "all", else the expansion itself.
+std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std::string>& expanded) {
+    std::vector<std::string> names = expanded;
+    if (upper(word) == "ALL") {
+        names.clear();
+        std::vector<std::string> m;
+        for (const char* pattern : {"*.pdb", "*.ent"}) {
+            if (plon::match_files(pattern, m).ok()) names.insert(names.end(), m.begin(), m.end());
+        }
+    }
+    std::vector<MultiModel> models;
+    for (const std::string& n : names) {
+        MultiModel m;
+        m.name = n;
+        m.restart = upperExtension(n) == "SAV";
+        if (!m.restart) m.stem = outputStem(n);
+        models.push_back(std::move(m));
+    }
+    return models;
+}
+
+[[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child) {
+    // Per file word: a data word, or the range of its models in MODELS.
+    struct Word {
+        bool data = false;
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    std::vector<Word> kinds;
+    std::vector<std::string> modelRun = child.model;
+    std::vector<MultiModel> models;
+    std::size_t fitLength = commandLength(ctx, child.fit);
+    for (const std::string& w : words.files) {
+        Word kind;
+        kind.data = upper(w).find(".DAT") != std::string::npos;
+        kind.first = models.size();
+        if (!kind.data) {
+            const std::vector<std::string> expanded = expandWord(w);
+            modelRun.insert(modelRun.end(), expanded.begin(), expanded.end());
+            for (MultiModel& m : modelsOf(w, expanded)) {
+                fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
+                models.push_back(std::move(m));
+            }
+        }
+        kind.last = models.size();
+        kinds.push_back(kind);
+    }
+    modelRun.insert(modelRun.end(), {"/kp", "Y"});
+    // Commands longer than their texts hold are refused before anything is
+    // deleted or run.
+    if (commandLength(ctx, modelRun) > kModelCmdCapacity) {
+        writeBoth(ctx, " Error -- The command of the model run is longer than 1024 characters");
+        throw Stop(1);
+    }
+    if (fitLength > kFitCmdCapacity) {
+        writeBoth(ctx, " Error -- The command of the fitting runs is longer than 256 characters");
+        throw Stop(1);
+    }
+
+    ctx.units.close(kSummary);
+    removeIfPresent(kDataListFile);
+    for (std::size_t k = 0; k < words.files.size(); ++k) {
+        if (kinds[k].data) {
+            reportFailure(plon::list_files(words.files[k], kDataListFile, plon::ListMode::Append));
+            continue;
+        }
+        for (std::size_t j = kinds[k].first; j < kinds[k].last; ++j) {
+            MultiModel& m = models[j];
+            if (m.restart) continue;
+            // Only this model's own save files go; an empty stem would name
+            // every two-digit save file, so those stay and are remembered.
+            if (m.stem.empty()) {
+                m.before = ownSaveFiles(m.stem);
+                continue;
+            }
+            for (const std::string& f : ownSaveFiles(m.stem)) reportFailure(plon::remove_file(f));
+        }
+    }
+
+    bool failed = false;
+    std::vector<std::string> argv{ctx.selfPath};
+    argv.insert(argv.end(), modelRun.begin(), modelRun.end());
+    plon::Status st = ctx.startProgram(argv);
+    if (!st.ok()) {
+        if (st.error != 0) I05MES(st.text);
+        appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
+        failed = true;
+    }
+
+    // The save files that the fitting runs read: those the model run wrote.
+    std::vector<std::string> saves;
+    for (const MultiModel& m : models) {
+        std::vector<std::string> own;
+        if (m.restart) {
+            if (fileExists(m.name)) own.push_back(m.name);
+        } else {
+            for (const std::string& f : ownSaveFiles(m.stem)) {
+                bool old = false;
+                for (const std::string& b : m.before) old = old || b == f;
+                if (!old) own.push_back(f);
+            }
+        }
+        if (own.empty()) {
+            appendBoth(ctx, " Error -- No save file of the model " + m.name +
+                                "; its fits are skipped");
+            failed = true;
+        }
+        for (const std::string& f : own) {
+            bool listed = false;
+            for (const std::string& s : saves) listed = listed || s == f;
+            if (!listed) saves.push_back(f);
+        }
+    }
+
+    if (models.empty() || !saves.empty()) {
+        try {
+            ctx.units.open(kDataList, kDataListFile, fortio::Status::Old);
+            std::string line;
+            while (ctx.units.readRecord(kDataList, line)) {
+                const std::string data = trimmed(line);
+                if (data.empty()) continue;
+                if (data.size() > kNameCapacity) {
+                    appendBoth(ctx, " Error -- Data file name longer than 255 characters: " + data);
+                    failed = true;
+                    continue;
+                }
+                if (hasWildcard(data)) {
+                    // Such a name would start multi-data mode once more.
+                    appendBoth(ctx, " Error -- Wildcard character in data file name: " + data);
+                    failed = true;
+                    continue;
+                }
+                std::vector<std::string> fit{ctx.selfPath};
+                fit.insert(fit.end(), child.fit.begin(), child.fit.end());
+                fit.insert(fit.end(), saves.begin(), saves.end());
+                fit.push_back(data);
+                st = ctx.startProgram(fit);
+                if (!st.ok()) {
+                    if (st.error != 0) I05MES(st.text);
+                    appendBoth(ctx, " Error -- The fitting run for " + data +
+                                        " ended with status " + std::to_string(st.status));
+                    failed = true;
+                }
+            }
+        } catch (const fortio::Error& e) {
+            appendBoth(ctx, std::string(" Error -- ") + e.what());
+            failed = true;
+        }
+        ctx.units.close(kDataList);
+    }
+    removeIfPresent(kDataListFile);
+    throw Stop(failed ? 1 : 0);
+}
+
+// -------------------------------------------------------- single data
+
+// The input list "vortan_inp.lst" from the remaining file words: the
+// listed files, or every ".pdb" and ".ent" file for "all" or no word.
+void buildInputList(Context& ctx, const std::vector<std::string>& files) {
+    const std::string selector = files.empty() ? std::string("ALL") : upper(files.front());
+    if (selector == "ALL") {
+        if (files.size() > 1) {
+            writeBoth(ctx, " Error -- Unexpected words encountered ");
+            throw Stop(1);
+        }
+        reportFailure(plon::list_files("*.pdb", kInputListFile, plon::ListMode::Replace));
+        reportFailure(plon::list_files("*.ent", kInputListFile, plon::ListMode::Append));
+        return;
+    }
+    ctx.OPTION = upperExtension(selector) == "SAV" ? 2 : 0;
+    for (const std::string& w : files) {
+        const std::string ext = upperExtension(w);
+        const bool right = ctx.OPTION == 2 ? ext == "SAV" : (ext == "PDB" || ext == "ENT");
+        if (!right) {
+            writeBoth(ctx, " Error -- Wrong extension: " + ext);
+            throw Stop(1);
+        }
+        if (!hasWildcard(w) && !fileExists(w)) {
+            writeBoth(ctx, " Error -- File does not exist " + w);
+            throw Stop(1);
+        }
+        reportFailure(plon::list_files(w, kInputListFile, plon::ListMode::Append));
+    }
+}
+
+// Hands every name of the input list to the per-model computation; true
+// when a model was abandoned or a name refused.
+bool walkInputList(Context& ctx) {
+    try {
+        ctx.units.open(kInputList, kInputListFile, fortio::Status::Old);
+    } catch (const fortio::Error& e) {
+        writeBoth(ctx, std::string(" Error -- ") + e.what());
+        throw Stop(1);
+    }
+    PRGBEG();
+    bool failed = false;
+    std::string line;
+    for (;;) {
+        try {
+            if (!ctx.units.readRecord(kInputList, line)) break;
+        } catch (const fortio::Error& e) {
+            writeBoth(ctx, std::string(" Error -- ") + e.what());
+            return true;
+        }
+        const std::string name = trimmed(line);
+        if (name.empty()) continue;
+        if (name.size() > kNameCapacity) {
+            writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
+            failed = true;
+            continue;
+        }
+        ctx.inputName = name;
+        ctx.inputCopy = name;
+        try {
+            ctx.computeModel(ctx, name);
+        } catch (const ModelFailed&) {
+            failed = true;
+        }
+    }
+    return failed;
+}
+
+[[noreturn]] void singleData(Context& ctx, CommandWords& words) {
+    std::vector<std::string>& files = words.files;
+    if (!files.empty() && upperExtension(files.back()) == "DAT") {
+        const std::string w = files.back();
+        if (w.size() > kDataNameCapacity) {
+            writeBoth(ctx, " Error -- Data file name longer than 40 characters: " + w);
+            throw Stop(1);
+        }
+        if (!fileExists(w)) {
+            writeBoth(ctx, " Error -- File does not exist " + w);
+            throw Stop(1);
+        }
+        recordDataFile(ctx, w);
+        files.pop_back();
+    }
+
+    removeIfPresent(kInputListFile);
+    bool failed = false;
+    try {
+        buildInputList(ctx, files);
+        failed = walkInputList(ctx);
+    } catch (const Stop&) {
+        // Every end of the run removes the input list.
+        ctx.units.close(kInputList);
+        removeIfPresent(kInputListFile);
+        throw;
+    }
+    ctx.units.close(kInputList);
+    removeIfPresent(kInputListFile);
+    ctx.units.close(kSummary);
+    PRGEND();
+    throw Stop(failed ? 1 : 0);
+}
+
+[[noreturn]] void batchRun(Context& ctx) {
+    ctx.batch = true;
+    ctx.FITDATA = 'N';
+    ctx.CSUB = 'N';
+    ctx.plotFit = 'N';
+    ctx.anotherSet = 'N';
+    ctx.newLimits = 'N';
+    ctx.NS = 51;
+    CommandWords words = splitCommandLine(ctx);
+    writeSummaryHeader(ctx);
+
+    if (!words.keys.empty()) {
+        const std::string first = upper(words.keys.front());
+        const std::string rest = first.substr(1);
+        if (rest == "HELP" || rest == "H") {
+            printUsage(ctx);
+            PRGEND();
+            throw Stop(0);
+        }
+    }
+    ctx.KEEPOUT = 'N';
+    const ChildWords child = applyKeywords(ctx, words);
+
+    int dataWords = 0;
+    bool wildcard = false;
+    for (const std::string& w : words.files) {
+        if (upper(w).find(".DAT") == std::string::npos) continue;
+        ++dataWords;
+        wildcard = wildcard || hasWildcard(w);
+    }
+    if ((!words.files.empty() && dataWords >= 2) || wildcard) multiData(ctx, words, child);
+    singleData(ctx, words);
+}
+
+[[noreturn]] void dialogRun(Context& ctx) {
+    ctx.batch = false;
+    ctx.KEEPOUT = 'Y';
+    PRGBEG();
+    ctx.computeModel(ctx, std::string());
+    ctx.units.close(kSummary);
+    PRGEND();
+    throw Stop(0);
+}
+
+}  // namespace
+
+void startUp(Context& ctx) {
+    const char* env = std::getenv("MELBO");
+    std::string melbo = env ? env : "";
+    if (melbo.size() > 200) melbo.resize(200);
+    const std::string dir = TRIMLEN(melbo) == 0 ? std::string("c:\\Melbo\\")
+                                                : trimmed(melbo) + "\\Doc\\Vortan\\";
+    SysInfRecord& S = SYSINF();
+    storeSystemValues(S);
+    S.helpFile = SysInfRecord::padded(dir + "vortan.txt", 256);
+    DATETIME(ctx.dateStamp);
+    zeroModelValues(ctx);
+}
+
+void VORTAN_MAIN(Context& ctx) {
+    startUp(ctx);
+    if (NCMDARG() >= 1) batchRun(ctx);
+    dialogRun(ctx);
+}
+
+int runVortan(Context& ctx) {
+    int status = 0;
+    try {
+        VORTAN_MAIN(ctx);
+    } catch (const Stop& stop) {
+        status = stop.status;
+        if (!stop.text.empty()) {
+            ctx.units.flushAll();
+            std::fprintf(stderr, "STOP %s\n", stop.text.c_str());
+        }
+    } catch (const fortio::Error& e) {
+        ctx.units.flushAll();
+        std::fprintf(stderr, "vortan: %s\n", e.what());
+        status = 2;
+    } catch (const std::bad_alloc&) {
+        ctx.units.flushAll();
+        std::fprintf(stderr, "%s\nMemory allocation failed\n", std::strerror(ENOMEM));
+        status = 1;
+    }
+    try {
+        ctx.units.closeAll();
+    } catch (const fortio::Error& e) {
+        std::fprintf(stderr, "vortan: %s\n", e.what());
+        if (status == 0) status = 2;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+void printUsage(Context& ctx) {
+    static const std::string kBlank49(49, ' ');
+    static const std::string lines[] = {
+        "",
+        " Use in the batch mode: ",
+        " vortan [<Inp_File1>]...[<Inp_FileK>] [<Dat_File>]",
+        " [/param1 <param1>]...[/paramN <paramN>] ",
+        "",
+        " where the arguments Inp_File can be either the       ",
+        " names of a PDB format file (extension .pdb or .ent)  ",
+        " or VORTAN save file (extension .sav). Wildcards      ",
+        " (e.g. m?.sav or 1a*.ent or *.pdb) are permitted, in  ",
+        " which case the program makes a loop over these files ",
+        " If Inp_File is not specified or Inp_File = all       ",
+        " then all PDB and ENT files will be processed         ",
+        " Dat_File is experimental scattering data file name.  ",
+        " When no experimental file name is given the intensity",
+        " is predicted with default parameters (no fitting)    ",
+        kBlank49,
+        " The following program options can be given as   ",
+        " keys with parameters                            ",
+        " /lm   Maximum order of harmonics (default 15)  ",
+        " /fb   Order of Fibonacci grid (default 17)     ",
+        " /sm   Maximum scattering vector (default 0.5)  ",
+        " /ns   # points in computed curve (default 51)  ",
+        " /un   Angular units (default 1)                ",
+        " /dns  Solvent density (default 0.334 e/A**3)   ",
+        " /dro  Contrast of hydration shell (0.03 e/A**3)",
+        " /kp   Whether to keep output files other than  ",
+        "       (i)  in fitting mode: *.log and *.fit      ",
+        "       (ii) in prediction mode: *.log, *.alm and *.int",
+        "       (default No, i.e. other files will be deleted) ",
+        " /cs   Constant subtraction <Y>es/<N>o (default no)   ",
+        kBlank49,
+        " Examples:                                       ",
+        kBlank49,
+        " vortan 6lyz.pdb  /lm 20                      ",
+        " for calculation of the scattering intensity     ",
+        " from the PDB file 6lyz.pdb with Lmax = 20 and   ",
+        " without fitting                                 ",
+        kBlank49,
+        " vortan mod*.pdb exp.dat /un 2            ",
+        " for processing all PDB files with the names     ",
+        " beginning with \"mod\" and fitting experimental   ",
+        " data exp.dat in which scattering vector is      ",
+        " given in inverse nanometers.                    ",
+        kBlank49,
+        " vortan *.sav lyzexp.dat                  ",
+        " for restoring the scattering intensity from all ",
+        " sav files in the current directory and fitting  ",
+        " the experimental data in the file lyzexp.dat    ",
+        "",
+    };
+    for (const std::string& l : lines) {
+        if (l.empty())
+            ctx.units.printList(kScreen);
+        else
+            ctx.units.printList(kScreen, l);
+    }
+}
+
+}  // namespace vortan

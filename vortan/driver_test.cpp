@@ -1,0 +1,634 @@
+// The batch driver of vortan with test doubles in place of the per-model
+// computation and of the child processes: the usage text and the summary
+// header, keyword errors, settings, file words, input lists, multi-data
+// mode with its child argument vectors and save files, and hostile file
+// names run end to end through the program itself.
+
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "file_names.h"
+#include "libplon/process.h"
+#include "libquib/system_services.h"
+#include "libtresk/stop.h"
+#include "test_support/printed.h"
+
+#ifndef VORTAN_EXE
+#error "VORTAN_EXE must name the vortan program"
+#endif
+
+namespace vortan {
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Usage text as gfortran writes it with list-directed output.
+const char* const kUsage =
+    "\n"
+    "  Use in the batch mode: \n"
+    "  vortan [<Inp_File1>]...[<Inp_FileK>] [<Dat_File>]\n"
+    "  [/param1 <param1>]...[/paramN <paramN>] \n"
+    "\n"
+    "  where the arguments Inp_File can be either the       \n"
+    "  names of a PDB format file (extension .pdb or .ent)  \n"
+    "  or VORTAN save file (extension .sav). Wildcards      \n"
+    "  (e.g. m?.sav or 1a*.ent or *.pdb) are permitted, in  \n"
+    "  which case the program makes a loop over these files \n"
+    "  If Inp_File is not specified or Inp_File = all       \n"
+    "  then all PDB and ENT files will be processed         \n"
+    "  Dat_File is experimental scattering data file name.  \n"
+    "  When no experimental file name is given the intensity\n"
+    "  is predicted with default parameters (no fitting)    \n"
+    "                                                  \n"
+    "  The following program options can be given as   \n"
+    "  keys with parameters                            \n"
+    "  /lm   Maximum order of harmonics (default 15)  \n"
+    "  /fb   Order of Fibonacci grid (default 17)     \n"
+    "  /sm   Maximum scattering vector (default 0.5)  \n"
+    "  /ns   # points in computed curve (default 51)  \n"
+    "  /un   Angular units (default 1)                \n"
+    "  /dns  Solvent density (default 0.334 e/A**3)   \n"
+    "  /dro  Contrast of hydration shell (0.03 e/A**3)\n"
+    "  /kp   Whether to keep output files other than  \n"
+    "        (i)  in fitting mode: *.log and *.fit      \n"
+    "        (ii) in prediction mode: *.log, *.alm and *.int\n"
+    "        (default No, i.e. other files will be deleted) \n"
+    "  /cs   Constant subtraction <Y>es/<N>o (default no)   \n"
+    "                                                  \n"
+    "  Examples:                                       \n"
+    "                                                  \n"
+    "  vortan 6lyz.pdb  /lm 20                      \n"
+    "  for calculation of the scattering intensity     \n"
+    "  from the PDB file 6lyz.pdb with Lmax = 20 and   \n"
+    "  without fitting                                 \n"
+    "                                                  \n"
+    "  vortan mod*.pdb exp.dat /un 2            \n"
+    "  for processing all PDB files with the names     \n"
+    "  beginning with \"mod\" and fitting experimental   \n"
+    "  data exp.dat in which scattering vector is      \n"
+    "  given in inverse nanometers.                    \n"
+    "                                                  \n"
+    "  vortan *.sav lyzexp.dat                  \n"
+    "  for restoring the scattering intensity from all \n"
+    "  sav files in the current directory and fitting  \n"
+    "  the experimental data in the file lyzexp.dat    \n"
+    "\n"
+    ;
+
+// The summary header of a run with the command line LINE at the fixed clock.
+std::string header(const std::string& line) {
+    return "\n Created by VORTAN v. 10 on   05-Mar-2026   14:07:09\n\n Batch: " + line + "\n";
+}
+
+std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
+
+// A fresh working directory for the duration of a test.
+class WorkDir {
+public:
+    WorkDir() {
+        char buf[] = "/tmp/vortan_driver_test_XXXXXX";
+        const char* d = ::mkdtemp(buf);
+        if (!d) throw std::runtime_error("mkdtemp failed");
+        path_ = d;
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
+        old_ = cwd;
+        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+    }
+    ~WorkDir() {
+        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
+        plon::run_program({"rm", "-rf", path_});
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+private:
+    std::string path_;
+    std::string old_;
+};
+
+// What the per-model double saw of one model.
+struct Seen {
+    std::string name;
+    bool batch;
+    int OPTION;
+    char FITDATA, KEEPOUT, CSUB;
+    std::string dataFile;
+    RunPar par;
+    int NS, UNITS, unitsGiven;
+};
+
+class Driver : public ::testing::Test {
+protected:
+    WorkDir dir;
+    std::vector<Seen> models;
+    std::vector<Words> children;
+    // Called at each child start; returns its status.
+    std::function<int(const Words&)> child = [](const Words&) { return 0; };
+    // Called for each model; may throw.
+    std::function<void(const std::string&)> model = [](const std::string&) {};
+    std::string out;
+
+    int run(const Words& args) {
+        Words argv{"vortan"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        systemHooks().arguments = argv;
+        systemHooks().localTime = [] {
+            std::tm t{};
+            t.tm_year = 126;
+            t.tm_mon = 2;
+            t.tm_mday = 5;
+            t.tm_hour = 14;
+            t.tm_min = 7;
+            t.tm_sec = 9;
+            return t;
+        };
+        resetCommandLineStores();
+        Context ctx;
+        ctx.selfPath = "SELF";
+        ctx.computeModel = [this](Context& c, const std::string& name) {
+            models.push_back({name, c.batch, c.OPTION, c.FITDATA, c.KEEPOUT, c.CSUB,
+                              c.dataFile, c.RUNPAR, c.NS, c.UNITS, c.unitsGiven});
+            model(name);
+        };
+        ctx.startProgram = [this](const Words& a) {
+            children.push_back(a);
+            plon::Status st;
+            st.status = child(a);
+            return st;
+        };
+        int status = -1;
+        out = printed([&] { status = runVortan(ctx); });
+        systemHooks().arguments.reset();
+        systemHooks().localTime = nullptr;
+        resetCommandLineStores();
+        return status;
+    }
+
+    Words names() const {
+        Words n;
+        for (const Seen& s : models) n.push_back(s.name);
+        return n;
+    }
+};
+
+// ----------------------------------------------------------------- help
+
+TEST_F(Driver, HelpPrintsUsageAfterTheSummaryHeader) {
+    for (const Words& args : {Words{"/h"}, Words{"-help"}, Words{"x.pdb", "/HELP"}}) {
+        std::remove(kSummaryFile);
+        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(out, kUsage);
+        std::string line = args[0];
+        for (std::size_t k = 1; k < args.size(); ++k) line += " " + args[k];
+        EXPECT_EQ(readFile(kSummaryFile), header(line));
+    }
+    EXPECT_TRUE(models.empty());
+}
+
+// ------------------------------------------------------------- keywords
+
+struct KeywordErrorCase {
+    Words args;
+    const char* what;  // first line
+    std::string line;  // the keyword line
+};
+
+TEST_F(Driver, KeywordErrorsStopWithTheKeywordLine) {
+    const std::string name41(37, 'd');  // with ".dat": 41 characters
+    const KeywordErrorCase cases[] = {
+        {{"/lm", "20", "/h"}, "unknown", " Keyword #   2:  [/H]  =  [ ]"},
+        {{"/fb", "12", "/x", "3"}, "unknown", " Keyword #   2:  [/X]  =  [3]"},
+        {{"/lm"}, "illegal", " Keyword #   1:  [/LM]  =  [ ]"},
+        {{"/lm", "/fb", "12"}, "illegal", " Keyword #   1:  [/LM]  =  [ ]"},
+        {{"/lm", "1.5"}, "illegal", " Keyword #   1:  [/LM]  =  [1.5]"},
+        // "-" starts a keyword: a negative value is given between quotes.
+        {{"/lm", "\"-1\""}, "illegal", " Keyword #   1:  [/LM]  =  [-1]"},
+        {{"/lm", "-1"}, "illegal", " Keyword #   1:  [/LM]  =  [ ]"},
+        {{"/ns", "1"}, "illegal", " Keyword #   1:  [/NS]  =  [1]"},
+        {{"/sm", "0"}, "illegal", " Keyword #   1:  [/SM]  =  [0]"},
+        {{"/dns", "x"}, "illegal", " Keyword #   1:  [/DNS]  =  [x]"},
+        {{"/cs", "x"}, "illegal", " Keyword #   1:  [/CS]  =  [x]"},
+        {{"/cs"}, "illegal", " Keyword #   1:  [/CS]  =  [ ]"},
+        {{"/dat"}, "illegal", " Keyword #   1:  [/DAT]  =  [ ]"},
+        {{"/un", "2", "/dat", name41 + ".dat"}, "illegal",
+         " Keyword #   2:  [/DAT]  =  [" + name41 + ".dat]"},
+    };
+    for (const KeywordErrorCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.line);
+        std::remove(kSummaryFile);
+        EXPECT_EQ(run(c.args), 1);
+        const std::string first = std::string(c.what) == "unknown"
+                                      ? "  Error: unknown keyword: \n"
+                                      : "  Error: Illegal keyword value: \n";
+        const std::string lines = first + c.line + "\n";
+        EXPECT_EQ(out, lines);
+        const std::string summary = readFile(kSummaryFile);
+        ASSERT_GE(summary.size(), lines.size());
+        EXPECT_EQ(summary.substr(summary.size() - lines.size()), lines);
+    }
+    EXPECT_TRUE(models.empty());
+}
+
+TEST_F(Driver, KeywordsSetTheRunSettings) {
+    touch("a.pdb");
+    ASSERT_EQ(run({"a.pdb"}), 0);
+    ASSERT_EQ(models.size(), 1u);
+    const Seen d = models[0];
+    EXPECT_EQ(d.par.LM, 15);
+    EXPECT_EQ(d.par.IORD, 17);
+    EXPECT_EQ(d.NS, 51);
+    EXPECT_EQ(d.par.SMAX, 0.5);
+    EXPECT_EQ(d.par.DNS, 0.33399999141693115);
+    EXPECT_EQ(d.par.DRO, 0.03);
+    EXPECT_EQ(d.par.SHELLW, 3.0);
+    EXPECT_EQ(d.UNITS, 0);
+    EXPECT_EQ(d.unitsGiven, 0);
+    EXPECT_EQ(d.KEEPOUT, 'N');
+    EXPECT_EQ(d.FITDATA, 'N');
+    EXPECT_EQ(d.CSUB, 'N');
+    EXPECT_TRUE(d.batch);
+
+    models.clear();
+    // Spellings that begin with a keyword's name count as that keyword;
+    // "=" separates a keyword from its value.
+    ASSERT_EQ(run({"/lmax", "20", "-fb", "12", "/ns=101", "/sm", "1.0", "/dns", "0.33", "/dro",
+                   "5e-2", "/units", "2", "/cs", "y", "/kp", "yes", "a.pdb"}),
+              0);
+    ASSERT_EQ(models.size(), 1u);
+    const Seen s = models[0];
+    EXPECT_EQ(s.par.LM, 20);
+    EXPECT_EQ(s.par.IORD, 12);
+    EXPECT_EQ(s.NS, 101);
+    EXPECT_EQ(s.par.SMAX, 1.0);
+    EXPECT_EQ(s.par.DNS, 0.33);
+    EXPECT_EQ(s.par.DRO, 0.05);
+    EXPECT_EQ(s.UNITS, 2);
+    EXPECT_EQ(s.unitsGiven, 1);
+    EXPECT_EQ(s.CSUB, 'y');
+    EXPECT_EQ(s.KEEPOUT, 'Y');
+    EXPECT_EQ(s.name, "a.pdb");
+}
+
+TEST_F(Driver, KeepKeywordTakesTheNextWordAsItsValue) {
+    touch("a.pdb");
+    touch("b.pdb");
+    struct Case {
+        Words args;
+        char keep;
+        Words models;
+    } const cases[] = {
+        {{"/kp"}, 'Y', {"a.pdb", "b.pdb"}},
+        {{"a.pdb", "/kp", "n"}, 'N', {"a.pdb"}},
+        {{"a.pdb", "/kp", "No"}, 'N', {"a.pdb"}},
+        {{"a.pdb", "/kp"}, 'Y', {"a.pdb"}},
+        // a.pdb is the value: no file word is left, so every model is run.
+        {{"/kp", "a.pdb"}, 'Y', {"a.pdb", "b.pdb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        models.clear();
+        EXPECT_EQ(run(c.args), 0);
+        EXPECT_EQ(names(), c.models);
+        for (const Seen& s : models) EXPECT_EQ(s.KEEPOUT, c.keep);
+    }
+}
+
+// ----------------------------------------------------------- file words
+
+TEST_F(Driver, FileWordErrorsStopBeforeAnyModel) {
+    touch("a.pdb");
+    touch("x.sav");
+    touch("y.pdb");
+    const std::string long41 = std::string(37, 'e') + ".dat";
+    touch(long41);
+    struct Case {
+        Words args;
+        std::string line;
+    } const cases[] = {
+        {{"a.pdb", "b.data"}, "  Error -- Wrong extension: DATA"},
+        {{"x.sav", "y.pdb"}, "  Error -- Wrong extension: PDB"},
+        {{"all", "a.pdb"}, "  Error -- Unexpected words encountered "},
+        {{"missing.pdb"}, "  Error -- File does not exist missing.pdb"},
+        {{"a.pdb", "missing.dat"}, "  Error -- File does not exist missing.dat"},
+        {{"a.pdb", long41}, "  Error -- Data file name longer than 40 characters: " + long41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::remove(kSummaryFile);
+        EXPECT_EQ(run(c.args), 1);
+        EXPECT_EQ(out, c.line + "\n");
+        const std::string summary = readFile(kSummaryFile);
+        EXPECT_NE(summary.find(c.line + "\n"), std::string::npos);
+        EXPECT_FALSE(fileExists(kInputListFile));
+    }
+    EXPECT_TRUE(models.empty());
+}
+
+TEST_F(Driver, InputListsInListingOrder) {
+    for (const char* f : {"b.pdb", "a.pdb", "c.ent", "m1.sav", "m2.sav", "m10.sav", "e.dat"}) touch(f);
+    struct Case {
+        Words args;
+        Words models;
+        int option;
+        std::string data;
+    } const cases[] = {
+        {{}, {"a.pdb", "b.pdb", "c.ent"}, 0, ""},
+        {{"ALL"}, {"a.pdb", "b.pdb", "c.ent"}, 0, ""},
+        {{"all", "e.dat"}, {"a.pdb", "b.pdb", "c.ent"}, 0, "e.dat"},
+        {{"c.ent", "b.pdb"}, {"c.ent", "b.pdb"}, 0, ""},
+        {{"m?.sav", "e.dat"}, {"m1.sav", "m2.sav"}, 2, "e.dat"},
+        {{"a.pdb", "/dat", "e.dat"}, {"a.pdb"}, 0, "e.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+        models.clear();
+        std::remove(kSummaryFile);
+        Words args = c.args;
+        args.push_back("/lm");  // a batch run even without file words
+        args.push_back("15");
+        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(names(), c.models);
+        for (const Seen& s : models) {
+            EXPECT_EQ(s.OPTION, c.option);
+            EXPECT_EQ(s.dataFile, c.data);
+            EXPECT_EQ(s.FITDATA, c.data.empty() ? 'N' : 'Y');
+        }
+        const bool labelled =
+            readFile(kSummaryFile).find("\n Data file name ......................................... : " +
+                                        c.data + "\n") != std::string::npos;
+        EXPECT_EQ(labelled, !c.data.empty());
+        EXPECT_FALSE(fileExists(kInputListFile));
+    }
+}
+
+TEST_F(Driver, PatternWithoutMatchEndsQuietly) {
+    EXPECT_EQ(run({"q*.pdb"}), 0);
+    EXPECT_TRUE(models.empty());
+    EXPECT_EQ(out, " q*.pdb: No such file or directory\n");
+    EXPECT_FALSE(fileExists(kInputListFile));
+}
+
+TEST_F(Driver, FailedModelIsSkippedAndStopEndsTheList) {
+    for (const char* f : {"a.pdb", "b.pdb", "c.pdb"}) touch(f);
+    model = [](const std::string& name) {
+        if (name == "a.pdb") throw ModelFailed{};
+    };
+    EXPECT_EQ(run({"all"}), 1);
+    EXPECT_EQ(names(), (Words{"a.pdb", "b.pdb", "c.pdb"}));
+
+    models.clear();
+    model = [](const std::string& name) {
+        if (name == "b.pdb") throw Stop(1);
+    };
+    EXPECT_EQ(run({"all"}), 1);
+    EXPECT_EQ(names(), (Words{"a.pdb", "b.pdb"}));
+    EXPECT_FALSE(fileExists(kInputListFile));
+}
+
+TEST_F(Driver, ListedNameLongerThanItsTextIsRefused) {
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    const std::string longName = "sub/" + std::string(248, 'p') + ".pdb";  // 256 characters
+    touch(longName);
+    touch("sub/a.pdb");
+    EXPECT_EQ(run({"sub/*.pdb"}), 1);
+    EXPECT_EQ(names(), (Words{"sub/a.pdb"}));
+    EXPECT_NE(out.find("  Error -- Input file name longer than 255 characters: " + longName),
+              std::string::npos);
+}
+
+TEST_F(Driver, HostileNamesAreFileNamesOnly) {
+    touch("a;touch X.pdb");
+    touch("$(touch Y).pdb");
+    EXPECT_EQ(run({"all"}), 0);
+    EXPECT_EQ(names(), (Words{"$(touch Y).pdb", "a;touch X.pdb"}));
+    models.clear();
+    // An argument with a blank names its file.
+    EXPECT_EQ(run({"a;touch X.pdb"}), 0);
+    EXPECT_EQ(names(), (Words{"a;touch X.pdb"}));
+    EXPECT_FALSE(fileExists("X"));
+    EXPECT_FALSE(fileExists("Y"));
+}
+
+TEST_F(Driver, NoArgumentsRunsTheDialogModel) {
+    EXPECT_EQ(run({}), 0);
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0].name, "");
+    EXPECT_FALSE(models[0].batch);
+    EXPECT_EQ(models[0].KEEPOUT, 'Y');
+    EXPECT_FALSE(fileExists(kSummaryFile));
+}
+
+// ------------------------------------------------------- multi-data mode
+
+// The model run of the double writes a save file for every model file it
+// is given, as the program names it (stem, serial 00 or the next one).
+void writeSaves(const Words& argv) {
+    Words files;
+    for (std::size_t k = 1; k < argv.size(); ++k) {
+        Words m;
+        if (argv[k] == "ALL") {
+            for (const char* p : {"*.pdb", "*.ent"})
+                if (plon::match_files(p, m).ok()) files.insert(files.end(), m.begin(), m.end());
+        } else {
+            files.push_back(argv[k]);
+        }
+    }
+    for (const std::string& a : files) {
+        if (a.size() < 4 || a.compare(a.size() - 4, 4, ".pdb") != 0) continue;
+        const std::string stem = outputStem(a);
+        for (int serial = 0; serial < 100; ++serial) {
+            char s[3];
+            std::snprintf(s, sizeof s, "%02d", serial);
+            if (!fileExists(stem + s + ".sav")) {
+                touch(stem + s + ".sav");
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
+    for (const char* f : {"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}) touch(f);
+    Words lists;
+    child = [&](const Words& a) {
+        if (a.back() == "Y") writeSaves(a);
+        lists.push_back(readFile(kDataListFile));
+        return 0;
+    };
+    const std::string line = "m1.pdb m2.pdb e1.dat e2.dat /un 2 /dns 0.3 /cs n /kp";
+    EXPECT_EQ(run({"m1.pdb", "m2.pdb", "e1.dat", "e2.dat", "/un", "2", "/dns", "0.3", "/cs", "n",
+                   "/kp"}),
+              0);
+    const std::vector<Words> expected = {
+        {"SELF", "/UN", "2", "/DNS", "0.3", "/CS", "n", "/KP", "Y", "m1.pdb", "m2.pdb", "/kp", "Y"},
+        {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m100.sav", "m200.sav", "e1.dat"},
+        {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m100.sav", "m200.sav", "e2.dat"},
+    };
+    EXPECT_EQ(children, expected);
+    EXPECT_EQ(lists, (Words{"e1.dat\ne2.dat\n", "e1.dat\ne2.dat\n", "e1.dat\ne2.dat\n"}));
+    EXPECT_TRUE(models.empty());
+    EXPECT_FALSE(fileExists(kDataListFile));
+    EXPECT_EQ(readFile(kSummaryFile), header(line));
+
+    // A data word with a wildcard is multi-data mode on its own.
+    children.clear();
+    // A units code beyond one digit reaches the fitting runs as "*".
+    EXPECT_EQ(run({"m1.pdb", "e*.dat", "/un", "12"}), 0);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0], (Words{"SELF", "/UN", "12", "m1.pdb", "/kp", "Y"}));
+    EXPECT_EQ(children[2], (Words{"SELF", "/un", "*", "m100.sav", "e2.dat"}));
+}
+
+TEST_F(Driver, MultiDataDeletesOnlyTheModelsOwnSaveFiles) {
+    for (const char* f : {"m1.pdb", "m10.pdb", "e1.dat", "e2.dat", "m100.sav", "m107.sav", "m1000.sav",
+                          "m1.sav", "m1ab.sav", "pdb.pdb", "00.sav"})
+        touch(f);
+    Words before;
+    child = [&](const Words& a) {
+        if (a.back() == "Y") {
+            std::vector<std::string> saves;
+            plon::match_files("*.sav", saves);
+            before = saves;
+            writeSaves(a);
+        }
+        return 0;
+    };
+    EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat"}), 0);
+    EXPECT_EQ(before, (Words{"00.sav", "m1.sav", "m1000.sav", "m1ab.sav"}));
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "m100.sav", "e1.dat"}));
+
+    // "all" names every model file; an empty stem deletes nothing and its
+    // fits take only the save file that the model run wrote.
+    children.clear();
+    EXPECT_EQ(run({"ALL", "e1.dat", "e2.dat"}), 0);
+    EXPECT_EQ(before, (Words{"00.sav", "m1.sav", "m1ab.sav"}));
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0], (Words{"SELF", "ALL", "/kp", "Y"}));
+    EXPECT_EQ(children[1], (Words{"SELF", "m100.sav", "m1000.sav", "01.sav", "e1.dat"}));
+    EXPECT_TRUE(fileExists("00.sav"));
+}
+
+TEST_F(Driver, FailedModelRunSkipsItsFits) {
+    for (const char* f : {"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}) touch(f);
+    // The model run computes m1 and stops at m2.
+    child = [&](const Words& a) {
+        touch("m100.sav");
+        return a.back() == "Y" ? 1 : 0;
+    };
+    EXPECT_EQ(run({"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}), 1);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "m100.sav", "e1.dat"}));
+    const std::string messages =
+        "  Error -- The model run ended with status 1\n"
+        "  Error -- No save file of the model m2.pdb; its fits are skipped\n";
+    EXPECT_EQ(out, messages);
+    const std::string summary = readFile(kSummaryFile);
+    EXPECT_EQ(summary.substr(summary.size() - messages.size()), messages);
+
+    // No save file at all: no fitting run.
+    children.clear();
+    std::remove("m100.sav");
+    child = [](const Words&) { return 1; };
+    EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat"}), 1);
+    EXPECT_EQ(children.size(), 1u);
+    EXPECT_FALSE(fileExists(kDataListFile));
+}
+
+TEST_F(Driver, MultiDataRefusesWhatItCannotPassOn) {
+    for (const char* f : {"m1.pdb", "e1.dat", "e*.dat"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    // A listed name with a wildcard would start multi-data mode again.
+    EXPECT_EQ(run({"m1.pdb", "e*.dat"}), 1);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1].back(), "e1.dat");
+    EXPECT_NE(out.find("  Error -- Wildcard character in data file name: e*.dat\n"),
+              std::string::npos);
+
+    // Commands longer than their texts: nothing is deleted or run.
+    touch("m100.sav");
+    children.clear();
+    // The model run receives the matches of a wildcard word: 30 names of
+    // 40 characters.
+    for (int k = 0; k < 30; ++k) touch("w" + std::string(33, 'a' + k % 26) + std::to_string(k % 10) + ".pdb");
+    EXPECT_EQ(run({"w*.pdb", "m1.pdb", "e1.dat", "e2.dat"}), 1);
+    EXPECT_EQ(out, "  Error -- The command of the model run is longer than 1024 characters\n");
+    Words stems;
+    for (char c = 'a'; c < 'e'; ++c) stems.push_back(std::string(60, c) + ".pdb");
+    stems.insert(stems.end(), {"m1.pdb", "e1.dat", "e2.dat"});
+    EXPECT_EQ(run(stems), 1);
+    EXPECT_EQ(out, "  Error -- The command of the fitting runs is longer than 256 characters\n");
+    EXPECT_TRUE(children.empty());
+    EXPECT_TRUE(fileExists("m100.sav"));
+}
+
+// --------------------------------------------------------- end to end
+
+struct ProgramRun {
+    int status;
+    std::string out;
+};
+
+ProgramRun runProgram(const Words& args) {
+    Words argv{VORTAN_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProgramRun r{};
+    r.out = printed([&] { r.status = plon::run_program(argv).status; });
+    return r;
+}
+
+TEST(Program, HostileNamesThroughAllCreateNothing) {
+    WorkDir dir;
+    touch("a;touch X.pdb");
+    touch("e1.dat");
+    touch("e2.dat");
+    const std::string missing =
+        "  Error -- The scattering computation of a model is not available in this version of "
+        "VORTAN\n";
+    const std::string noEnt = " *.ent: No such file or directory\n";
+    ProgramRun r = runProgram({"all"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, noEnt + missing);
+    r = runProgram({"all", "e1.dat", "e2.dat"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, noEnt + missing +
+                         "  Error -- The model run ended with status 1\n"
+                         "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n");
+    EXPECT_FALSE(fileExists("X"));
+    EXPECT_FALSE(fileExists(kDataListFile));
+    EXPECT_EQ(runProgram({"/h"}).out, kUsage);
+}
+
+TEST(FileNames, OutputStem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"},     {"mypdb.pdb", "mypdb"},
+        {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(outputStem(c.first), c.second) << c.first;
+}
+
+}  // namespace
+}  // namespace vortan

@@ -1,0 +1,51 @@
+#include "file_names.h"
+
+#include <sys/stat.h>
+
+#include "libplon/process.h"
+#include "libtresk/file_specifications.h"
+#include "libtresk/string_utilities.h"
+#include "libtresk/sysinf.h"
+
+namespace vortan {
+
+bool fileExists(const std::string& name) {
+    struct stat st;
+    return !name.empty() && ::stat(name.c_str(), &st) == 0;
+}
+
+std::string upperExtension(std::string_view word) {
+    const std::size_t dot = word.rfind('.');
+    const std::string_view ext = dot == std::string_view::npos ? word : word.substr(dot + 1);
+    std::string up(ext.size(), ' ');
+    UPCASE(ext, up);
+    return up;
+}
+
+std::string outputStem(std::string_view inputName) {
+    int nch = 0;
+    int ierr = 0;
+    std::string name = R02FSE(inputName, "NAME", SYSINF().fileSystem, nch, ierr, 255);
+    name.resize(static_cast<std::size_t>(nch));
+    if (name.compare(0, 3, "pdb") == 0 || name.compare(0, 3, "PDB") == 0) name.erase(0, 3);
+    return name;
+}
+
+std::vector<std::string> ownSaveFiles(const std::string& stem) {
+    // Every save file of the directory, then those that are the stem, two
+    // digits and ".sav" exactly; the stem is compared as text, so wildcard
+    // characters in it match only themselves.
+    std::vector<std::string> all;
+    plon::match_files(!stem.empty() && stem[0] == '.' ? ".*.sav" : "*.sav", all);
+    std::vector<std::string> own;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const std::string& f : all) {
+        if (f.size() == stem.size() + 6 && f.compare(0, stem.size(), stem) == 0 &&
+            digit(f[stem.size()]) && digit(f[stem.size() + 1]) &&
+            f.compare(stem.size() + 2, 4, ".sav") == 0)
+            own.push_back(f);
+    }
+    return own;
+}
+
+}  // namespace vortan

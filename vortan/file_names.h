@@ -1,0 +1,36 @@
+// File names of vortan: the fixed names of the batch files, extensions,
+// the output stem of a model and the save files that belong to a stem.
+
+#ifndef VORTAN_FILE_NAMES_H
+#define VORTAN_FILE_NAMES_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vortan {
+
+constexpr const char* kSummaryFile = "vortan_summary.txt";
+constexpr const char* kInputListFile = "vortan_inp.lst";
+constexpr const char* kDataListFile = "data_inp.lst";
+
+// True when NAME names an existing file (or directory).
+bool fileExists(const std::string& name);
+
+// The text after the last "." of WORD (the whole word when it has none), in
+// upper case.
+std::string upperExtension(std::string_view word);
+
+// The stem of a model's output names: the name element of INPUTNAME (no
+// directory, nothing from its first "." on) without a leading "pdb" or
+// "PDB".  Every output file of the model is the stem, a two-digit serial
+// and an extension, in the working directory.
+std::string outputStem(std::string_view inputName);
+
+// The save files of STEM in the working directory: STEM, two digits and
+// ".sav", in `ls` order.
+std::vector<std::string> ownSaveFiles(const std::string& stem);
+
+}  // namespace vortan
+
+#endif
