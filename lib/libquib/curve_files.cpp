@@ -132,22 +132,26 @@ void heapSort(int N, double* s, double* const (&comp)[K]) {
     }
 }
 
+// A curve of no points or no columns is refused: status -3 or -4 with the
+// message of routine NAME; IERR = 0 otherwise.
+bool emptyCurve(const std::string& name, int npts, int ncol, int& IERR) {
+    IERR = 0;
+    if (npts == 0) {
+        message(name + " --E- Zero number of output data lines");
+        IERR = -3;
+    } else if (ncol == 0) {
+        message(name + " --E- Zero number of output data columns");
+        IERR = -4;
+    }
+    return IERR != 0;
+}
+
 std::string quotedName(std::string_view fname) { return "\"" + std::string(trimmed(fname)) + "\"."; }
 
 // Writes the curve file (status -3 .. -6 as LOADATS).
 void writeCurve(int channel, std::string_view fname, const std::string& title, double* S,
                 double* I, double* SIG, int MAXPTS, int& NPTS, int NCOL, int MODE, int& IERR) {
-    IERR = 0;
-    if (NPTS == 0) {
-        message("LOADATS --E- Zero number of output data lines");
-        IERR = -3;
-        return;
-    }
-    if (NCOL == 0) {
-        message("LOADATS --E- Zero number of output data columns");
-        IERR = -4;
-        return;
-    }
+    if (emptyCurve("LOADATS", NPTS, NCOL, IERR)) return;
     // Never more points than the arrays hold, also in the sort.
     int n = std::min(NPTS, MAXPTS);
     if (MODE > 0 && n > 1) {
@@ -391,16 +395,7 @@ void SORTMER(double* S, double* I, double* SIG, int& NPTS, int NCOL, double TOL,
              int& IERR) {
     IERR = 0;
     if (MODE != 1 && MODE != 2) return;
-    if (NPTS == 0) {
-        message("SORTMER --E- Zero number of output data lines");
-        IERR = -3;
-        return;
-    }
-    if (NCOL == 0) {
-        message("SORTMER --E- Zero number of output data columns");
-        IERR = -4;
-        return;
-    }
+    if (emptyCurve("SORTMER", NPTS, NCOL, IERR)) return;
     if (NPTS < 2) return;
     const bool errors = NCOL > 2;
     if (errors)

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <numeric>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fortio/fortio.h"
 #include "libtresk/channels.h"
+#include "test_support/files.h"
 #include "test_support/printed.h"
 
 namespace {
@@ -27,18 +27,6 @@ std::string tempDir() {
     std::string pattern = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/curveXXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return "/tmp";
     return pattern;
-}
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream out(name, std::ios::binary);
-    out << text;
 }
 
 std::string rtrim(const std::string& s) {

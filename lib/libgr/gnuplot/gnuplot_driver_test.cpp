@@ -9,22 +9,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "libquib/system_services.h"
 #include "libtresk/channels.h"
+#include "test_support/files.h"
 #include "test_support/printed.h"
 
 namespace {
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool exists(const std::string& name) {
     struct stat st;
