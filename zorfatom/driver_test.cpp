@@ -562,11 +562,11 @@ TEST(Program, ExitStatusOfErrorStopsAndInputFailures) {
     WorkDir dir;
     // No data file: an input failure, status 2.
     EXPECT_EQ(runProgram(dir.path()), 2);
-    // The atomic-structure mode needs the primary model: an error stop.
-    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n");
+    // A PDB file without atoms leaves no primary model: an error stop.
+    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n3.0\n");
+    writeFile("prot.pdb", "HEADER    NOTHING\nEND\n");
     EXPECT_EQ(runProgram(dir.path()), 1);
-    EXPECT_NE(readFile("stdout.txt").find("is not available in this version of ZORFATOM"),
-              std::string::npos)
+    EXPECT_NE(readFile("stdout.txt").find("is taken for the primary model"), std::string::npos)
         << readFile("stdout.txt");
     // A data file that ends at once with its closing title: normal end.
     writeFile("zorfatom.dat", "*\n");
@@ -578,11 +578,12 @@ TEST(Program, OutputLostWhenClosingIsReportedNotACrash) {
     // it on a full device fails as the file closes.
     if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WorkDir dir;
-    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n");
+    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n3.0\n");
+    writeFile("prot.pdb", "HEADER    NOTHING\nEND\n");
     ASSERT_EQ(::symlink("/dev/full", "prot.res"), 0);
     EXPECT_EQ(runProgram(dir.path()), 1);
     const std::string out = readFile("stdout.txt");
-    EXPECT_NE(out.find("is not available in this version of ZORFATOM"), std::string::npos) << out;
+    EXPECT_NE(out.find("is taken for the primary model"), std::string::npos) << out;
     EXPECT_NE(out.find("zorfatom: error closing file 'prot.res' (unit 9): No space left on device"),
               std::string::npos)
         << out;
