@@ -51,10 +51,13 @@ float coordinate(const Context& ctx, const std::string& rec, int line, int axis)
     } catch (const fortio::Error&) {
         v = NAN;
     }
-    if (!std::isfinite(v))
+    if (!std::isfinite(v)) {
+        const std::size_t first = field.find_first_not_of(' ');
+        const std::string shown = first == std::string::npos ? "" : trimBlanks(field.substr(first));
         throw fortio::Error("PDB file '" + fileName(ctx) + "', line " + std::to_string(line) +
-                            ": the " + kAxis[axis] + " coordinate '" + trimBlanks(field) +
+                            ": the " + kAxis[axis] + " coordinate '" + shown +
                             "' is not a number");
+    }
     return v;
 }
 

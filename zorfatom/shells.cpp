@@ -214,8 +214,9 @@ void shelldata(Context& ctx) {
         u.readList(kDataFile, {e.SIGMAMIN});
         u.readList(kDataFile, {e.SIGMAMAX});
         if (NSIGMA > kMaxSigmas) {
-            u.printList(kScreen, " *** ERROR: At most", kMaxSigmas, "values of SIGMA; NSIGMA=", NSIGMA);
-            u.printList(kLog, " *** ERROR: At most", kMaxSigmas, "values of SIGMA; NSIGMA=", NSIGMA);
+            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+                u.print(unit, "(' *** ERROR: At most',I3,' values of SIGMA; NSIGMA=',I6)", kMaxSigmas,
+                        NSIGMA);
             throw Stop{1};
         }
         // Radii that are not positive give no lattice, equal ones nothing to
