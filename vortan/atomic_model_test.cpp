@@ -1,6 +1,7 @@
 #include "atomic_model.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,10 @@ namespace {
 constexpr int kModel = 21;
 constexpr int kLog = 22;
 
-std::string tempPath(const std::string& name) { return ::testing::TempDir() + name; }
+// A file of this test process (tests run in parallel processes).
+std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -87,6 +91,8 @@ Read readModel(const std::string& text, bool explicitH = false, bool stops = fal
     units.close(kModel);
     units.close(kLog);
     r.log = readFile(log);
+    std::remove(model.c_str());
+    std::remove(log.c_str());
     EXPECT_EQ(r.stopStatus != -1, stops) << r.out;
     return r;
 }
@@ -307,6 +313,7 @@ TEST(ResidueTable, MalformedTableStops) {
         EXPECT_EQ(status, 1) << c.name;
         EXPECT_NE(out.find(path + ", line 3: " + c.why), std::string::npos) << c.name << out;
     }
+    std::remove(path.c_str());
     // The project's table again for the other tests.
     LOADRESHYD(RESHYDPATH());
     RESHYDLIST l;
