@@ -195,14 +195,6 @@ private:
     std::string path_, old_;
 };
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
-
 // Numbers of the VRML nodes: translation x, y, z and radius per bead.
 struct Node {
     double x, y, z, r;
@@ -210,7 +202,7 @@ struct Node {
 };
 std::vector<Node> vrmlNodes(const std::string& text) {
     std::vector<Node> out;
-    const std::vector<std::string> ls = lines(text);
+    const std::vector<std::string> ls = textLines(text);
     for (std::size_t i = 1; i + 8 < ls.size() + 1; i += 9) {
         Node n{};
         std::sscanf(ls[i + 1].c_str(), "  translation %lf %lf %lf", &n.x, &n.y, &n.z);
@@ -263,7 +255,7 @@ TEST_F(PictureDir, UnequalBeadWarningAboveTenPercent) {
         EXPECT_EQ(warned, c.warned) << c.e1 << " " << c.e2;
         // Every bead is drawn at the scale of bead 1.
         const float scale = c.e1 > 0.0f ? 1.4f / c.e1 : 1.0f;
-        const std::vector<std::string> ls = lines(readFile("u.bea"));
+        const std::vector<std::string> ls = textLines(readFile("u.bea"));
         ASSERT_EQ(ls.size(), 2u);
         EXPECT_NEAR(std::stod(ls[1].substr(30, 8)), 2.0 * scale, 1e-3);
     }
@@ -380,7 +372,7 @@ TEST_F(PictureDir, RequestLinesAndBlueExtraBeads) {
     const std::string blue = "{ diffuseColor 0.0 0.0 1.0 }", yellow = "{ diffuseColor 1.0 1.0 0.0 }";
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(nodes[static_cast<std::size_t>(i)].material.find(i < 2 ? yellow : blue), std::string::npos) << i;
-    EXPECT_EQ(lines(readFile("job.bea")).size(), 4u);
+    EXPECT_EQ(textLines(readFile("job.bea")).size(), 4u);
     const std::string lg = log();
     EXPECT_NE(lg.find(" First and last beads; coord. and radius\n"
                       "    1    1.00    0.00    0.00      1.00\n"
@@ -410,7 +402,7 @@ TEST_F(PictureDir, TenThousandBeadsAreDrawnOneMoreAreNot) {
             ++warnings;
         if (n == 10000) {
             EXPECT_EQ(warnings, 0u);
-            EXPECT_EQ(lines(readFile("job-pri.bea")).size(), 10000u);
+            EXPECT_EQ(textLines(readFile("job-pri.bea")).size(), 10000u);
             EXPECT_EQ(vrmlNodes(readFile("job-pri.vrml")).size(), 10000u);
             std::remove("job-pri.bea");
             std::remove("job-pri.vrml");
@@ -530,7 +522,7 @@ TEST_F(PictureDir, WorkingModeDecidesTheFillingPictures) {
     ASSERT_EQ(nodes.size(), 3u);
     // Atoms 1 apart along x, radius 1.8: box 5.6 long.
     EXPECT_NEAR(nodes[0].r, 1.8 * 5.0 / 5.6, 1e-4);   // five digits written
-    EXPECT_EQ(lines(readFile("job-pri.bea")).size(), 3u);
+    EXPECT_EQ(textLines(readFile("job-pri.bea")).size(), 3u);
 }
 
 }  // namespace
