@@ -280,6 +280,21 @@ TEST_F(PictureDir, VrmlOfOneBeadIsASphereAtTheOriginOfRadius25) {
               "}\n");
 }
 
+TEST_F(PictureDir, VrmlNumbersOfANegativeCoordinate) {
+    // Two beads of radius 1 at x = -4 and 4: a box 10 long, halved.
+    const float x[] = {-4.0f, 4.0f}, y[] = {0.0f, 0.0f}, z[] = {0.0f, 0.0f}, r[] = {1.0f, 1.0f};
+    const int colour[] = {4, 4};
+    buildvisual(ctx(), kDisplayVrml, x, y, z, r, colour, 2, kPictureFile, "two");
+    const std::vector<std::string> ls = textLines(readFile("two.vrml"));
+    ASSERT_EQ(ls.size(), 19u);
+    // Lines from gfortran.
+    EXPECT_EQ(ls[2], "  translation  -0.20000E+01   0.00000E+00   0.00000E+00");
+    EXPECT_EQ(ls[5], "      geometry Sphere { radius   0.50000E+00 }");
+    EXPECT_EQ(ls[14], "      geometry Sphere { radius   0.50000E+00 }");
+    EXPECT_EQ(ls[6].substr(0, 75),
+              "      appearance Appearance { material Material{ diffuseColor 0.0 0.0 1.0 }");
+}
+
 TEST_F(PictureDir, ElongatedModelTurnsItsLongAxisOntoXWithLargestSideFive) {
     // Five beads of radius 1 along z, 4 apart, and one bead off the axis
     // along y: the spread is largest along z, then y, then x.
