@@ -4,7 +4,7 @@
 //
 // Steps not yet part of this version are placeholders (pending_steps.cpp):
 // a builder or a calculation step stops the run with a message that names
-// what is missing; the pictures are skipped; `nonhydrod` reads its three
+// what is missing; `nonhydrod` reads its three
 // requests and accepts only a case that asks for none of them.
 
 #ifndef ZORFATOM_CASE_STEPS_H
@@ -44,7 +44,7 @@ void rotani(Context& ctx);
 void dipolesnmr(Context& ctx);
 void nmrcalcul(Context& ctx);
 
-// Pictures of the model.
+// Pictures of the model (pictures.h).
 void graphbeads_1(Context& ctx);
 void graphbeads_2(Context& ctx);
 

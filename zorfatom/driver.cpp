@@ -37,13 +37,19 @@ void tulanm(Context& ctx, const Settings& settings) {
     tulan(ctx);
 }
 
-void openOutput(Context& ctx, int unit, const std::string& name, fortio::Form form) {
+std::string inputBehindOutput(const Context& ctx, const std::string& name) {
     const std::vector<std::string> inputs = {ctx.genfiles.datafile,
                                              trimBlanks(ctx.genfiles.strfile)};
-    if (const std::string* input = plon::input_behind(name, inputs)) {
+    const std::string* input = plon::input_behind(name, inputs);
+    return input ? *input : std::string();
+}
+
+void openOutput(Context& ctx, int unit, const std::string& name, fortio::Form form) {
+    const std::string input = inputBehindOutput(ctx, name);
+    if (!input.empty()) {
         for (int u : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             ctx.units.print(u, "(' ***ERROR: Output file ',A,' is the same file as input file ',A)",
-                            name, *input);
+                            name, input);
         throw Stop{1};
     }
     ctx.units.open(unit, name, fortio::Status::Replace, form);

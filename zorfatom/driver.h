@@ -44,6 +44,10 @@ void closefiles(Context& ctx, int option);
 void openOutput(Context& ctx, int unit, const std::string& name,
                 fortio::Form form = fortio::Form::Formatted);
 
+// The run's input (the data file or the case's structural file) that the
+// output name leads to, or "" when it leads to none.
+std::string inputBehindOutput(const Context& ctx, const std::string& name);
+
 // Reports a failed hydrodynamic calculation on the screen, in the log and
 // in the results file.
 void reportFailedCase(Context& ctx);

@@ -607,6 +607,11 @@ TEST(AtomModeRun, LysozymeAgreesWithMeasuredDiffusionAndSedimentation) {
                              "      Partial specific volume was calculated from the sequence in PDB file",
                              "             Radius of atomic elements:  3.0 Angs"})
         EXPECT_NE(res.find(note), std::string::npos) << note;
+    // Public working mode: the pictures of the primary model only, one
+    // record per atom sphere and one VRML node of nine lines per sphere.
+    EXPECT_EQ(lines(readFile("hel-pri.bea")).size(), static_cast<std::size_t>(ctx->primary.NPRIM));
+    EXPECT_EQ(lines(readFile("hel-pri.vrml")).size(), 1u + 9u * ctx->primary.NPRIM);
+    EXPECT_FALSE(exists("hel-fil.bea"));
 }
 
 TEST(AtomModeRun, SeveralCasesWriteTheirFilesAndExtrapolateThroughTheirPoints) {
@@ -621,7 +626,9 @@ TEST(AtomModeRun, SeveralCasesWriteTheirFilesAndExtrapolateThroughTheirPoints) {
     ctx->settings.modepub = 1;   // internal working mode: named logs and reports
     ASSERT_EQ(runAtomMode(*ctx), 0) << readFile("screen.txt");
     for (const char* f : {"crn.res", "crn.vmt", "crn.log", "crn.ext", "bpti.res", "bpti.vmt",
-                          "bpti.log", "bpti.ext", "pdblog001.txt", "shellcoords.txt"})
+                          "bpti.log", "bpti.ext", "pdblog001.txt", "shellcoords.txt", "crn-pri.bea",
+                          "crn-pri.vrml", "crn-fil.bea", "crn-fil.vrml", "bpti-pri.bea",
+                          "bpti-pri.vrml", "bpti-fil.bea", "bpti-fil.vrml"})
         EXPECT_TRUE(exists(f)) << f;
     EXPECT_NE(readFile("crn.ext").find(" FITTING PROPERTY # 1 TRASLATIONAL DIFFUSION COEFFI\n DEGREE 1"),
               std::string::npos);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "case_steps.h"
+#include "pictures.h"
 #include "shells.h"
 
 namespace zorfatom {
@@ -34,8 +35,8 @@ void rotani(Context& ctx) { missing(ctx, "The rotational anisotropy analysis"); 
 void dipolesnmr(Context& ctx) { missing(ctx, "The NMR dipole set"); }
 void nmrcalcul(Context& ctx) { missing(ctx, "The NMR relaxation calculation"); }
 
-void graphbeads_1(Context&) {}
-void graphbeads_2(Context&) {}
+// The subunit model and its extra beads come with the subunit builder.
+int subunitExtraBeads(const Context&) { return 0; }
 
 void readNonHydroRequests(Context& ctx, NonHydroRequests& req) {
     fortio::Units& u = ctx.units;

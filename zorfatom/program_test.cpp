@@ -194,8 +194,14 @@ TEST(Program, BeadModeFromTheCommandLine) {
     const std::set<std::string> want = {"zorfa.dat", "five.bea",   "twin.bea",  "summary.txt",
                                         "fivea.res", "fivea.vmt",  "fiveb.res", "fiveb.vmt",
                                         "twin.res",  "abcdefghijklmnopqrstuvwxyz0123.res",
-                                        "abcdefghijklmnopqrstuvwxyz0123.vmt"};
+                                        "abcdefghijklmnopqrstuvwxyz0123.vmt",
+                                        // pictures; "twin.bea" is the bead file of its
+                                        // case and is not replaced by its picture
+                                        "fivea.bea", "fivea.vrml", "fiveb.bea", "fiveb.vrml",
+                                        "twin.vrml", "abcdefghijklmnopqrstuvwxyz0123.bea",
+                                        "abcdefghijklmnopqrstuvwxyz0123.vrml"};
     EXPECT_EQ(f.names(), want);
+    EXPECT_EQ(programRunRead(f.path() + "/twin.bea"), programRunRead(kFixtures + "/beads/twin.bea"));
     EXPECT_EQ(programRunRead(f.path() + "/fiveb.res"),
               programRunRead(kFixtures + "/beads/expected/fiveb.res"));
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // The contents of NAME ("" when it cannot be read).
 inline std::string readFile(const std::string& name) {
@@ -20,6 +21,15 @@ inline std::string readFile(const std::string& name) {
 inline void writeFile(const std::string& name, const std::string& text) {
     std::ofstream out(name, std::ios::binary);
     out << text;
+}
+
+// The lines of TEXT, without their line ends.
+inline std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
 }
 
 #endif
