@@ -55,7 +55,7 @@ struct ENVELOPE {
     double RUND2[NDIRMAX];
 };
 
-// Work storage of the amplitude builders (several megabytes: the owner
+// Work storage of the amplitude builders (about 16 MB: the owner
 // keeps it in static or heap storage).
 struct AMPWORK {
     RADTAB RAD;
@@ -73,7 +73,7 @@ struct AMPWORK {
     // and the running sums of up to two amplitude arrays (ACC[a][slot][0]
     // real and [1] imaginary parts over the s points).
     static constexpr int RUNMAX = 64;
-    static constexpr int NCT = 1 << 17;
+    static constexpr int NCT = 1 << 18;
     double YH[2 * NSLOTS];
     double YT[2 * NSLOTS * RUNMAX];
     double CT[NCT];
