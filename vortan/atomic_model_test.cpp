@@ -1,0 +1,623 @@
+#include "atomic_model.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libtresk/channels.h"
+#include "libtresk/stop.h"
+#include "residue_hydrogens.h"
+#include "test_support/printed.h"
+
+namespace {
+
+constexpr int kModel = 21;
+constexpr int kLog = 22;
+
+// A file of this test process (tests run in parallel processes).
+std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// An ATOM record with the given atom name (4 columns), alternate location,
+// residue name (3 columns), residue number with insertion code (5 columns)
+// and coordinates.
+std::string atom(const std::string& name, const std::string& res, const std::string& num,
+                 double x, double y, double z, char alt = ' ', const char* kind = "ATOM  ") {
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "%s%5d %-4.4s%c%-3.3s A%-5.5s   %8.3f%8.3f%8.3f  1.00  0.00\n",
+                  kind, 1, name.c_str(), alt, res.c_str(), num.c_str(), x, y, z);
+    return buf;
+}
+
+// The results of both passes over a model, with every classified atom.
+struct Read {
+    ATOMMODEL M;
+    std::vector<int> group, dummy;
+    std::string out, log;
+    int stopStatus = -1;   // the status of a stop, -1 without one
+    std::string stopText;
+};
+
+// Reads a model that is expected to stop when STOPS is set.
+Read readModel(const std::string& text, bool explicitH = false, bool stops = false) {
+    const std::string model = tempPath("atomic_model_test.pdb");
+    const std::string log = tempPath("atomic_model_test.log");
+    writeFile(model, text);
+    Read r;
+    fortio::Units& units = CHANNELS();
+    units.open(kModel, model, fortio::Status::Old);
+    units.open(kLog, log, fortio::Status::Replace);
+    try {
+        r.out = printed([&] {
+          try {
+            ATRESET(r.M);
+            r.M.NATOM = explicitH ? -1 : 0;
+            CENTER(kModel, kLog, r.M.NATOM, r.M.XC, r.M.YC, r.M.ZC, r.M.EXTMAX, r.M.NAFLAG);
+            ATREAD(kModel, kLog, explicitH, r.M, [&](const ATOMBLOCK& B) {
+                for (int k = 0; k < B.N; ++k) {
+                    r.group.push_back(B.GROUP[k]);
+                    r.dummy.push_back(B.DUMMY[k]);
+                }
+            });
+            ATREPORT(kLog, r.M);
+          } catch (const Stop& s) {
+            r.stopStatus = s.status;
+            r.stopText = s.text;
+          }
+        });
+    } catch (...) {
+        units.close(kModel);
+        units.close(kLog);
+        throw;
+    }
+    units.close(kModel);
+    units.close(kLog);
+    r.log = readFile(log);
+    std::remove(model.c_str());
+    std::remove(log.c_str());
+    EXPECT_EQ(r.stopStatus != -1, stops) << r.out;
+    return r;
+}
+
+Read readFixture(const std::string& name, bool explicitH = false) {
+    return readModel(readFile(std::string(VORTAN_FIXTURES) + "/" + name), explicitH);
+}
+
+// The value of the report line with LABEL in TEXT ("" when there is none).
+std::string reported(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(" " + label + " ");
+    if (at == std::string::npos) return {};
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    const std::size_t colon = line.find(" : ");
+    return colon == std::string::npos ? std::string() : line.substr(colon + 3);
+}
+
+// Hydrogens carried by the atoms of a model (CH2 carries 2, ...).
+int carriedHydrogens(const std::vector<int>& groups) {
+    int h = 0;
+    for (int g : groups) {
+        if (g >= 1 && g <= 4) {
+            h += g - 1;
+        } else if (g >= 5 && g <= 8) {
+            h += g - 5;
+        } else if (g == 10 || g == 12 || g == 21) {  // NH of a residue's first atom
+            h += 1;
+        }
+    }
+    return h;
+}
+
+// ---------------------------------------------------------- code look-up
+
+TEST(ElementCodes, LookUpAcrossCells) {
+    struct Case { const char* code; int group; };
+    const Case cases[] = {
+        {" C", 1}, {" N", 5}, {" O", 9}, {" S", 11}, {" P", 13}, {"FE", 14}, {"CA", 16},
+        {"ZN", 19}, {"MO", 22}, {" K", 26}, {"HG", 32}, {"SE", 36}, {"CL", 37}, {"CD", 50},
+        {" H", 31},   // the blank before "HG" comes first
+        {" F", 13},   // the blank before "FE"
+        {"F", 14}, {"C", 1}, {"X", 27}, {"XX", 0}, {"Q", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GROUPOFCODE(c.code), c.group) << '"' << c.code << '"';
+}
+
+TEST(ElementCodes, EveryCodedGroupFindsItself) {
+    for (int g = 1; g <= NGROUP; ++g) {
+        const std::string_view code = GROUPTAB[g - 1].CODE;
+        if (code == "  ") continue;
+        EXPECT_EQ(ELEMCODES.substr(3 * g - 1, 2), code) << g;
+        if (code != " H" && code != " F") {
+            EXPECT_EQ(GROUPOFCODE(code), g) << code;
+        }
+    }
+}
+
+// --------------------------------------------------------- classification
+
+RESHYDLIST listOf(const std::string& res) {
+    RESHYDLIST l;
+    HYDATA(res, l);
+    return l;
+}
+
+RESHYDLIST customList(std::vector<std::pair<std::string, int>> entries) {
+    RESHYDLIST l;
+    l.NH = static_cast<int>(entries.size());
+    for (int k = 0; k < l.NH; ++k) {
+        std::copy_n(entries[k].first.data(), 4, l.NAMES[k]);
+        l.HCOUNT[k] = entries[k].second;
+    }
+    return l;
+}
+
+TEST(Classification, AtomAndResidueToGroup) {
+    struct Case { const char* name; const char* res; bool explicitH; int group; };
+    const Case cases[] = {
+        {" CA ", "ALA", false, 2},   // C-alpha with one hydrogen
+        {" CB ", "ALA", false, 4},
+        {" CA ", "GLY", false, 3},
+        {" CA ", "XYZ", false, 1},   // residue not in the table
+        {"CA  ", "CA ", false, 16},  // calcium
+        {" N  ", "ALA", false, 6},
+        {" N  ", "PRO", false, 5},
+        {" NZ ", "LYS", false, 8},
+        {" NH1", "ARG", false, 7},
+        {" OXT", "GLY", false, 10},
+        {" OH ", "TYR", false, 10},
+        {" O  ", "TYR", false, 9},
+        {" SG ", "CYS", false, 12},
+        {" SD ", "MET", false, 11},
+        {"SE  ", "MSE", false, 36},
+        {" CE ", "MSE", false, 4},
+        {" C2*", "  A", false, 2},
+        {" C2'", "  A", false, 2},
+        {" C2'", " DA", false, 3},
+        {" O2P", " DA", false, 10},
+        {" OP2", " DA", false, 10},
+        {" O  ", "HOH", false, 10},  // two hydrogens, but O takes one at most
+        {" F  ", "XYZ", false, 38},  // " F" matches group 13's cell first
+        {"FE  ", "HEM", false, 14},
+        {"F1  ", "XYZ", false, 38},  // "F" alone matches "FE"
+        {"ZN  ", "ZN ", false, 19},
+        {"K   ", "K  ", false, 26},
+        {" CA ", "ALA", true, 1},    // explicit hydrogens: no table
+        {" HA ", "ALA", true, 51},
+        {"HG21", "THR", true, 51},
+        {"1HD2", "ASN", true, 51},
+        {"HG  ", "HG ", true, 32},   // mercury
+    };
+    for (const Case& c : cases) {
+        bool unknown = true;
+        EXPECT_EQ(ATGROUP(c.name, c.explicitH, listOf(c.res), unknown), c.group)
+            << '"' << c.name << "\" in \"" << c.res << '"';
+        EXPECT_FALSE(unknown) << c.name;
+    }
+}
+
+TEST(Classification, UnknownAtomIsAnOxygen) {
+    for (const char* name : {"QQ  ", "  J ", "\xC3\xA9\xC3\xA9", "    "}) {
+        bool unknown = false;
+        EXPECT_EQ(ATGROUP(name, false, listOf("ALA"), unknown), 9) << name;
+        EXPECT_TRUE(unknown) << name;
+    }
+}
+
+TEST(Classification, HydrogenCountsStayInsideTheElementFamily) {
+    struct Case { const char* name; int h; int group; };
+    const Case cases[] = {
+        {" C  ", 4, 4}, {" N  ", 4, 8}, {" O  ", 3, 10}, {" S  ", 2, 12},
+        {" P  ", 1, 13}, {"FE  ", 2, 14}, {"ZN  ", 1, 19}, {" C  ", 0, 1},
+    };
+    for (const Case& c : cases) {
+        bool unknown = false;
+        EXPECT_EQ(ATGROUP(c.name, false, customList({{c.name, c.h}}), unknown), c.group)
+            << c.name << " with " << c.h;
+    }
+    // Every entry of the same name adds its hydrogens.
+    bool unknown = false;
+    EXPECT_EQ(ATGROUP(" C  ", false, customList({{" C  ", 1}, {" C  ", 1}}), unknown), 3);
+}
+
+// ------------------------------------------------------- residue table
+
+TEST(ResidueTable, TellingRows) {
+    struct Case { const char* res; int nh; std::vector<std::pair<std::string, int>> first; };
+    const Case cases[] = {
+        {"ALA", 4, {{" N  ", 1}, {" CA ", 1}, {" CB ", 3}, {" OXT", 1}}},
+        {"GLY", 3, {{" N  ", 1}, {" CA ", 2}, {" OXT", 1}}},
+        {"LYS", 8, {{" N  ", 1}, {" CA ", 1}, {" CB ", 2}, {" CG ", 2}, {" CD ", 2},
+                    {" CE ", 2}, {" NZ ", 3}, {" OXT", 1}}},
+        {"  A", 21, {{" O3P", 1}, {" O2P", 0}, {" C5*", 2}, {" C4*", 1}, {" C3*", 1},
+                     {" O3*", 0}, {" C2*", 1}, {" O2*", 1}, {" C1*", 1}, {" C8 ", 1},
+                     {" N6 ", 2}, {" C2 ", 1}}},
+        {" DA", 19, {{" O3P", 1}, {" O2P", 1}, {" C5*", 2}, {" C4*", 1}, {" C3*", 1},
+                     {" O3*", 1}, {" C2*", 2}, {" C1*", 1}, {" C8 ", 1}, {" N6 ", 2},
+                     {" C2 ", 1}}},
+        {"HOH", 1, {{" O  ", 2}}},
+        {"ZZZ", 0, {}},
+    };
+    for (const Case& c : cases) {
+        RESHYDLIST l;
+        HYDATA(c.res, l);
+        ASSERT_EQ(l.NH, c.nh) << c.res;
+        for (std::size_t k = 0; k < c.first.size(); ++k) {
+            EXPECT_EQ(std::string(l.NAMES[k], 4), c.first[k].first) << c.res << ' ' << k;
+            EXPECT_EQ(l.HCOUNT[k], c.first[k].second) << c.res << ' ' << k;
+        }
+    }
+}
+
+// Hydrogens of each standard amino acid inside a chain, from its neutral
+// formula (Gly C2H3NO ... Trp C11H10N2O), shifted by the charge the table
+// gives it: Lys and Arg +1, Asp and Glu -1; the table's entries also hold
+// the terminal OXT with one hydrogen.
+TEST(ResidueTable, AminoAcidHydrogensMatchTheirFormulas) {
+    struct Case { const char* res; int h; };
+    const Case cases[] = {
+        {"GLY", 3}, {"ALA", 5}, {"SER", 5}, {"PRO", 7}, {"VAL", 9},  {"THR", 7},  {"CYS", 5},
+        {"LEU", 11}, {"ILE", 11}, {"ASN", 6}, {"ASP", 4}, {"GLN", 8}, {"LYS", 13}, {"GLU", 6},
+        {"MET", 9}, {"HIS", 7}, {"PHE", 9}, {"ARG", 13}, {"TYR", 9}, {"TRP", 10}, {"MSE", 9},
+    };
+    for (const Case& c : cases) {
+        RESHYDLIST l;
+        HYDATA(c.res, l);
+        int h = 0;
+        for (int k = 0; k < l.NH; ++k)
+            if (std::string(l.NAMES[k], 4) != " OXT") h += l.HCOUNT[k];
+        EXPECT_EQ(h, c.h) << c.res;
+    }
+}
+
+TEST(ResidueTable, MalformedTableStops) {
+    struct Case { const char* name; std::string line; const char* why; };
+    const Case cases[] = {
+        {"NoCount", "ALA| N  1", "no atom count"},
+        {"CountTooLarge", "ALA 81| N  1", "an atom count outside 1..80"},
+        {"FewerEntries", "ALA  2| N  1", "fewer entries than the atom count"},
+        {"MoreEntries", "ALA  1| N  1| CA 1", "more entries than the atom count"},
+        {"BadDigit", "ALA  1| N  x", "a hydrogen count that is not a digit 0 to 4"},
+        {"LongEntry", "ALA  2| N  11| CA 1", "an entry that is not five characters"},
+        {"NotAscii", "AL\xC3\xA9  1| N  1", "a character that is not printable ASCII"},
+    };
+    const std::string path = tempPath("reshyd_bad.dat");
+    for (const Case& c : cases) {
+        writeFile(path, "# header\n\n" + c.line + "\n");
+        int status = -1;
+        testing::internal::CaptureStdout();
+        try {
+            LOADRESHYD(path);
+        } catch (const Stop& s) {
+            status = s.status;
+        }
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_NE(out.find(path + ", line 3: " + c.why), std::string::npos) << c.name << out;
+    }
+    std::remove(path.c_str());
+    // The project's table again for the other tests.
+    LOADRESHYD(RESHYDPATH());
+    RESHYDLIST l;
+    HYDATA("ALA", l);
+    EXPECT_EQ(l.NH, 4);
+}
+
+// ------------------------------------------------------ coordinate fields
+
+TEST(Coordinates, ImpliedDecimalsWhenNoPoint) {
+    struct Case { const char* field; double value; };
+    const Case cases[] = {
+        {"   12345", 12.345}, {"  12.5  ", 12.5},   {"-1234567", -1234.567},
+        {"       7", 0.007},  {"   -12.0", -12.0},  {"1.5E1   ", 15.0},
+        {"  1 2 3 ", 0.123},  // blanks count for nothing
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string("ATOM      1  C   ALA A   1    ") + c.field +
+                                 "   1.000   2.000  1.00  0.00\n";
+        const Read r = readModel(line);
+        EXPECT_DOUBLE_EQ(r.M.XC, c.value) << c.field;
+        EXPECT_DOUBLE_EQ(r.M.YC, 1.0);
+        EXPECT_DOUBLE_EQ(r.M.ZC, 2.0);
+    }
+}
+
+// ------------------------------------------------------- malformed models
+
+// A C-alpha record with the coordinate fields as given (8 columns each).
+std::string fields(const std::string& x, const std::string& y, const std::string& z) {
+    return "ATOM      1  CA  ALA A   1    " + x + y + z + "\n";
+}
+
+TEST(MalformedModel, ClearMessageAndStop) {
+    const std::string good = atom(" CB ", "ALA", "   1", 1, 2, 3);
+    struct Case { const char* name; std::string text; const char* message; };
+    const Case cases[] = {
+        {"LetterInCoordinate", fields("   1.0a ", "   2.000", "   3.000"),
+         "ERROR: Error reading (X,Y,Z) in string :"},
+        {"CutBeforeCoordinates", good + "ATOM      2  CB  ALA A   1\n",
+         "ERROR: Error reading (X,Y,Z) in string :"},
+        {"CutInsideZ", good + "ATOM      2  CB  ALA A   1       1.000   2.000\n",
+         "ERROR: Error reading (X,Y,Z) in string :"},
+        {"NotANumber", fields("     NaN", "   2.000", "   3.000"),
+         "ERROR: Error reading (X,Y,Z) in string :"},
+        {"Infinite", fields("     Inf", "   2.000", "   3.000"),
+         "ERROR: Error reading (X,Y,Z) in string :"},
+        {"Huge", fields("  1.0E30", "   2.000", "   3.000"),
+         "ERROR: Error reading (X,Y,Z) in string :"},
+        {"BlankField", fields("   1.000", "        ", "   3.000"),
+         "ERROR: Error reading (X,Y,Z) in string :"},
+        {"Hybrid36ResidueNumber", good + atom(" CA ", "ALA", "A000", 4, 5, 6),
+         "Error reading residue number in string :"},
+    };
+    for (const Case& c : cases) {
+        const Read r = readModel(c.text, false, true);
+        EXPECT_EQ(r.stopStatus, 1) << c.name;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ":\n" << r.out;
+    }
+}
+
+TEST(MalformedModel, NoAcceptedAtomIsAWrongFile) {
+    for (const std::string& text :
+         {std::string(), std::string("HEADER    nothing\nEND\n"),
+          atom(" O  ", "HOH", "   1", 0, 0, 0) + atom(" H  ", "ALA", "   2", 0, 0, 0),
+          atom(" CA ", "ALA", "   1", 0, 0, 0, 'B')}) {
+        const Read r = readModel(text, false, true);
+        EXPECT_EQ(r.stopStatus, 1);
+        EXPECT_EQ(r.stopText, " Wrong PDB file ");
+    }
+}
+
+TEST(MalformedModel, ShortAndForeignLinesAreSkipped) {
+    const std::string text = std::string("A\n\nATO\nHETAT\n\xff\xfe") + '\0' + "\x01\n" +
+                             atom(" CA ", "ALA", "   1", 1, 2, 3) + "\r\nREMARK \xc3\xa9\n";
+    const Read r = readModel(text);
+    EXPECT_EQ(r.M.NATOM, 1);
+}
+
+// -------------------------------------------------------------- selection
+
+TEST(Selection, WatersHydrogensAndOtherLocationsAreDropped) {
+    const std::string base = atom(" N  ", "ALA", "   1", 1, 0, 0) +
+                             atom(" CA ", "ALA", "   1", 3, 1, 0, 'A') +
+                             atom(" CB ", "ALA", "   1", 0, 4, 2);
+    const Read plain = readModel(base);
+    const std::string extra = atom(" O  ", "HOH", "   9", 50, 50, 50, ' ', "HETATM") +
+                              atom(" O  ", "WAT", "   9", 50, 50, 50) +
+                              atom(" HA ", "ALA", "   1", 50, 50, 50) +
+                              atom("HB1 ", "ALA", "   1", 50, 50, 50) +
+                              atom(" CA ", "ALA", "   1", 50, 50, 50, 'B');
+    const Read r = readModel(extra + base);
+    EXPECT_EQ(r.M.NATOM, 3);
+    EXPECT_DOUBLE_EQ(r.M.XC, plain.M.XC);
+    EXPECT_DOUBLE_EQ(r.M.YC, plain.M.YC);
+    EXPECT_DOUBLE_EQ(r.M.ZC, plain.M.ZC);
+    EXPECT_DOUBLE_EQ(r.M.EXTMAX, plain.M.EXTMAX);
+    EXPECT_EQ(r.group, plain.group);
+    EXPECT_NE(r.out.find(" Number of discarded waters"), std::string::npos);
+    EXPECT_NE(r.out.find(" Number of discarded hydrogens"), std::string::npos);
+    EXPECT_EQ(plain.out.find("discarded"), std::string::npos);
+    // Mercury is not a hydrogen.
+    const Read hg = readModel(atom("HG  ", "HG ", "   1", 0, 0, 0, ' ', "HETATM"));
+    ASSERT_EQ(hg.group.size(), 1u);
+    EXPECT_EQ(hg.group[0], 32);
+}
+
+TEST(Selection, OnlyTheFirstModelOfAnEnsemble) {
+    const Read r = readFixture("2k39_truncated.pdb");
+    EXPECT_EQ(r.M.NATOM, 78);
+    EXPECT_EQ(r.group.size(), 78u);
+    EXPECT_EQ(r.M.RESCNT[0], 10);
+    EXPECT_NEAR(r.M.XC, 24.881038461538463, 1e-12);
+    EXPECT_NEAR(r.M.YC, 31.732628205128204, 1e-12);
+    EXPECT_NEAR(r.M.ZC, 24.930115384615384, 1e-12);
+    EXPECT_NEAR(r.M.EXTMAX, 15.668058868830144, 1e-12);
+    EXPECT_EQ(reported(r.out, "Number of discarded hydrogens"), "89");
+}
+
+// ---------------------------------------------------------------- residues
+
+TEST(Residues, CAlphaChainIsDummyResidues) {
+    std::string text;
+    for (int k = 1; k <= 4; ++k) text += atom(" CA ", "GLY", std::to_string(k), 3.8 * k, 0, 0);
+    text += "TER\n";
+    // A ligand after the chain is an ordinary atom.
+    text += atom("ZN  ", "ZN ", "  10", 0, 5, 0, ' ', "HETATM");
+    const Read r = readModel(text);
+    EXPECT_EQ(r.dummy, (std::vector<int>{1, 1, 1, 1, 0}));
+    EXPECT_EQ(r.M.RESCNT[2], 4);
+    EXPECT_EQ(r.M.RESCNT[0], 0);
+    EXPECT_DOUBLE_EQ(r.M.MASS, 4 * 110.0 + double(65.38f));
+    EXPECT_EQ(r.log.find("carbons"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find(" Number of zinc atoms read"), std::string::npos);
+}
+
+TEST(Residues, CAlphaChainAcrossABlockBoundary) {
+    std::string text;
+    for (int k = 1; k <= MAXBLOCK + 1; ++k)
+        text += atom(" CA ", "ALA", std::to_string(k % 10000), k % 97, k % 89, k % 83);
+    const Read r = readModel(text);
+    ASSERT_EQ(r.dummy.size(), std::size_t(MAXBLOCK + 1));
+    for (int d : r.dummy) EXPECT_EQ(d, 1);
+    EXPECT_EQ(r.M.RESCNT[2], MAXBLOCK + 1);
+}
+
+TEST(Residues, InsertionCodeStartsANewResidue) {
+    const std::string text = atom(" N  ", "ALA", " 100", 0, 0, 0) +
+                             atom(" CA ", "ALA", " 100", 1, 0, 0) +
+                             atom(" N  ", "GLY", " 100A", 2, 0, 0) +
+                             atom(" CA ", "GLY", " 100A", 3, 0, 0) +
+                             atom(" N  ", "SER", " 100A", 4, 0, 0);
+    const Read r = readModel(text);
+    EXPECT_EQ(r.group, (std::vector<int>{21, 2, 21, 3, 6}));
+    EXPECT_EQ(r.M.RESCNT[0], 2);
+}
+
+TEST(Residues, SameNumberKeepsTheResidueList) {
+    // The next chain starts with the same number: still the first residue.
+    const std::string text = atom(" N  ", "GLY", "   1", 0, 0, 0) +
+                             atom(" CA ", "GLY", "   1", 1, 0, 0) +
+                             atom(" N  ", "ALA", "   1", 5, 0, 0) +
+                             atom(" CA ", "ALA", "   1", 6, 0, 0) +
+                             atom(" CB ", "ALA", "   1", 7, 0, 0);
+    const Read r = readModel(text);
+    EXPECT_EQ(r.group, (std::vector<int>{21, 3, 6, 3, 1}));
+    EXPECT_EQ(r.M.RESCNT[0], 1);
+}
+
+TEST(Residues, ResidueZeroAtTheStartGetsItsHydrogens) {
+    const Read r = readModel(atom(" CB ", "ALA", "   0", 0, 0, 0) +
+                             atom(" CA ", "GLY", "   1", 4, 0, 0));
+    EXPECT_EQ(r.group, (std::vector<int>{4, 3}));
+    EXPECT_EQ(r.M.RESCNT[0], 2);
+}
+
+TEST(Residues, OneLetterNamesAreRightJustified) {
+    for (const char* res : {"A  ", " A ", "  A"}) {
+        const Read r = readModel(atom(" N6 ", res, "   1", 0, 0, 0) +
+                                 atom(" C8 ", res, "   1", 2, 0, 0));
+        EXPECT_EQ(r.group, (std::vector<int>{7, 2})) << '"' << res << '"';
+        EXPECT_EQ(r.M.RESCNT[1], 1) << '"' << res << '"';
+    }
+    const Read da = readModel(atom(" N6 ", "DA ", "   1", 0, 0, 0) +
+                              atom(" C8 ", "DA ", "   1", 2, 0, 0));
+    EXPECT_EQ(da.group, (std::vector<int>{7, 2}));
+    EXPECT_EQ(da.M.RESCNT[0] + da.M.RESCNT[1], 0);
+}
+
+TEST(Residues, DeoxyriboseCarbonWithoutRiboseOxygen) {
+    struct Case { const char* c2; const char* o2; int naflag; int group; };
+    const Case cases[] = {
+        {" C2*", nullptr, 0, 3}, {" C2'", nullptr, 0, 3},
+        {" C2*", " O2*", 1, 2}, {" C2'", " O2'", 1, 2}, {" C2*", " O2'", 1, 2},
+    };
+    for (const Case& c : cases) {
+        std::string text = atom(" C1*", "  A", "   1", 0, 0, 0) +
+                           atom(c.c2, "  A", "   1", 1.5, 0, 0);
+        if (c.o2) text += atom(c.o2, "  A", "   1", 2, 1, 0);
+        const Read r = readModel(text);
+        EXPECT_EQ(r.M.NAFLAG, c.naflag) << c.c2;
+        EXPECT_EQ(r.group[1], c.group) << c.c2 << ' ' << (c.o2 ? c.o2 : "");
+    }
+}
+
+TEST(Residues, UnknownAtomWarning) {
+    const Read r = readModel(atom(" CA ", "ALA", "   1", 0, 0, 0) +
+                             atom("JJ  ", "ALA", "   1", 2, 0, 0) +
+                             atom("QQ  ", "ALA", "   1", 4, 0, 0));
+    EXPECT_EQ(r.M.NUNKNOWN, 2);
+    EXPECT_EQ(r.group, (std::vector<int>{2, 9, 9}));
+    const std::string warning =
+        "Warning: unknown GROUP/ATOM   in line ATOM      1 JJ   ALA A   1\n";
+    EXPECT_NE(r.log.find(warning), std::string::npos) << r.log;
+    EXPECT_EQ(warning.size(), 65u);
+    EXPECT_EQ(reported(r.log, "Number of oxigens read"), "2");
+}
+
+// ------------------------------------------------------ model quantities
+
+TEST(ModelQuantities, TwoCarbonsOnTheZAxis) {
+    const Read r = readModel(atom(" C  ", "XYZ", "   1", 0, 0, 5) +
+                             atom(" C  ", "XYZ", "   2", 0, 0, -5));
+    EXPECT_DOUBLE_EQ(r.M.EXTMAX, 5.0);
+    EXPECT_DOUBLE_EQ(r.M.RMSR, 5.0);
+    EXPECT_DOUBLE_EQ(r.M.RGEL, 5.0);
+    EXPECT_DOUBLE_EQ(r.M.MASS, 2.0 * double(12.01f));
+    const double rc = double(1.577f);
+    EXPECT_DOUBLE_EQ(r.M.VEXCL, 2 * 4.1887902047863905 * (rc * rc * rc));
+    EXPECT_DOUBLE_EQ(r.M.ZE, 0.0);
+}
+
+TEST(ModelQuantities, OneAtomAtItsOwnCentre) {
+    const Read r = readModel(atom(" C  ", "XYZ", "   1", 7, 8, 9));
+    EXPECT_EQ(r.M.RGEL, 0.0);
+    EXPECT_EQ(r.M.RMSR, 0.0);
+    EXPECT_EQ(r.M.XE, 0.0);
+    EXPECT_EQ(r.M.YE, 0.0);
+    EXPECT_EQ(r.M.ZE, 0.0);
+    EXPECT_NE(r.out.find(" Center of the excess electron density:  0.000  0.000  0.000\n"),
+              std::string::npos) << r.out;
+}
+
+TEST(ModelQuantities, ExcessCentreWeighsElectronsAgainstSolvent) {
+    // A sulfur at +3 and an oxygen at -3 on X (centre at the origin).
+    const Read r = readModel(atom(" S  ", "XYZ", "   1", 3, 0, 0) +
+                             atom(" O  ", "XYZ", "   2", -3, 0, 0));
+    const double vs = 4.1887902047863905 * std::pow(double(1.68f), 3);
+    const double vo = 4.1887902047863905 * std::pow(double(1.30f), 3);
+    const double xe = (16 * 3.0 - 8 * 3.0 - 0.334 * (vs * 3 - vo * 3)) /
+                      (24.0 - 0.334 * (vs + vo));
+    EXPECT_NEAR(r.M.XE, xe, 1e-12);
+}
+
+// Hen egg-white lysozyme: 129 residues, 1001 heavy atoms.  References: the
+// element counts from the element column of the records, the centre, extent
+// and RMS radius evaluated exactly from the coordinates, and the hydrogens
+// from the formula of the reduced protein C613H959N193O185S10 less one on
+// the N-terminal amine (one hydrogen in the table), plus one for each Lys
+// (6) and Arg (11), less one for each Asp (7) and Glu (2).
+TEST(RealModel, Lysozyme) {
+    const Read r = readFixture("1hel.pdb");
+    EXPECT_EQ(r.M.NATOM, 1001);
+    EXPECT_EQ(r.M.RESCNT[0], 129);
+    EXPECT_EQ(r.M.RESCNT[1], 0);
+    EXPECT_EQ(r.M.RESCNT[2], 0);
+    EXPECT_EQ(r.M.NUNKNOWN, 0);
+    EXPECT_EQ(r.M.NAFLAG, 0);
+    const int expected[4] = {613, 193, 185, 10};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(r.M.ELEMCNT[k], expected[k]) << k;
+    for (int k = 4; k < NELEMCNT; ++k) EXPECT_EQ(r.M.ELEMCNT[k], 0) << k;
+    const int hydrogens = 959 - 1 + 6 + 11 - 7 - 2;
+    EXPECT_EQ(carriedHydrogens(r.group), hydrogens);
+    EXPECT_DOUBLE_EQ(r.M.ZTOT, 6 * 613 + 7 * 193 + 8 * 185 + 16 * 10 + hydrogens);
+    // Formula mass 14320.2 Da; the group masses are rounded to 0.01 Da.
+    EXPECT_NEAR(r.M.MASS, 14320.2, 5.0);
+    EXPECT_NEAR(r.M.XC, -0.5166693306693306, 1e-12);
+    EXPECT_NEAR(r.M.YC, 20.596388611388612, 1e-12);
+    EXPECT_NEAR(r.M.ZC, 19.259315684315684, 1e-12);
+    EXPECT_NEAR(r.M.EXTMAX, 34.32367026375534, 1e-12);
+    EXPECT_NEAR(r.M.RMSR, 13.93636030916808, 1e-12);
+    // Progress: one mark per 25 atoms.
+    EXPECT_NE(r.out.find(" Processing atoms   :" + std::string(40, '>') + "\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.log.find(" Geometric Center:   -0.517   20.596   19.259\n"), std::string::npos)
+        << r.log;
+    EXPECT_EQ(reported(r.log, "Number of sulfur atoms read"), "10");
+}
+
+// Crambin at 0.54 Å: hydrogens given as records, alternate locations A, B
+// and C.  References from the element column of the records that are kept.
+TEST(RealModel, CrambinWithAndWithoutExplicitHydrogens) {
+    const Read r = readFixture("1ejg.pdb");
+    EXPECT_EQ(r.M.NATOM, 327);
+    const int expected[4] = {202, 55, 64, 6};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(r.M.ELEMCNT[k], expected[k]) << k;
+    EXPECT_EQ(r.M.RESCNT[0], 46);
+    EXPECT_EQ(reported(r.out, "Number of discarded hydrogens"), "310");
+
+    const Read h = readFixture("1ejg.pdb", true);
+    EXPECT_EQ(h.M.NATOM, 327 + 310);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(h.M.ELEMCNT[k], expected[k]) << k;
+    EXPECT_EQ(h.M.ELEMCNT[NELEMCNT - 1], 310);
+    EXPECT_EQ(carriedHydrogens(h.group), 0);
+}
+
+}  // namespace

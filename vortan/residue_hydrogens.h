@@ -1,0 +1,50 @@
+// The residue hydrogen table: for each residue type, the heavy atoms that
+// carry hydrogens and how many.  Atoms that a residue's entry does not list
+// get no implicit hydrogens.
+//
+// The table is a data file of the project, "reshyd.dat", read once per
+// process (LOADRESHYD).  Its lines:
+//
+//   # comment                      (also blank lines)
+//   ALA  4| N  1| CA 1| CB 3| OXT1
+//
+// columns 1-3 the residue name, right-justified ("  A", " DA", "ALA");
+// then the atom count and, after each "|", one entry of five characters: the
+// atom name as in PDB columns 13-16 and one digit, the number of hydrogens
+// bonded to that atom (0 to 4).  The first entry of a name wins.
+
+#ifndef VORTAN_RESIDUE_HYDROGENS_H
+#define VORTAN_RESIDUE_HYDROGENS_H
+
+#include <string>
+#include <string_view>
+
+constexpr int MAXRESATOMS = 80;     // entries of one residue type
+constexpr int MAXRESTYPES = 4564;   // residue types of the table
+
+// The hydrogen list of one residue type.
+struct RESHYDLIST {
+    int NH = 0;                        // listed atoms, 0 when none
+    char NAMES[MAXRESATOMS][4];        // atom names, columns 13-16 form
+    int HCOUNT[MAXRESATOMS];           // hydrogens bonded to each
+};
+
+// Reads the table from PATH, replacing any table read before.  A file that
+// cannot be read or a malformed line: Stop (status 1) after a message on
+// standard output naming the file and the line.
+void LOADRESHYD(const std::string& PATH);
+
+// Reads the table from its default place unless one was read already:
+// "reshyd.dat" beside the executable, in ../share/melbo beside it, or in
+// the installed data directory.  Not found: Stop (status 1) with a message.
+void LOADRESHYD();
+
+// The default place where LOADRESHYD() looks ("" when no file is there).
+std::string RESHYDPATH();
+
+// The list of the first residue type named RESNAME (three characters,
+// right-justified); NH = 0 when the name is not in the table.  Reads the
+// table from its default place on first use.
+void HYDATA(std::string_view RESNAME, RESHYDLIST& LIST);
+
+#endif
