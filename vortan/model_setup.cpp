@@ -103,6 +103,7 @@ void askSGrid(Context& ctx, ModelData& md) {
         do ASKINT(" Number of points ", ctx.NS);
         while (ctx.NS < 2);  // the grid step divides by NS - 1
     }
+    if (ctx.NS < 2) failModel(ctx, " Error -- The computed curve needs at least 2 points");
     if (ctx.NS > ALM_NS) {
         REPINT(kScreen, " Warning: Max number of points", ALM_NS);
         ctx.NS = ALM_NS;
