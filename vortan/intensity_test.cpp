@@ -25,6 +25,7 @@
 #include "output_files.h"
 #include "libtresk/stop.h"
 #include "test_support/printed.h"
+#include "test_support/standard_input.h"
 #include "test_support/work_dir.h"
 
 #ifndef VORTAN_FIXTURES
@@ -492,6 +493,62 @@ TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
         EXPECT_EQ(log.find(word), std::string::npos) << word;
     }
     EXPECT_NE(log.find(" Coefficients   saved to file 1hel00.flm"), std::string::npos);
+}
+
+
+// The dialog: the answers of one model on standard input.
+std::string dialog(Context& ctx, const std::string& answers) {
+    StandardInput in;
+    in.feed(answers);
+    ctx.batch = false;
+    ctx.KEEPOUT = 'Y';
+    ctx.OPTION = 0;
+    ctx.NS = 0;
+    return printed([&] { runModel(ctx, std::string()); });
+}
+
+TEST_F(WholeModel, DialogPredictionWithDefaultsEqualsTheBatchRun) {
+    copyFixture("1hel.pdb");
+    run("1hel.pdb");
+    Context d;
+    // Option 0, the model, defaults for LM, IORD, SMAX, NS and hydrogens, no
+    // fit, defaults for the four parameters.
+    const std::string out = dialog(d, "0\n1hel\n\n\n\n\n\nn\n\n\n\n\n");
+    EXPECT_NE(out.find("Intensities    saved to file 1hel01.int"), std::string::npos) << out;
+    EXPECT_EQ(readFile("1hel01.int"), readFile("1hel00.int"));
+    EXPECT_EQ(readFile("1hel01.alm"), readFile("1hel00.alm"));
+    d.units.close(kLog);
+}
+
+TEST_F(WholeModel, DialogOptionOneStopsAfterTheCoefficients) {
+    copyFixture("1hel.pdb");
+    Context d;
+    // A wrong option is asked again.
+    try {
+        dialog(d, "7\n1\n1hel.pdb\n\n\n");
+        ADD_FAILURE() << "no stop";
+    } catch (const Stop& s) {
+        EXPECT_EQ(s.status, 0);
+    }
+    d.units.close(kLog);
+    EXPECT_TRUE(fileExists("1hel00.flm"));
+    for (const char* none : {"1hel00.sav", "1hel00.int", "1hel00.alm"}) EXPECT_FALSE(fileExists(none));
+    const std::string log = readFile("1hel00.log");
+    EXPECT_EQ(log.find("Reciprocal space grid"), std::string::npos);
+    EXPECT_NE(log.find(" Coefficients   saved to file 1hel00.flm\n \n -- VORTAN terminated at "),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(WholeModel, DialogRestartAsksAgainForAnUnreadableSaveFile) {
+    copyFixture("1hel.pdb");
+    run("1hel.pdb");
+    std::ofstream("bad.sav") << "not a save file";
+    Context d;
+    const std::string out = dialog(d, "2\nbad.sav\n1hel00.sav\nn\n\n\n\n\n");
+    EXPECT_NE(out.find(" Error opening or reading file bad.sav"), std::string::npos);
+    EXPECT_EQ(readFile("1hel01.int"), readFile("1hel00.int"));
+    d.units.close(kLog);
 }
 
 }  // namespace
