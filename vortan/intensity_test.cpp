@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -337,9 +338,10 @@ TEST_F(WholeModel, InVacuoColumnAgreesWithDebyeSumAndValuesAtZero) {
     std::ostringstream pdb;
     int n = 0;
     for (const Atom& a : model) {
+        ++n;
         char line[81];
         std::snprintf(line, sizeof line, "HETATM%5d  %c%-2d LIG A   1    %8.3f%8.3f%8.3f  1.00  0.00",
-                      ++n, a.e, n, a.x, a.y, a.z);
+                      n, a.e, n, a.x, a.y, a.z);
         pdb << line << "\n";
     }
     std::ofstream("lig.pdb") << pdb.str() << "END\n";
@@ -495,6 +497,21 @@ TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
     EXPECT_NE(log.find(" Coefficients   saved to file 1hel00.flm"), std::string::npos);
 }
 
+
+TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
+    copyFixture("1hel.pdb");
+    const std::string before = readFile("1hel.pdb");
+    ASSERT_EQ(::symlink("1hel.pdb", "1hel00.int"), 0);
+    ctx.batch = true;
+    ctx.KEEPOUT = 'Y';
+    ctx.inputName = "1hel.pdb";
+    ctx.NS = 51;
+    const std::string out = printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), ModelFailed); });
+    EXPECT_NE(out.find(" Error -- Output file 1hel00.int leads to the input file 1hel.pdb"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(readFile("1hel.pdb"), before);
+}
 
 // The dialog: the answers of one model on standard input.
 std::string dialog(Context& ctx, const std::string& answers) {

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "file_names.h"
+#include "libplon/same_file.h"
 #include "libquib/dialogs.h"
 #include "libquib/report_lines.h"
 #include "libquib/system_services.h"
@@ -218,11 +220,10 @@ void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
 }
 
 void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& name) {
-    const std::string input = ctx.OPTION == 2 ? md.saveName : ctx.inputName;
-    for (const std::string& in : {input, ctx.dataFile}) {
-        if (!in.empty() && sameFile(in, name))
-            failModel(ctx, " Error -- Output file " + name + " is the input file " + in);
-    }
+    const std::vector<std::string> inputs{ctx.OPTION == 2 ? md.saveName : ctx.inputName,
+                                          ctx.dataFile};
+    if (const std::string* in = plon::input_behind(name, inputs))
+        failModel(ctx, " Error -- Output file " + name + " leads to the input file " + *in);
 }
 
 void openLog(Context& ctx, const ModelData& md) {
