@@ -25,18 +25,6 @@ constexpr int kSaveRecord1 = 4 * 3 + 8 + 4 + kSaveNameLength + 4;
 constexpr int kSaveRecord2 = 7 * 8;
 constexpr int kSaveRecord3 = 3 * 8;
 
-std::string trimmed(std::string_view s) {
-    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
-}
-
-std::string padded(std::string_view s, std::size_t n) {
-    std::string t(s.substr(0, std::min(s.size(), n)));
-    t.resize(n, ' ');
-    return t;
-}
-
-void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
-
 // The five lines of the envelope and shell sizes on UNIT.
 void printSizes(Context& ctx, int unit, const ModelData& md, bool capitalR, double shellWidth) {
     const ENVSTAT& e = md.ENV;

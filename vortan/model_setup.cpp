@@ -19,12 +19,6 @@ namespace vortan {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
-}
-
-void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
-
 // The model file: the input name in batch mode, asked in the dialog;
 // opened on the work channel.
 void openModelFile(Context& ctx) {
