@@ -23,6 +23,7 @@
 #include "intensity.h"
 #include "model.h"
 #include "model_data.h"
+#include "model_setup.h"
 #include "output_files.h"
 #include "libtresk/stop.h"
 #include "test_support/printed.h"
@@ -323,28 +324,36 @@ double elementFactor(char e, double s) {
     return f;
 }
 
-TEST_F(WholeModel, InVacuoColumnAgreesWithDebyeSumAndValuesAtZero) {
-    struct Atom {
-        char e;
-        double x, y, z;
-        double radius;
-    };
-    const Atom model[] = {
-        {'C', 0.0, 0.0, 0.0, 1.577},  {'C', 1.5, 0.2, -0.3, 1.577}, {'N', -1.2, 1.4, 0.8, 0.84},
-        {'O', 2.6, -1.1, 1.9, 1.30},  {'S', -3.0, -2.2, -1.5, 1.68}, {'C', 4.1, 2.7, -2.4, 1.577},
-        {'O', -2.2, 3.9, 3.1, 1.30},  {'N', 0.7, -4.2, 2.6, 0.84},  {'C', 3.3, 3.6, 3.9, 1.577},
-        {'C', -4.6, 0.9, -3.8, 1.577},
-    };
+struct Atom {
+    char e;
+    double x, y, z;
+    double radius;
+};
+
+// Ten atoms of a ligand whose residue carries no implicit hydrogens.
+const Atom kLigand[] = {
+    {'C', 0.0, 0.0, 0.0, 1.577},  {'C', 1.5, 0.2, -0.3, 1.577}, {'N', -1.2, 1.4, 0.8, 0.84},
+    {'O', 2.6, -1.1, 1.9, 1.30},  {'S', -3.0, -2.2, -1.5, 1.68}, {'C', 4.1, 2.7, -2.4, 1.577},
+    {'O', -2.2, 3.9, 3.1, 1.30},  {'N', 0.7, -4.2, 2.6, 0.84},  {'C', 3.3, 3.6, 3.9, 1.577},
+    {'C', -4.6, 0.9, -3.8, 1.577},
+};
+
+void writeLigand(const std::string& name) {
     std::ostringstream pdb;
     int n = 0;
-    for (const Atom& a : model) {
+    for (const Atom& a : kLigand) {
         ++n;
         char line[81];
         std::snprintf(line, sizeof line, "HETATM%5d  %c%-2d LIG A   1    %8.3f%8.3f%8.3f  1.00  0.00",
                       n, a.e, n, a.x, a.y, a.z);
         pdb << line << "\n";
     }
-    std::ofstream("lig.pdb") << pdb.str() << "END\n";
+    std::ofstream(name) << pdb.str() << "END\n";
+}
+
+TEST_F(WholeModel, InVacuoColumnAgreesWithDebyeSumAndValuesAtZero) {
+    const auto& model = kLigand;
+    writeLigand("lig.pdb");
     // Keep the envelope for the shell volume at s = 0.
     std::vector<double> env;
     modelStages().atoms = [&](Context& c, ModelData& md, int lm, int ns, int noamp) {
@@ -566,6 +575,51 @@ TEST_F(WholeModel, DialogRestartAsksAgainForAnUnreadableSaveFile) {
     EXPECT_NE(out.find(" Error opening or reading file bad.sav"), std::string::npos);
     EXPECT_EQ(readFile("1hel01.int"), readFile("1hel00.int"));
     d.units.close(kLog);
+}
+
+TEST_F(WholeModel, OrdersAndPointsAreLimited) {
+    writeLigand("lig.pdb");
+    struct Case {
+        int LM, IORD, NS;
+        const char* warning;
+        int lm, iord, ns;
+    };
+    const Case cases[] = {
+        {15, 5, 51, " Warning: IORD increased to ", 15, 10, 51},
+        {15, 25, 51, " Warning: IORD increased to ", 15, 18, 51},
+        {15, 10, 300, " Warning: Max number of points", 15, 10, 256},
+        {60, 10, 51, " Warning: LM reduced to ", 50, 10, 51},
+    };
+    for (const Case& c : cases) {
+        ctx.RUNPAR.LM = c.LM;
+        ctx.RUNPAR.IORD = c.IORD;
+        ctx.NS = c.NS;
+        const std::string out = run("lig.pdb");
+        EXPECT_NE(out.find(c.warning), std::string::npos) << c.warning;
+        EXPECT_EQ(ctx.RUNPAR.LM, c.lm);
+        EXPECT_EQ(ctx.RUNPAR.IORD, c.iord);
+        EXPECT_EQ(ctx.NS, c.ns);
+        // The grid of the limited number of points ends at SMAX.
+        const std::string name = "lig" + serialText(static_cast<int>(&c - cases)) + ".int";
+        EXPECT_EQ(readInt(name).rows.size(), static_cast<std::size_t>(c.ns));
+    }
+}
+
+TEST_F(WholeModel, DialogWideAngleDefaultsAfterAHighOrder) {
+    writeLigand("lig.pdb");
+    Context d;
+    // LM 60: limited to 50; the grid order and SMAX then default to 18 and
+    // 1.0, and the number of points to 101.
+    const std::string out = dialog(d, "0\nlig\n60\n\n\n\n\nn\n\n\n\n\n");
+    d.units.close(kLog);
+    EXPECT_NE(out.find(" Warning: LM reduced to "), std::string::npos);
+    EXPECT_EQ(d.RUNPAR.LM, 50);
+    EXPECT_EQ(d.RUNPAR.IORD, 18);
+    EXPECT_EQ(d.RUNPAR.SMAX, 1.0);
+    EXPECT_EQ(d.NS, 101);
+    const IntFile f = readInt("lig00.int");
+    ASSERT_EQ(f.rows.size(), 101u);
+    EXPECT_DOUBLE_EQ(f.rows.back()[0], 1.0);
 }
 
 }  // namespace
