@@ -373,7 +373,7 @@ TEST_F(WholeModel, InVacuoColumnAgreesWithDebyeSumAndValuesAtZero) {
                          (x == 0 ? 1.0 : std::sin(x) / x);
             }
         }
-        EXPECT_NEAR(r[2], debye, 2e-3 * debye) << "s = " << r[0];
+        EXPECT_NEAR(r[2], debye, 5e-4 * debye) << "s = " << r[0];
     }
     // At s = 0: the electrons, the solvent displaced by the atoms' volumes
     // and the shell of unit density from 1 to 4 angstrom outside the envelope.
