@@ -395,4 +395,75 @@ TEST(Shell, SphericalLayer) {
     }
 }
 
+// Every amplitude of a carbon at (0, 4, 3) and an oxygen at (0, -4, -3) Å
+// against the closed form sqrt(2/pi) i^l j_l(5 s) sum f Y*_lm(theta, phi),
+// with the orthonormal harmonics (Condon-Shortley phase) of the standard
+// library.  The azimuths pi/2 and 3 pi/2 lie on rows of the azimuth table.
+TEST(Amplitudes, TwoAtomsEveryHarmonic) {
+    const int LM = 8;
+    auto r = newRun(LM, 12, 0.8, 9);
+    runModel(*r, atom(" C  ", "UNK", 1, 0, 4, 3) + atom(" O  ", "UNK", 2, 0, -4, -3));
+    ASSERT_FALSE(r->stopped) << r->out;
+    const double th = std::acos(0.6);
+    for (int j = 1; j < r->NS; ++j) {
+        const double s = r->SGRID[j];
+        const double fC = r->W.FF.GFF[0][j], fO = r->W.FF.GFF[8][j];
+        for (int l = 0; l <= LM; ++l) {
+            const std::complex<double> il = std::pow(std::complex<double>(0, 1), l);
+            // Terms with 0.75 l - 2.7 >= s r are left out.
+            const double jl = 0.75 * l - 2.7 >= 5 * s ? 0.0 : std::sph_bessel(l, 5 * s);
+            for (int m = 0; m <= l; ++m) {
+                const std::complex<double> yC =
+                    std::sph_legendre(l, m, th) * std::polar(1.0, -m * kPi / 2);
+                const std::complex<double> yO =
+                    std::sph_legendre(l, m, kPi - th) * std::polar(1.0, -m * 3 * kPi / 2);
+                const std::complex<double> want =
+                    std::sqrt(2 / kPi) * il * jl * (fC * yC + fO * yO);
+                const std::complex<double> got = r->AT.A[j][LMINDEX(l, m) - 1];
+                EXPECT_LT(std::abs(got - want), 2e-4 * (fC + fO) * 0.8 / std::sqrt(4 * kPi))
+                    << "s " << s << " l " << l << " m " << m << " got " << got << " want " << want;
+            }
+        }
+    }
+}
+
+// A carbon A on the first grid ray at 6 Å and a carbon B 9 Å out along it
+// but 2 Å off the ray (a third atom balances the centre): B wins the ray,
+// A is its runner-up; since A wins other rays and lies closer to this one,
+// the ray takes A's radius.
+TEST(Amplitudes, RunnerUpOnTheRay) {
+    auto r = newRun(4, 12, 0.5, 6);
+    const double* u = r->DIRVEC[0];
+    auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
+    double a[3], b[3], c[3], centre[3];
+    for (int q = 0; q < 3; ++q) {
+        a[q] = rounded(6 * u[q]);
+        b[q] = rounded(9 * u[q] + (q == 1 ? 2.0 : 0.0));
+        c[q] = -(a[q] + b[q]);
+        centre[q] = (a[q] + b[q] + c[q]) / 3;
+    }
+    runModel(*r, atom(" C  ", "UNK", 1, a[0], a[1], a[2]) + atom(" C  ", "UNK", 2, b[0], b[1], b[2]) +
+                     atom(" C  ", "UNK", 3, c[0], c[1], c[2]));
+    ASSERT_FALSE(r->stopped) << r->out;
+    const double half = 0.5 * static_cast<double>(1.577f);
+    double pa = 0, pb = 0;
+    for (int q = 0; q < 3; ++q) {
+        pa += u[q] * (a[q] - centre[q]);
+        pb += u[q] * (b[q] - centre[q]);
+    }
+    EXPECT_EQ(r->W.ENV.WINATOM[0], 2);
+    EXPECT_EQ(r->W.ENV.RUNATOM[0], 1);
+    EXPECT_NEAR(r->W.ENV.RUNNER[0], half + pa, 1e-9);
+    EXPECT_NEAR(r->ENVRAD[0], half + pa, 1e-9);
+    // Rays that B wins while A lies further from them keep B's radius.
+    int keptB = 0;
+    for (int i = 1; i < r->T.GRID.N; ++i)
+        if (r->W.ENV.WINATOM[i] == 2 && r->W.ENV.RUND2[i] > r->W.ENV.WIND2[i]) {
+            ++keptB;
+            EXPECT_GT(r->ENVRAD[i], half + 6.5) << "ray " << i + 1;
+        }
+    EXPECT_GT(keptB, 0);
+    EXPECT_GT(half + pb, r->ENVRAD[0] + 2.5);
+}
+
 }  // namespace
