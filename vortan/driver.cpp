@@ -30,10 +30,6 @@ constexpr std::size_t kCommandLineLength = 1024;
 constexpr std::size_t kWordSlots = 32;    // keywords, values and file words
 constexpr std::size_t kWordLength = 255;  // characters of each
 
-std::string trimmed(std::string_view s) {
-    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
-}
-
 std::string upper(std::string_view s) {
     std::string u(s.size(), ' ');
     UPCASE(s, u);
@@ -55,10 +51,6 @@ bool hasWildcard(std::string_view w) { return w.find_first_of("*?") != std::stri
 // have shown it; the run goes on.
 void reportFailure(const plon::Status& st) {
     if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
-}
-
-void removeIfPresent(const char* name) {
-    if (fileExists(name)) reportFailure(plon::remove_file(name));
 }
 
 // The words of a command line after splitting, without trailing blanks.
@@ -313,7 +305,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     }
 
     ctx.units.close(kSummary);
-    removeIfPresent(kDataListFile);
+    removeIfExists(kDataListFile);
     for (std::size_t k = 0; k < words.files.size(); ++k) {
         if (kinds[k].data) {
             reportFailure(plon::list_files(words.files[k], kDataListFile, plon::ListMode::Append));
@@ -403,7 +395,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         }
         ctx.units.close(kDataList);
     }
-    removeIfPresent(kDataListFile);
+    removeIfExists(kDataListFile);
     throw Stop(failed ? 1 : 0);
 }
 
@@ -491,7 +483,7 @@ bool walkInputList(Context& ctx) {
         files.pop_back();
     }
 
-    removeIfPresent(kInputListFile);
+    removeIfExists(kInputListFile);
     bool failed = false;
     try {
         buildInputList(ctx, files);
@@ -499,11 +491,11 @@ bool walkInputList(Context& ctx) {
     } catch (const Stop&) {
         // Every end of the run removes the input list.
         ctx.units.close(kInputList);
-        removeIfPresent(kInputListFile);
+        removeIfExists(kInputListFile);
         throw;
     }
     ctx.units.close(kInputList);
-    removeIfPresent(kInputListFile);
+    removeIfExists(kInputListFile);
     ctx.units.close(kSummary);
     PRGEND();
     throw Stop(failed ? 1 : 0);

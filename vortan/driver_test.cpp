@@ -24,6 +24,7 @@
 #include "libquib/system_services.h"
 #include "libtresk/stop.h"
 #include "test_support/printed.h"
+#include "test_support/work_dir.h"
 
 #ifndef VORTAN_EXE
 #error "VORTAN_EXE must name the vortan program"
@@ -101,30 +102,6 @@ std::string readFile(const std::string& name) {
 
 void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
 
-// A fresh working directory for the duration of a test.
-class WorkDir {
-public:
-    WorkDir() {
-        char buf[] = "/tmp/vortan_driver_test_XXXXXX";
-        const char* d = ::mkdtemp(buf);
-        if (!d) throw std::runtime_error("mkdtemp failed");
-        path_ = d;
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
-        old_ = cwd;
-        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
-    }
-    ~WorkDir() {
-        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
-        plon::run_program({"rm", "-rf", path_});
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-
-private:
-    std::string path_;
-    std::string old_;
-};
 
 // What the per-model double saw of one model.
 struct Seen {
@@ -605,18 +582,20 @@ TEST(Program, HostileNamesThroughAllCreateNothing) {
     touch("a;touch X.pdb");
     touch("e1.dat");
     touch("e2.dat");
-    const std::string missing =
-        "  Error -- The scattering computation of a model is not available in this version of "
-        "VORTAN\n";
+    // The model file holds no atoms: the model computation stops.
     const std::string noEnt = " *.ent: No such file or directory\n";
+    const auto endsWith = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
     ProgramRun r = runProgram({"all"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, noEnt + missing);
+    EXPECT_EQ(r.out.substr(0, noEnt.size()), noEnt);
     r = runProgram({"all", "e1.dat", "e2.dat"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, noEnt + missing +
-                         "  Error -- The model run ended with status 1\n"
-                         "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n");
+    EXPECT_EQ(r.out.substr(0, noEnt.size()), noEnt);
+    EXPECT_TRUE(endsWith(r.out, "  Error -- The model run ended with status 1\n"
+                                "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n"))
+        << r.out;
     EXPECT_FALSE(fileExists("X"));
     EXPECT_FALSE(fileExists(kDataListFile));
     EXPECT_EQ(runProgram({"/h"}).out, kUsage);

@@ -1,18 +1,86 @@
-// The computation of one model.  This version of the program does not
-// contain the scattering computation yet: it says so and ends the run.
+// The computation of one model: the option menu and set-up, the atoms and
+// amplitudes (or the save file read back), the envelope files, the
+// intensity and the output files.
 
 #include "model.h"
 
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
+
 #include "context.h"
-#include "libtresk/stop.h"
-#include "report.h"
+#include "envelope_files.h"
+#include "intensity.h"
+#include "model_data.h"
+#include "model_setup.h"
+#include "output_files.h"
 
 namespace vortan {
 
+namespace {
+
+// Large records in zeroed storage from calloc: big requests get fresh
+// pages of zeros that are mapped only when written, so a model of order 15
+// on 51 points does not pay for zeroing the 12 MB of the order-50 tables
+// nor the 22 MB of the amplitude arrays for 256 points.  The records are
+// plain data (trivially copyable and destructible), all zero when new
+// apart from the tables' "not built" markers, which are set here.
+template <class T>
+T& zeroed() {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "only plain data can live in calloc storage");
+    void* mem = std::calloc(1, sizeof(T));
+    if (!mem) throw std::bad_alloc();
+    return *static_cast<T*>(mem);
+}
+
+HARMTABLES& zeroedTables() {
+    HARMTABLES& t = zeroed<HARMTABLES>();
+    t.LEG.LM = -1;
+    t.AZI.LM = -1;
+    t.IORD = -1;
+    return t;
+}
+
+}  // namespace
+
+ModelData::ModelData()
+    : T(zeroedTables()),
+      ALM_AT(zeroed<ALMARRAY>()),
+      ALM_EX(zeroed<ALMARRAY>()),
+      ALM_SH(zeroed<ALMARRAY>()),
+      ALM_NET(zeroed<ALMARRAY>()) {}
+
+ModelData::~ModelData() {
+    for (void* p : {static_cast<void*>(&T), static_cast<void*>(&ALM_AT), static_cast<void*>(&ALM_EX),
+                    static_cast<void*>(&ALM_SH), static_cast<void*>(&ALM_NET)})
+        std::free(p);
+}
+
+ModelData& modelData() {
+    // Default-initialised: every stage writes the parts it reads later.
+    static const std::unique_ptr<ModelData> data(new ModelData);
+    return *data;
+}
+
 void runModel(Context& ctx, const std::string& /*inputFile*/) {
-    writeBoth(ctx, " Error -- The scattering computation of a model is not available in this "
-                   "version of VORTAN");
-    throw Stop(1);
+    ModelData& md = modelData();
+    md.flmSaved = false;
+    md.savSaved = false;
+    md.CHI = 0;
+    printBanner(ctx);
+    chooseOption(ctx);
+    FACTAB(md.T.FACTS);
+    if (ctx.OPTION == 2) {
+        restartFromSave(ctx, md);
+    } else {
+        setUpFromModel(ctx, md);
+        envelopeAndFiles(ctx, md);
+    }
+    derivedQuantities(ctx, md);
+    intensityStage(ctx, md);
+    outputFiles(ctx, md);
 }
 
 }  // namespace vortan
