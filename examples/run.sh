@@ -13,9 +13,10 @@ cd "$out"
 
 echo "== zorfatom on 1ubq.pdb (zorfatom.dat) in $out"
 if [ -x "$build/zorfatom/zorfatom" ]; then
-  "$build/zorfatom/zorfatom"
-  echo "== zorfatom exit status: $?"
-  for f in ubq.res summary.txt; do
+  # The screen trace goes to a file; the results files are shown.
+  "$build/zorfatom/zorfatom" > zorfatom_screen.txt
+  echo "== zorfatom exit status: $? (screen output in $out/zorfatom_screen.txt)"
+  for f in ubq.res ubq_ca.res summary.txt; do
     [ -s "$f" ] && { echo "== $f"; cat "$f"; }
   done
 else
