@@ -12,11 +12,12 @@ namespace zorfatom {
 // Release code of the banner (three characters).
 extern const char* const kRelease;
 
-// Start routine: stores the default settings (atomic-structure mode,
-// Rotne-Prager-Yamakawa interaction solved by inversion, public and simple
-// working modes, extrapolation degree 1, no volume corrections, unit
-// double-sum factors) and runs the driver.  Ends by throwing Stop.
-[[noreturn]] void tulanm(Context& ctx);
+// Start routine: stores the settings of the run and runs the driver.  A run
+// without options passes defaultSettings() (options.h): atomic-structure
+// mode, Rotne-Prager-Yamakawa interaction solved by inversion, public and
+// simple working modes, extrapolation degree 1, no volume corrections, unit
+// double-sum factors.  Ends by throwing Stop.
+[[noreturn]] void tulanm(Context& ctx, const Settings& settings);
 
 // The driver: opens the data file of the mode and runs its cases until a
 // title beginning with "*" (Stop{0}) or an error stop (Stop{1}).
@@ -34,6 +35,14 @@ void physdata_1(Context& ctx);
 void physdata_2(Context& ctx);
 // Closes the case's files.
 void closefiles(Context& ctx, int option);
+
+// Opens an output of the case or the run (created or rewritten) on `unit`.
+// An output name that leads to one of the run's inputs (the data file, the
+// case's structural file) through a link is refused before anything is
+// written: the message names both files, on the screen and in the log, and
+// the run stops (Stop{1}).
+void openOutput(Context& ctx, int unit, const std::string& name,
+                fortio::Form form = fortio::Form::Formatted);
 
 // Reports a failed hydrodynamic calculation on the screen, in the log and
 // in the results file.
