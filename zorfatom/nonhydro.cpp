@@ -81,14 +81,21 @@ void setupGrid(DistanceGrid& g, double dmax, double hmaxL, int K) {
 
 // Pair sweep of a set: every pair i > j adds its weight to the distance
 // grid of its class pair; with counts, the pair is also counted (once) in
-// the distance interval INT(d L c1 / c2), when that is below NS.
+// the distance interval INT(d L c1 / c2), when that is below NS.  The
+// distances, grid positions and intervals of a block of pairs are formed in
+// loops the compiler vectorises; the additions to the tables follow.
 void sweepPairs(const SphereSet& s, const int* cls, DistanceGrid& g, float L, int NS, float c1,
                 float c2, std::uint64_t* counts) {
     const int n = s.n;
     const double inv = 1.0 / g.delta;
+    const double top = static_cast<double>(g.G);
     const float nsf = static_cast<float>(NS);
     constexpr int kBlock = 256;
-    float dist[kBlock];
+    alignas(32) float dist[kBlock];
+    alignas(32) double pos[kBlock];
+    alignas(32) int cell[kBlock];
+    alignas(32) int interval[kBlock];
+    double* w0 = g.w.data();
     for (int i = 1; i < n; ++i) {
         const float xi = s.x[i], yi = s.y[i], zi = s.z[i];
         for (int j0 = 0; j0 < i; j0 += kBlock) {
@@ -100,21 +107,30 @@ void sweepPairs(const SphereSet& s, const int* cls, DistanceGrid& g, float L, in
                 const float dx = xi - xj[b], dy = yi - yj[b], dz = zi - zj[b];
                 dist[b] = std::sqrt(dx * dx + dy * dy + dz * dz);
             }
-            double* w = cls ? nullptr : g.w.data();
             for (int b = 0; b < m; ++b) {
-                const double pos = static_cast<double>(dist[b]) * inv;
-                int k = static_cast<int>(pos);
-                if (k > g.G) k = g.G;
-                const double f = std::min(pos - k, 1.0);
-                double* row = cls ? g.row(cls[i], cls[j0 + b]) : w;
-                row[k] += 1.0 - f;
-                row[k + 1] += f;
+                const double p = std::min(static_cast<double>(dist[b]) * inv, top);
+                const int k = static_cast<int>(p);
+                cell[b] = k;
+                pos[b] = p - k;
+            }
+            if (cls) {
+                for (int b = 0; b < m; ++b) {
+                    double* row = g.row(cls[i], cls[j0 + b]);
+                    row[cell[b]] += 1.0 - pos[b];
+                    row[cell[b] + 1] += pos[b];
+                }
+            } else {
+                for (int b = 0; b < m; ++b) {
+                    w0[cell[b]] += 1.0 - pos[b];
+                    w0[cell[b] + 1] += pos[b];
+                }
             }
             if (counts) {
                 for (int b = 0; b < m; ++b) {
                     const float q = dist[b] * L * c1 / c2;
-                    if (q < nsf) ++counts[static_cast<int>(q)];
+                    interval[b] = q < nsf ? static_cast<int>(q) : NS;
                 }
+                for (int b = 0; b < m; ++b) ++counts[interval[b]];
             }
         }
     }
