@@ -424,3 +424,108 @@ TEST(Limits, RequestsBeyondTheTablesStopTheRun) {
 
 }  // namespace
 }  // namespace zorfatom
+
+// ------------------------------------------------------- whole cases
+
+namespace zorfatom {
+namespace {
+
+struct Folder {
+    Folder() {
+        char t[] = "/tmp/znonh_run_XXXXXX";
+        path = ::mkdtemp(t);
+    }
+    ~Folder() {
+        for (const char* f : {"zorfa.dat", "zorfatom.dat", "tetra.bea", "bpti.pdb", "summary.txt",
+                              "tetra.res", "tetra.vmt", "plain.res", "plain.vmt", "bpti.res",
+                              "bpti.vmt", "shellcoords.txt"})
+            std::remove((path + "/" + f).c_str());
+        ::rmdir(path.c_str());
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + "/" + name) << text;
+    }
+    std::string read(const std::string& name) const { return readFile(path + "/" + name); }
+    std::string path;
+};
+
+std::vector<std::string> splitLines(const std::string& t) {
+    std::vector<std::string> out;
+    std::istringstream in(t);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+const char* const kTetramer =
+    "1.0E-8\n     4\n  25.0   25.0   25.0   21.6\n -25.0  -25.0   25.0   21.6\n"
+    " -25.0   25.0  -25.0   21.6\n  25.0  -25.0  -25.0   21.6\n";
+
+// The case records after the structure: T, eta, M, v-bar, rho, the three
+// requests and the 6x6 option.
+std::string requests(const std::string& nq, const std::string& nd, const std::string& trials) {
+    return "-1.\n-1.\n100000.\n0.73\n1.0\n" + nq + nd + trials + "0\n";
+}
+
+TEST(NonHydroCase, BeadModelRequestsAndACaseWithout) {
+    Folder f;
+    f.write("tetra.bea", kTetramer);
+    const std::string data = "Tetramer\ntetra\ntetra.bea\n" +
+                             requests("     -1\n", "     20\n-1.\n", "   1000\n") +
+                             "Plain\nplain\ntetra.bea\n" +
+                             requests("      0\n", "      0\n", "      0\n") + "*\n";
+    f.write("zorfa.dat", data);
+    const ProgramRun r1 = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path);
+    ASSERT_EQ(r1.status, 0) << r1.out << r1.err;
+    const std::string first = f.read("summary.txt");
+    const ProgramRun r2 = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path);
+    ASSERT_EQ(r2.status, 0);
+    EXPECT_EQ(f.read("summary.txt"), first);   // the same covolume each run
+
+    const std::vector<std::string> line = splitLines(first);
+    ASSERT_EQ(line.size(), 2u);
+    // Blocks 1 to 3: 12 values, NQ, h(NQ) and 101 P(h), NDIST, DMAX and 20 p(r).
+    EXPECT_EQ(line[0].size(), 10u + 10u * (12 + 2 + 101 + 2 + 20));
+    // Longest distance 50 sqrt(2) + 2 * 21.6 A; the case without requests
+    // shows -1 (not computed) for it and the covolume.
+    EXPECT_EQ(line[0].substr(110, 10), "  1.14E-06");
+    EXPECT_EQ(line[0].substr(130, 10), "  1.01E+02");
+    EXPECT_EQ(line[0].substr(150, 10), "  1.00E+00");   // P(0)
+    EXPECT_EQ(line[1].size(), 130u);
+    EXPECT_EQ(line[1].substr(110), " -1.00E+00 -1.00E+00");
+
+    const std::string res = f.read("tetra.res");
+    for (const char* want : {"                     Longest distance :  1.139E-06 cm",
+                             " Calculation of scattering form factor, P vs h",
+                             " Distribution of distances", " (RMAX-RMIN)*SUM(p(R))=",
+                             " Monte Carlo simulation of covolume of bead models",
+                             " Number of trials=      1000 divided into 10 subsets",
+                             "              Covolume="})
+        EXPECT_NE(res.find(want), std::string::npos) << want;
+    const std::string plain = f.read("plain.res");
+    EXPECT_EQ(plain.find("Longest distance :"), std::string::npos);
+    EXPECT_EQ(plain.find("Covolume"), std::string::npos);
+}
+
+TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
+    Folder f;
+    f.write("bpti.pdb", readFile(std::string(ZORFATOM_FIXTURES) + "/pdb/bpti_2ptc.pdb"));
+    f.write("zorfatom.dat", "BPTI\nbpti\nbpti.pdb\n2.0\n2\n3.5\n4.5\n" +
+                                requests("      5\n1.0E7\n", "     10\n-1.\n", "      5\n") +
+                                "*\n");
+    const ProgramRun r = runProgram(ZORFATOM_EXE, {}, f.path);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string res = f.read("bpti.res");
+    EXPECT_NE(res.find("                     Longest distance :"), std::string::npos);
+    EXPECT_NE(res.find("  SHOULD BE= 1"), std::string::npos);
+    // Fewer than 10 trials leave the subsets empty: no covolume.
+    EXPECT_NE(res.find("              Covolume not computed"), std::string::npos);
+    const std::vector<std::string> line = splitLines(f.read("summary.txt"));
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].size(), 10u + 10u * (12 + 2 + 5 + 2 + 10));
+    EXPECT_EQ(line[0].substr(120, 10), " -1.00E+00");
+    EXPECT_EQ(line[0].substr(130, 20), "  5.00E+00  1.00E+07");
+    EXPECT_EQ(line[0].substr(150, 10), "  1.00E+00");
+}
+
+}  // namespace
+}  // namespace zorfatom
