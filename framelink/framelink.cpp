@@ -134,7 +134,7 @@ FILE *partial_file = nullptr;
 // changes the file it leads to).
 FILE *open_partial()
 {
-    if (std::remove(partial_name.c_str()) != 0 && errno != ENOENT) return nullptr;
+    if (unlink(partial_name.c_str()) != 0 && errno != ENOENT) return nullptr;
     const int fd = open(partial_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return nullptr;
     partial_file = fdopen(fd, "w");

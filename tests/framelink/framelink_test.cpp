@@ -353,6 +353,30 @@ TEST(Framelink, MovieLinkedToAnInputIsRefused)
     }
 }
 
+// A file or link left under the partial movie's name is replaced, never
+// written through.
+TEST(Framelink, PartialNameLinkedToAnInput)
+{
+    for (bool hard : {false, true}) {
+        Scratch s;
+        copy_inputs({"defaults/in"}, s.run());
+        const auto before = snapshot(s.run());
+        if (hard)
+            fs::create_hard_link(s.run() / "protein.prt", s.run() / "protein_movie.prt.part");
+        else
+            fs::create_symlink("protein_1.prt", s.run() / "protein_movie.prt.part");
+
+        const Outcome r = run_framelink(s, {});
+
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto after = snapshot(s.run());
+        for (const auto &f : before) EXPECT_EQ(after[f.first], f.second) << f.first;
+        EXPECT_EQ(after["protein_movie.prt"],
+                  read_file(kFixtures / "defaults/expected/protein_movie.prt"));
+        EXPECT_EQ(after.count("protein_movie.prt.part"), 0u);
+    }
+}
+
 // A failed run leaves an earlier movie as it was and says where its own
 // partial output is.
 TEST(Framelink, EarlierMovieKeptAfterAFailedRun)
