@@ -510,13 +510,14 @@ TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
     Folder f;
     f.write("bpti.pdb", readFile(std::string(ZORFATOM_FIXTURES) + "/pdb/bpti_2ptc.pdb"));
     f.write("zorfatom.dat", "BPTI\nbpti\nbpti.pdb\n2.0\n2\n3.5\n4.5\n" +
-                                requests("      5\n1.0E7\n", "     10\n-1.\n", "      5\n") +
+                                requests("      5\n1.0E7\n", "     10\n0.\n", "      5\n") +
                                 "*\n");
     const ProgramRun r = runProgram(ZORFATOM_EXE, {}, f.path);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string res = f.read("bpti.res");
     EXPECT_NE(res.find("                     Longest distance :"), std::string::npos);
-    EXPECT_NE(res.find("  SHOULD BE= 1"), std::string::npos);
+    // A DMAX of 0 takes the longest distance: every pair is counted.
+    EXPECT_NE(res.find(" (RMAX-RMIN)*SUM(p(R))=  1.000E+00  SHOULD BE= 1"), std::string::npos);
     // Fewer than 10 trials leave the subsets empty: no covolume.
     EXPECT_NE(res.find("              Covolume not computed"), std::string::npos);
     const std::vector<std::string> line = splitLines(f.read("summary.txt"));
@@ -525,6 +526,44 @@ TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
     EXPECT_EQ(line[0].substr(120, 10), " -1.00E+00");
     EXPECT_EQ(line[0].substr(130, 20), "  5.00E+00  1.00E+07");
     EXPECT_EQ(line[0].substr(150, 10), "  1.00E+00");
+}
+
+}  // namespace
+}  // namespace zorfatom
+
+namespace zorfatom {
+namespace {
+
+// Voxel mode: the filling beads count with their packed radius for these
+// properties, and the filling model keeps its own radii.
+TEST(NonHydroCase, FillingModelOfTheVoxelMode) {
+    auto holder = std::make_unique<Context>();
+    Context& ctx = *holder;
+    const std::string data = tempName("dat");
+    std::ofstream(data) << "      0\n      0\n      0\n";
+    ctx.units.open(kScreen, "", fortio::Status::Scratch);
+    ctx.units.open(kLog, "", fortio::Status::Scratch);
+    ctx.units.open(kResults, "", fortio::Status::Scratch);
+    ctx.units.open(kDataFile, data, fortio::Status::Old);
+    ctx.settings.modezorfa.IMODE = 34;
+    ctx.coords.L = kL;
+    Filling& f = ctx.filling;
+    f.NFILL = 2;
+    f.XF = {0.0f, 0.0f};
+    f.YF = {0.0f, 0.0f};
+    f.ZF = {0.0f, 3.0f};
+    f.RF = {1.5f, 1.5f};
+    nonhydrod(ctx);
+    ctx.units.closeAll();
+    std::remove(data.c_str());
+    EXPECT_EQ(f.RF[0], 1.5f);
+    EXPECT_EQ(f.RF[1], 1.5f);
+    const float a = 1.5f * 1.1059650f;
+    EXPECT_FLOAT_EQ(ctx.dimensions.dlong_cm, (3.0f + 2.0f * a) * kL);
+    EXPECT_FLOAT_EQ(ctx.scatter.dlong_cm, (3.0f + 2.0f * a) * kL);
+    EXPECT_FLOAT_EQ(ctx.dimensions.Rg, 1.5f * kL);
+    EXPECT_FLOAT_EQ(ctx.dimensions.volume, 2.0f * a * a * a * 4.0f * 3.14159f / 3.0f * kL * kL * kL);
+    EXPECT_EQ(ctx.covolume.cov_cm3, kNotComputed);
 }
 
 }  // namespace
