@@ -108,7 +108,8 @@ void sweepPairs(const SphereSet& s, const int* cls, DistanceGrid& g, float L, in
                 dist[b] = std::sqrt(dx * dx + dy * dy + dz * dz);
             }
             for (int b = 0; b < m; ++b) {
-                const double p = std::min(static_cast<double>(dist[b]) * inv, top);
+                const double x = static_cast<double>(dist[b]) * inv;
+                const double p = x < top ? x : top;   // also a distance without a value
                 const int k = static_cast<int>(p);
                 cell[b] = k;
                 pos[b] = p - k;
@@ -292,7 +293,7 @@ void printFormFactor(fortio::Units& u, int channel, int NH, const float* H, cons
 // sinc(h d_ij), Phi_i the form factor of sphere i with its sign.  Spheres
 // of up to kMaxClasses different radii go through the distance grid, one
 // per pair of radii; more go pair by pair.
-constexpr int kMaxClasses = 8;
+constexpr int kMaxClasses = 16;
 
 void sphereFormFactor(const SphereSet& s, float L, int NH, const float* H, double* P) {
     const int n = s.n;
@@ -502,6 +503,7 @@ void disesfer(const SphereSet& s, float DMAX, int NS, float* PR) {
         for (int j = 0; j < i; ++j) {
             const float d = pairDistance(s, i, j);
             const float a = std::min(s.r[i], s.r[j]), b = std::max(s.r[i], s.r[j]);
+            if (!std::isfinite(d + a + b)) continue;
             // Only the intervals whose midpoints lie within d - a - b and
             // d + a + b can receive a term.
             const double first = std::floor(static_cast<double>(d - a - b) / delta - 1.0);

@@ -118,19 +118,27 @@ TEST(FormFactor, SpheresOfUnequalRadiiFollowTheDebyeSum) {
     const std::vector<double> hl = {0.0, 0.5, 3.0, 5.0};
     const double ref2[] = {1.0, 0.69840274184028675, 0.006788052808484806, 0.00047942657398898862};
 
-    // Ten radii along a helix: more radii than the distance grid takes.
-    Model helix;
+    // Ten and twenty radii along a helix: the second has more radii than
+    // the distance grid takes and is summed pair by pair.
+    Model helix, helix20;
     for (int i = 0; i < 10; ++i)
         helix.add(static_cast<float>(3.0 * std::cos(0.7 * i)), static_cast<float>(3.0 * std::sin(0.7 * i)),
                   1.5f * i, 1.0f + 0.1f * i);
+    for (int i = 0; i < 20; ++i)
+        helix20.add(static_cast<float>(3.0 * std::cos(0.7 * i)),
+                    static_cast<float>(3.0 * std::sin(0.7 * i)), 1.5f * i,
+                    static_cast<float>(1.0 + 0.05 * i));
     const std::vector<double> hl10 = {0.0, 0.3, 1.5, 3.0};
     const double ref10[] = {1.0, 0.5048934913883645, 0.026001795853281889, 0.0011881460122010557};
+    const double ref20[] = {1.0, 0.26532811040690726, 0.012221403256051005, 0.00062389062665002636};
 
     const std::vector<double> P2 = formFactor(pair, 1, hl);
     const std::vector<double> P10 = formFactor(helix, 1, hl10);
+    const std::vector<double> P20 = formFactor(helix20, 1, hl10);
     for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(P2[k], ref2[k], 1e-5 * ref2[k]) << hl[k];
         EXPECT_NEAR(P10[k], ref10[k], 2e-5 * ref10[k]) << hl10[k];
+        EXPECT_NEAR(P20[k], ref20[k], 2e-5 * ref20[k]) << hl10[k];
     }
 }
 

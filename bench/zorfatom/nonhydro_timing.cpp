@@ -68,5 +68,20 @@ int main() {
                         n, q, dlong, t1 - t0, t2 - t1);
         }
     }
+    // Sphere form on 5,000 beads, one radius and ten radii (the filling
+    // model of a map or voxel case, a bead model).
+    for (int radii : {1, 10}) {
+        Model m = synthetic(5000, 1.0f, 9);
+        for (int i = 0; i < 5000; ++i) m.r[i] = 1.0f + 0.1f * static_cast<float>(i % radii);
+        const SphereSet s{5000, m.x.data(), m.y.data(), m.z.data(), m.r.data()};
+        const float dlong = lonchord(s);
+        std::vector<float> H(101), PR(100);
+        std::vector<double> P(101);
+        const float hmax = 5.0f / (0.4f * dlong * L);
+        for (int k = 0; k < 101; ++k) H[k] = hmax / 100.0f * k;
+        const double t0 = seconds();
+        discat(u, 9, 1, s, L, 101, 500, H.data(), P.data(), 100, 1000, PR.data(), dlong);
+        std::printf("  5000 spheres of %2d radii: P(h) and p(r) in %6.3f s\n", radii, seconds() - t0);
+    }
     return 0;
 }
