@@ -87,12 +87,12 @@ void setupGrid(DistanceGrid& g, double dmax, double hmaxL, int K) {
 void sweepPairs(const SphereSet& s, const int* cls, DistanceGrid& g, float L, int NS, float c1,
                 float c2, std::uint64_t* counts) {
     const int n = s.n;
-    const double inv = 1.0 / g.delta;
-    const double top = static_cast<double>(g.G);
+    const float inv = static_cast<float>(1.0 / g.delta);
+    const float top = static_cast<float>(g.G);
     const float nsf = static_cast<float>(NS);
     constexpr int kBlock = 256;
     alignas(32) float dist[kBlock];
-    alignas(32) double pos[kBlock];
+    alignas(32) float pos[kBlock];
     alignas(32) int cell[kBlock];
     alignas(32) int interval[kBlock];
     double* w0 = g.w.data();
@@ -107,22 +107,24 @@ void sweepPairs(const SphereSet& s, const int* cls, DistanceGrid& g, float L, in
                 const float dx = xi - xj[b], dy = yi - yj[b], dz = zi - zj[b];
                 dist[b] = std::sqrt(dx * dx + dy * dy + dz * dz);
             }
+            // Grid position in single precision: its rounding is below that
+            // of the single-precision distance itself.
             for (int b = 0; b < m; ++b) {
-                const double x = static_cast<double>(dist[b]) * inv;
-                const double p = x < top ? x : top;   // also a distance without a value
+                const float x = dist[b] * inv;
+                const float p = x < top ? x : top;   // also a distance without a value
                 const int k = static_cast<int>(p);
                 cell[b] = k;
-                pos[b] = p - k;
+                pos[b] = p - static_cast<float>(k);
             }
             if (cls) {
                 for (int b = 0; b < m; ++b) {
                     double* row = g.row(cls[i], cls[j0 + b]);
-                    row[cell[b]] += 1.0 - pos[b];
+                    row[cell[b]] += 1.0f - pos[b];
                     row[cell[b] + 1] += pos[b];
                 }
             } else {
                 for (int b = 0; b < m; ++b) {
-                    w0[cell[b]] += 1.0 - pos[b];
+                    w0[cell[b]] += 1.0f - pos[b];
                     w0[cell[b] + 1] += pos[b];
                 }
             }
@@ -552,7 +554,7 @@ void discat(fortio::Units& u, int channel, int ITYPE, const SphereSet& s, float 
     setupGrid(g, centreSpan(s), static_cast<double>(hmax) * L, 1);
     const float c1 = static_cast<float>(ns) * 0.999999f;
     const float c2 = DMAX * L;
-    sweepPairs(s, nullptr, g, L, range ? ns : 0, c1, c2, counts.data());
+    sweepPairs(s, nullptr, g, L, ns, c1, c2, range && ns > 0 ? counts.data() : nullptr);
 
     // Pair counts are kept as integers: a single-precision count stops
     // growing at 2^24.  Each pair counts twice (i, j and j, i) and the n
