@@ -46,9 +46,11 @@ float largestChord(const SphereSet& s, const std::vector<int>& list) {
 // The sums over the pairs of sinc(h d) are formed from a fine table of the
 // pair distances: each pair puts its weight on the two grid points around
 // its distance in proportion to its nearness (linear interpolation), and
-// sinc is then summed over the grid.  The error of a pair's term is below
-// (h delta)^2 / 24; the grid is chosen so that h delta stays below 1.5E-3,
-// i.e. below 1E-7, the rounding of the single-precision terms themselves.
+// sinc is then summed over the grid.  The interpolation error of a pair's
+// term is below (h delta)^2 / 24; the grid is chosen so that h delta stays
+// below 1.5E-3, i.e. below 1E-7, the rounding of the single-precision terms
+// themselves.  A pair's place on the grid is as exact as its
+// single-precision distance.
 
 constexpr double kGridStep = 1.5E-3;          // largest h * delta
 constexpr std::size_t kGridBudget = 1u << 22; // grid points of all class pairs
