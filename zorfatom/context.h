@@ -59,10 +59,13 @@ struct Dobsumfacs {
     float FACTORV = 1.0f;
 };
 
+// Settings of the iterative method: Gauss-Seidel sweeps per block, maximum
+// number of blocks, and the relative tolerance on Dt, the mean Dr and the
+// five relaxation times between two blocks.
 struct Iter {
-    int sweeps = 0;
-    int maxblocks = 0;
-    float tolerance = 0.0f;
+    int sweeps = 5;
+    int maxblocks = 200;
+    float tolerance = 1.0E-4f;
 };
 
 struct Settings {

@@ -4,12 +4,16 @@
 
 #include "direct_method.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "lapack.h"
 #include "supermatrix.h"
 
 namespace zorfatom {
@@ -88,6 +92,272 @@ void printTensor(fortio::Units& u, const float* t) {
         u.print(kScreen, "(3(4X,F12.6))", at(t, k, 0), at(t, k, 1), at(t, k, 2));
 }
 
+// ------------------------------------------- pair sums as bilinear forms
+//
+// Every sum of the friction and viscosity steps has the form
+// sum_ij u_i . B_ij v_j = u^T B v for two velocity fields u, v over the
+// beads, B the friction supermatrix (the inverse of the mobility matrix).
+// All the fields needed are combinations of twelve basic ones, taken
+// relative to a reference point c0:
+//   T_a      bead part e_a                   (translation along axis a),
+//   X_{a,l}  bead part (r_i - c0)_l e_a.
+// With the Gram matrix H = G^T B G of these twelve fields, every sum is a
+// small bilinear form in double precision.  A field relative to another
+// point q is X_{a,l} + s_l T_a with s = c0 - q.
+
+constexpr int kFields = 12;
+inline int fieldT(int a) { return a; }
+inline int fieldX(int a, int l) { return 3 + 3 * a + l; }
+
+using Coeffs = std::array<double, kFields>;
+
+struct Gram {
+    double h[kFields][kFields];
+    double form(const Coeffs& u, const Coeffs& v) const {
+        double sum = 0.0;
+        for (int p = 0; p < kFields; ++p) {
+            if (u[p] == 0.0) continue;
+            double row = 0.0;
+            for (int q = 0; q < kFields; ++q) row += h[p][q] * v[q];
+            sum += u[p] * row;
+        }
+        return sum;
+    }
+};
+
+Coeffs translation(int a) {
+    Coeffs c{};
+    c[fieldT(a)] = 1.0;
+    return c;
+}
+
+// X_{a,l} relative to the point q, s = c0 - q.
+Coeffs position(int a, int l, const double s[3]) {
+    Coeffs c{};
+    c[fieldX(a, l)] = 1.0;
+    c[fieldT(a)] = s[l];
+    return c;
+}
+
+// Rotation about axis k through the point q: bead part e_k x (r_i - q),
+// whose component a is sum_l eps(a, k, l) (r_i - q)_l.
+Coeffs rotation(int k, const double s[3]) {
+    Coeffs c{};
+    for (int a = 0; a < 3; ++a) {
+        for (int l = 0; l < 3; ++l) {
+            const int eps = (a - k) * (k - l) * (l - a) / 2;
+            if (eps == 0) continue;
+            const Coeffs x = position(a, l, s);
+            for (int p = 0; p < kFields; ++p) c[p] += eps * x[p];
+        }
+    }
+    return c;
+}
+
+// The tail of the friction step: rotational correction, 6x6 friction
+// matrix and its inversion.
+// The correction adds to the rotational friction only, so it is the same
+// about any point; without the volume term it is 0.0001 times the trace of
+// the rotational friction about the coordinate origin (`originTrace`).
+bool frictionToDiffusion(Context& ctx, int IVOLR, const float fri[9], const float cou[9],
+                         float frr[9], float originTrace, float dtt[9], float drt[9]) {
+    const float add = IVOLR == 1 ? ctx.other.v[4] / 3.14159f : 0.0001f * originTrace;
+    for (int k = 0; k < 3; ++k) at(frr, k, k) += add;
+
+    float f66[36];
+    for (int k = 0; k < 3; ++k) {
+        for (int l = 0; l < 3; ++l) {
+            f66[k + 6 * l] = at(fri, k, l);
+            f66[k + 6 * (l + 3)] = at(cou, l, k);
+            f66[(k + 3) + 6 * l] = at(cou, k, l);
+            f66[(k + 3) + 6 * (l + 3)] = at(frr, k, l);
+        }
+    }
+    int kdet = 0;
+    spin_d(f66, 6, 6, kdet);
+    if (kdet == 1) ctx.units.print(kScreen, "(' ********** F66 IS SINGULAR')");
+
+    for (int k = 0; k < 3; ++k) {
+        for (int l = 0; l < 3; ++l) {
+            at(dtt, k, l) = f66[k + 6 * l];
+            at(drt, k, l) = f66[(k + 3) + 6 * l];
+            ctx.tens.v[9 + k + 3 * l] = f66[(k + 3) + 6 * (l + 3)];
+        }
+    }
+    return kdet == 0;
+}
+
+// The viscosity centre from Sigma1 and t, relative to the point the
+// positions in t are measured from.  False when the 3x3 system is singular.
+bool viscosityCentre(Context& ctx, const float sig1[9], const float t[3], float rv[3]) {
+    float coef[9];
+    for (int k = 0; k < 3; ++k) {
+        for (int l = 0; l < 3; ++l) {
+            if (k == l) {
+                const int o1 = (k + 1) % 3, o2 = (k + 2) % 3;
+                at(coef, k, k) = 8.0f * at(sig1, k, k) + 6.0f * (at(sig1, o1, o1) + at(sig1, o2, o2));
+            } else {
+                at(coef, k, l) = at(sig1, k, l) + at(sig1, l, k);
+            }
+        }
+    }
+    int kdet = 0;
+    spin_d(coef, 3, 3, kdet);
+    if (kdet == 1)
+        ctx.units.print(kScreen, "(' ********** COEF IS SINGULAR. SPIN CALLED IN VISCOS')");
+    mulVec(coef, t, rv);
+    return kdet == 0;
+}
+
+// [eta] and the Scheraga-Mandelkern parameter from the four sums about the
+// viscosity centre.
+void intrinsicViscosity(Context& ctx, int IVOLV, int IP, float s1, float s2, float s3, float s4) {
+    auto& tv = ctx.travis.v;
+    float eta = (s1 / 15.0f + s2 / 20.0f - s3 / 30.0f + s4 / 20.0f) * 18.84954f;
+    if (IVOLV == 1) eta = eta + 2.5f * ctx.other.v[4];
+    tv[5] = eta;
+    // A cube root that keeps the sign: a model whose [eta] rounds below zero
+    // gets a negative parameter, not an undefined one.
+    const float arg = eta * 6.023E23f / 100.0f;
+    const float root = arg >= 0.0f ? std::pow(arg, 1.0f / 3.0f) : -std::pow(-arg, 1.0f / 3.0f);
+    tv[6] = root * tv[0] / 18.84954f;
+    if (IP != 0) {
+        ctx.units.print(kScreen, "(/,' INTRINSIC VISCOSITY',3X,1P,E10.3)", tv[5]);
+        ctx.units.print(kScreen, "(/,' SCHERAGA-MANDELKERN PARAMETER',3X,1P,E15.4)", tv[6]);
+    }
+}
+
+// Outcome of the factorisation route.
+enum class SolveOutcome { Done, Coincident, NotPositive };
+
+// Builds the mobility matrix of type IND in full storage, factorises it
+// (Cholesky, upper triangle) and solves it for the twelve basic fields
+// relative to c0; fills the Gram matrix H in double precision.
+SolveOutcome gramBySolve(Context& ctx, int IND, int nmx, int N, const float* X, const float* e,
+                         const float c0[3], Gram& H, int& info1, int& ci, int& cj) {
+    const int n = 3 * N;
+    const std::size_t nn = static_cast<std::size_t>(n);
+    float* a = ctx.supermatrix.factor(nn * nn);
+    if (build_full_d(a, nn, IND, nmx, N, X, e, &ci, &cj) != 0) return SolveOutcome::Coincident;
+    info1 = 0;
+    spotrf_("U", &n, a, &n, &info1, 1);
+    if (info1 != 0) return SolveOutcome::NotPositive;
+
+    const float* x = X;
+    const float* y = X + nmx;
+    const float* z = X + 2 * static_cast<std::size_t>(nmx);
+    std::vector<float>& rhs = ctx.supermatrix.rhs;
+    if (rhs.size() < nn * kFields) rhs.resize(nn * kFields);
+    float* Y = rhs.data();
+    std::fill(Y, Y + nn * kFields, 0.0f);
+    for (int i = 0; i < N; ++i) {
+        const float p[3] = {x[i] - c0[0], y[i] - c0[1], z[i] - c0[2]};
+        for (int b = 0; b < 3; ++b) {
+            const std::size_t row = 3 * static_cast<std::size_t>(i) + b;
+            Y[fieldT(b) * nn + row] = 1.0f;
+            for (int l = 0; l < 3; ++l) Y[fieldX(b, l) * nn + row] = p[l];
+        }
+    }
+    const int nrhs = kFields;
+    int info2 = 0;
+    spotrs_("U", &n, &nrhs, a, &n, Y, &n, &info2, 1);
+
+    // H(p, q) = G_p . Y_q, with G_p read off the bead positions.
+    for (int q = 0; q < kFields; ++q) {
+        const float* yq = Y + q * nn;
+        double acc[kFields] = {};
+        for (int i = 0; i < N; ++i) {
+            const float p[3] = {x[i] - c0[0], y[i] - c0[1], z[i] - c0[2]};
+            const float* v = yq + 3 * static_cast<std::size_t>(i);
+            for (int b = 0; b < 3; ++b) {
+                const double vb = v[b];
+                acc[fieldT(b)] += vb;
+                for (int l = 0; l < 3; ++l) acc[fieldX(b, l)] += static_cast<double>(p[l]) * vb;
+            }
+        }
+        for (int p = 0; p < kFields; ++p) H.h[p][q] = acc[p];
+    }
+    // B is symmetric: keep the form symmetric as well.
+    for (int p = 0; p < kFields; ++p)
+        for (int q = 0; q < p; ++q) H.h[p][q] = H.h[q][p] = 0.5 * (H.h[p][q] + H.h[q][p]);
+    return SolveOutcome::Done;
+}
+
+// Friction of the rigid body about the reference point c0 of H, and the
+// trace of the rotational friction about the coordinate origin.
+void frictionAtReference(const Gram& H, const float c0[3], float fri[9], float cou[9],
+                         float frr[9], float& originTrace) {
+    const double s[3] = {0.0, 0.0, 0.0};
+    const double so[3] = {c0[0], c0[1], c0[2]};   // c0 - origin
+    Coeffs T[3], R[3];
+    double trace = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        T[k] = translation(k);
+        R[k] = rotation(k, s);
+        const Coeffs Ro = rotation(k, so);
+        trace += H.form(Ro, Ro);
+    }
+    originTrace = static_cast<float>(trace);
+    for (int k = 0; k < 3; ++k) {
+        for (int l = 0; l < 3; ++l) {
+            at(fri, k, l) = static_cast<float>(H.form(T[k], T[l]));
+            at(cou, k, l) = static_cast<float>(H.form(R[k], T[l]));
+            at(frr, k, l) = static_cast<float>(H.form(R[k], R[l]));
+        }
+    }
+}
+
+// Viscosity centre, [eta] and the Scheraga-Mandelkern parameter from H.
+bool viscosityFromGram(Context& ctx, int IVOLV, int IP, const Gram& H, const float c0[3]) {
+    const double zero[3] = {0.0, 0.0, 0.0};
+    Coeffs T[3], X[3][3];
+    for (int a = 0; a < 3; ++a) {
+        T[a] = translation(a);
+        for (int l = 0; l < 3; ++l) X[a][l] = position(a, l, zero);
+    }
+    // Sigma1 = sum B, and t about c0:
+    //   t_m = 6 sum_k X_km.T_k + 6 sum_k X_mk.T_k - 4 sum_k X_kk.T_m.
+    float sig1[9], t[3];
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) at(sig1, k, l) = static_cast<float>(H.form(T[k], T[l]));
+    for (int m = 0; m < 3; ++m) {
+        double tm = 0.0;
+        for (int k = 0; k < 3; ++k)
+            tm += 6.0 * H.form(X[k][m], T[k]) + 6.0 * H.form(X[m][k], T[k]) -
+                  4.0 * H.form(X[k][k], T[m]);
+        t[m] = static_cast<float>(tm);
+    }
+    float rel[3];
+    const bool ok = viscosityCentre(ctx, sig1, t, rel);
+    auto& tv = ctx.travis.v;
+    float rv[3];
+    for (int k = 0; k < 3; ++k) {
+        rv[k] = c0[k] + rel[k];
+        tv[7 + k] = rv[k];
+    }
+    if (IP != 0) ctx.units.print(kScreen, "(/,' VISCOSITY CENTER',3X,3F10.4)", rv[0], rv[1], rv[2]);
+
+    // The four sums with positions about the viscosity centre.
+    const double s[3] = {static_cast<double>(c0[0]) - rv[0], static_cast<double>(c0[1]) - rv[1],
+                         static_cast<double>(c0[2]) - rv[2]};
+    Coeffs V[3][3];
+    for (int a = 0; a < 3; ++a)
+        for (int l = 0; l < 3; ++l) V[a][l] = position(a, l, s);
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
+    for (int m = 0; m < 3; ++m) {
+        s1 += H.form(V[m][m], V[m][m]);
+        for (int k = 0; k < 3; ++k) {
+            if (k == m) continue;
+            s2 += H.form(V[k][m], V[m][k]);
+            s3 += H.form(V[m][m], V[k][k]);
+            s4 += H.form(V[k][m], V[k][m]);
+        }
+    }
+    intrinsicViscosity(ctx, IVOLV, IP, static_cast<float>(s1), static_cast<float>(s2),
+                       static_cast<float>(s3), static_cast<float>(s4));
+    return ok;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ trv_d
@@ -125,11 +395,20 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
 
     int info1 = 0, info2 = 0;
     const int n = 3 * N;
-    if (packedSize(n) > static_cast<std::int64_t>(capacity))
-        throw std::length_error("trv_d: the model does not fit the supermatrix");
-    if (IND == 9) {
-        // No interaction: the inverse is diagonal, e_i for the three
-        // coordinates of bead i.
+    // Interacting beads: the mobility matrix is factorised once and solved
+    // for the twelve fields that every friction and viscosity sum is made
+    // of.  Without interaction the inverse is diagonal and is written out.
+    const bool bySolve = IND != 9;
+    Gram H;
+    // The reference point of the fields: the volume-weighted centre, which
+    // keeps the position fields small; the origin when the centre has no
+    // value (bead volumes that underflow).
+    float c0[3] = {ctx.other.v[0], ctx.other.v[1], ctx.other.v[2]};
+    if (!std::isfinite(c0[0]) || !std::isfinite(c0[1]) || !std::isfinite(c0[2]))
+        c0[0] = c0[1] = c0[2] = 0.0f;
+    if (!bySolve) {
+        if (packedSize(n) > static_cast<std::int64_t>(capacity))
+            throw std::length_error("trv_d: the model does not fit the supermatrix");
         for (int c = 0; c < n; ++c) {
             float* col = ap + packedColumn(c);
             for (int r = 0; r < c; ++r) col[r] = 0.0f;
@@ -137,14 +416,17 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
         }
     } else {
         int ci = 0, cj = 0;
-        if (build_d(ap, capacity, IND, nmx, N, X, e, &ci, &cj) != 0) {
-            u.print(kScreen, "(' ***ERROR: Beads',I6,' and',I6,' are at the same position')",
-                    ci, cj);
-            ctx.failure = "beads " + std::to_string(ci) + " and " + std::to_string(cj) +
-                          " are at the same position";
-            return false;
+        switch (gramBySolve(ctx, IND, nmx, N, X, e, c0, H, info1, ci, cj)) {
+            case SolveOutcome::Coincident:
+                u.print(kScreen, "(' ***ERROR: Beads',I6,' and',I6,' are at the same position')",
+                        ci, cj);
+                ctx.failure = "beads " + std::to_string(ci) + " and " + std::to_string(cj) +
+                              " are at the same position";
+                return false;
+            case SolveOutcome::NotPositive:
+            case SolveOutcome::Done:
+                break;
         }
-        invsto_d(ap, capacity, n, info1, info2, &ctx.supermatrix.work);
     }
     if (info1 != 0 || info2 != 0) {
         u.print(kScreen, "(' ERROR: INFO1=',I1,' INFO2=',I1,' . SEE INSTRUCTIONS FOR INVSTO_D SUBROUTINE')",
@@ -156,11 +438,22 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
 
     bool ok = true;
     float dtt[9], drt[9];
-    if (!origin_d(ctx, IVOLR, ap, capacity, nmx, N, X, dtt, drt)) {
+    bool frictionOk;
+    if (bySolve) {
+        float fri[9], cou[9], frr[9], originTrace = 0.0f;
+        // The friction is taken about c0 rather than the coordinate origin:
+        // the tensors at the centre of diffusion are the same, and a model
+        // far from the origin loses no digits to the lever arms.
+        frictionAtReference(H, c0, fri, cou, frr, originTrace);
+        frictionOk = frictionToDiffusion(ctx, IVOLR, fri, cou, frr, originTrace, dtt, drt);
+    } else {
+        frictionOk = origin_d(ctx, IVOLR, ap, capacity, nmx, N, X, dtt, drt);
+    }
+    if (!frictionOk) {
         ok = false;
         ctx.failure = "the 6x6 friction matrix is singular";
     }
-    if (!cendif_d(ctx, IP, dtt, drt) && ok) {
+    if (!cendif_d(ctx, IP, dtt, drt, bySolve ? c0 : nullptr) && ok) {
         ok = false;
         ctx.failure = "the centre of diffusion has no solution";
     }
@@ -171,7 +464,9 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
         if (ok) ctx.failure = "the rotational diffusion tensor has no real eigenvalues";
         ok = false;
     }
-    if (!viscos_d(ctx, IVOLV, IP, ap, capacity, nmx, N, X) && ok) {
+    const bool viscosityOk = bySolve ? viscosityFromGram(ctx, IVOLV, IP, H, c0)
+                                     : viscos_d(ctx, IVOLV, IP, ap, capacity, nmx, N, X);
+    if (!viscosityOk && ok) {
         ok = false;
         ctx.failure = "the viscosity centre has no solution";
     }
@@ -266,40 +561,13 @@ bool origin_d(Context& ctx, int IVOLR, const float* ap, std::size_t capacity, in
         for (int k = 0; k < 9; ++k) frr[k] += t2[k] - t3[k] - t4[k];
     }
 
-    if (IVOLR == 1) {
-        const float add = ctx.other.v[4] / 3.14159f;
-        for (int k = 0; k < 3; ++k) at(frr, k, k) += add;
-    } else {
-        const float add = 0.0001f * (at(frr, 0, 0) + at(frr, 1, 1) + at(frr, 2, 2));
-        for (int k = 0; k < 3; ++k) at(frr, k, k) += add;
-    }
-
-    float f66[36];
-    for (int k = 0; k < 3; ++k) {
-        for (int l = 0; l < 3; ++l) {
-            f66[k + 6 * l] = at(fri, k, l);
-            f66[k + 6 * (l + 3)] = at(cou, l, k);
-            f66[(k + 3) + 6 * l] = at(cou, k, l);
-            f66[(k + 3) + 6 * (l + 3)] = at(frr, k, l);
-        }
-    }
-    int kdet = 0;
-    spin_d(f66, 6, 6, kdet);
-    if (kdet == 1) ctx.units.print(kScreen, "(' ********** F66 IS SINGULAR')");
-
-    for (int k = 0; k < 3; ++k) {
-        for (int l = 0; l < 3; ++l) {
-            at(dtt, k, l) = f66[k + 6 * l];
-            at(drt, k, l) = f66[(k + 3) + 6 * l];
-            ctx.tens.v[9 + k + 3 * l] = f66[(k + 3) + 6 * (l + 3)];
-        }
-    }
-    return kdet == 0;
+    return frictionToDiffusion(ctx, IVOLR, fri, cou, frr,
+                               at(frr, 0, 0) + at(frr, 1, 1) + at(frr, 2, 2), dtt, drt);
 }
 
 // --------------------------------------------------------------- cendif_d
 
-bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9]) {
+bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9], const float ref[3]) {
     fortio::Units& u = ctx.units;
     const float* D = &ctx.tens.v[9];
     const float* C = drt;
@@ -323,10 +591,8 @@ bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9]) {
     float rd[3];
     mulVec(qq, ter, rd);
     auto& tv = ctx.travis.v;
-    tv[2] = rd[0];
-    tv[3] = rd[1];
-    tv[4] = rd[2];
-    if (IP != 0) u.print(kScreen, "(/,' CENTER OF DIFFUSION,',3X,3F10.4)", rd[0], rd[1], rd[2]);
+    for (int k = 0; k < 3; ++k) tv[2 + k] = ref ? ref[k] + rd[k] : rd[k];
+    if (IP != 0) u.print(kScreen, "(/,' CENTER OF DIFFUSION,',3X,3F10.4)", tv[2], tv[3], tv[4]);
 
     float U[9], ctu[9], uc[9], ud[9], udu[9], du[9];
     skew(rd[0], rd[1], rd[2], U);
@@ -360,63 +626,76 @@ bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9]) {
 
 // --------------------------------------------------------------- rotrlx_d
 
+bool symmetricEigenvalues(const float D[9], double ev[3]) {
+    double a[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) {
+            // The tensor is symmetric up to rounding: take the mean of the
+            // two halves.
+            a[k][l] = 0.5 * (static_cast<double>(at(D, k, l)) + static_cast<double>(at(D, l, k)));
+            if (!std::isfinite(a[k][l])) return false;
+        }
+    // Cyclic Jacobi rotations; a diagonal tensor is left exactly as it is.
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+        const double diag = a[0][0] * a[0][0] + a[1][1] * a[1][1] + a[2][2] * a[2][2];
+        if (off == 0.0 || off <= 1e-40 * diag) break;
+        for (int p = 0; p < 2; ++p) {
+            for (int q = p + 1; q < 3; ++q) {
+                if (a[p][q] == 0.0) continue;
+                const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+                const double t =
+                    (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::hypot(theta, 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
+                // A' = J^T A J with the rotation J in the plane (p, q).
+                for (int k = 0; k < 3; ++k) {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - sn * akq;
+                    a[k][q] = sn * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - sn * aqk;
+                    a[q][k] = sn * apk + c * aqk;
+                }
+                a[p][q] = a[q][p] = 0.0;
+            }
+        }
+    }
+    ev[0] = a[0][0];
+    ev[1] = a[1][1];
+    ev[2] = a[2][2];
+    std::sort(ev, ev + 3);
+    return true;
+}
+
 void rotrlx_d(Context& ctx, int IP, int& IER) {
     auto& r = ctx.rot.v;
     const float* D = &ctx.tens.v[9];
     IER = 0;
-    const float a11 = at(D, 0, 0), a12 = at(D, 0, 1), a13 = at(D, 0, 2);
-    const float a22 = at(D, 1, 1), a23 = at(D, 1, 2), a33 = at(D, 2, 2);
-    const float dmean = (a11 + a22 + a33) / 3.0f;
-    r[3] = dmean;
+    r[3] = (at(D, 0, 0) + at(D, 1, 1) + at(D, 2, 2)) / 3.0f;
 
-    const float p = -(a11 + a22 + a33);
-    const float q = a11 * a22 + a11 * a33 + a22 * a33 - a12 * a12 - a13 * a13 - a23 * a23;
-    const float det = a11 * a22 * a33 + 2.0f * a12 * a13 * a23 - a12 * a12 * a33 -
-                      a13 * a13 * a22 - a11 * a23 * a23;
-    const float rr = -det;
-    const float a = (3.0f * q - p * p) / 3.0f;
-    const float b = (2.0f * p * p * p - 9.0f * p * q + 27.0f * rr) / 27.0f;
-    const float a3 = a * a * a / 27.0f;
-    const float discr = b * b / 4.0f + a3;
-
-    float d1, d2, d3;
-    if (std::fabs(discr) < 0.001f * std::fabs(a3) || std::fabs(a) < 0.001f * p * p) {
-        float c = std::pow(0.5f * std::fabs(b), 1.0f / 3.0f);
-        if (b > 0.0f) c = -c;
-        d1 = 2.0f * c - p / 3.0f;
-        d2 = -c - p / 3.0f;
-        d3 = d2;
-    } else {
-        if (discr > 0.0f) {
-            IER = 1;
-            return;
-        }
-        float cosphi = -b / (2.0f * std::sqrt(-a3));
-        // Rounding may carry the cosine a hair outside [-1, 1].
-        if (cosphi > 1.0f) cosphi = 1.0f;
-        if (cosphi < -1.0f) cosphi = -1.0f;
-        const float phi = std::acos(cosphi);
-        const float k = 2.0f * std::sqrt(-a / 3.0f);
-        d1 = k * std::cos(phi / 3.0f) - p / 3.0f;
-        d2 = k * std::cos(phi / 3.0f + 2.094395f) - p / 3.0f;
-        d3 = k * std::cos(phi / 3.0f + 4.18879f) - p / 3.0f;
+    // The eigenvalues of the symmetric tensor, and from them the anisotropy
+    // and the relaxation rates, in double precision.  The anisotropy is
+    // formed from the differences of the eigenvalues, which keeps it exact
+    // for a nearly spherical body.
+    double ev[3];
+    if (!symmetricEigenvalues(D, ev)) {
+        IER = 1;
+        return;
     }
-    r[0] = d1;
-    r[1] = d2;
-    r[2] = d3;
-    const float s = d1 * d1 + d2 * d2 + d3 * d3 - d1 * d2 - d1 * d3 - d2 * d3;
-    const float delta = std::sqrt(s > 0.0f ? s : 0.0f);
-    r[4] = delta;
-    for (int i = 1; i < 3; ++i)
-        for (int j = 0; j < i; ++j)
-            if (r[i] < r[j]) std::swap(r[i], r[j]);
-
-    r[5] = 6.0f * dmean - 2.0f * delta;
-    r[6] = 3.0f * (dmean + r[0]);
-    r[7] = 3.0f * (dmean + r[1]);
-    r[8] = 3.0f * (dmean + r[2]);
-    r[9] = 6.0f * dmean + 2.0f * delta;
-    for (int k = 0; k < 5; ++k) r[10 + k] = 1.0f / r[5 + k];
+    const double dm = (ev[0] + ev[1] + ev[2]) / 3.0;
+    const double delta = std::sqrt(0.5 * ((ev[0] - ev[1]) * (ev[0] - ev[1]) +
+                                          (ev[0] - ev[2]) * (ev[0] - ev[2]) +
+                                          (ev[1] - ev[2]) * (ev[1] - ev[2])));
+    const double rates[5] = {6.0 * dm - 2.0 * delta, 3.0 * (dm + ev[0]), 3.0 * (dm + ev[1]),
+                             3.0 * (dm + ev[2]), 6.0 * dm + 2.0 * delta};
+    for (int k = 0; k < 3; ++k) r[k] = static_cast<float>(ev[k]);
+    r[4] = static_cast<float>(delta);
+    for (int k = 0; k < 5; ++k) {
+        r[5 + k] = static_cast<float>(rates[k]);
+        r[10 + k] = static_cast<float>(1.0 / rates[k]);
+    }
 
     if (IP != 0) {
         fortio::Units& u = ctx.units;
@@ -434,13 +713,12 @@ void rotrlx_d(Context& ctx, int IP, int& IER) {
 // --------------------------------------------------------------- viscos_d
 
 bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capacity, int nmx,
-              int N, float* X) {
+              int N, const float* X) {
     if (packedSize(3 * static_cast<std::int64_t>(N)) > static_cast<std::int64_t>(capacity))
         throw std::length_error("viscos_d: the model does not fit the supermatrix");
-    fortio::Units& u = ctx.units;
-    float* x = X;
-    float* y = X + nmx;
-    float* z = X + 2 * static_cast<std::size_t>(nmx);
+    const float* x = X;
+    const float* y = X + nmx;
+    const float* z = X + 2 * static_cast<std::size_t>(nmx);
     float b[9];
 
     // First pass, over all ordered pairs (i, j) with B = B_ij, a = r_i and
@@ -495,35 +773,16 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
                 at(sig1, k, l) += at(b, k, l) + at(S, k, l) + at(S, l, k);
     }
 
-    float coef[9];
-    for (int k = 0; k < 3; ++k) {
-        for (int l = 0; l < 3; ++l) {
-            if (k == l) {
-                const int o1 = (k + 1) % 3, o2 = (k + 2) % 3;
-                at(coef, k, k) = 8.0f * at(sig1, k, k) + 6.0f * (at(sig1, o1, o1) + at(sig1, o2, o2));
-            } else {
-                at(coef, k, l) = at(sig1, k, l) + at(sig1, l, k);
-            }
-        }
-    }
-    int kdet = 0;
-    spin_d(coef, 3, 3, kdet);
-    if (kdet == 1) u.print(kScreen, "(' ********** COEF IS SINGULAR. SPIN CALLED IN VISCOS')");
     float rv[3];
-    mulVec(coef, t, rv);
+    const bool ok = viscosityCentre(ctx, sig1, t, rv);
     auto& tv = ctx.travis.v;
     tv[7] = rv[0];
     tv[8] = rv[1];
     tv[9] = rv[2];
-    if (IP != 0) u.print(kScreen, "(/,' VISCOSITY CENTER',3X,3F10.4)", rv[0], rv[1], rv[2]);
+    if (IP != 0) ctx.units.print(kScreen, "(/,' VISCOSITY CENTER',3X,3F10.4)", rv[0], rv[1], rv[2]);
 
-    for (int i = 0; i < N; ++i) {
-        x[i] -= rv[0];
-        y[i] -= rv[1];
-        z[i] -= rv[2];
-    }
-
-    // Second pass, with the shifted coordinates:
+    // Second pass, with the coordinates about the viscosity centre (the
+    // caller's table is not changed):
     //   s1 = sum sum_m a_m B_mm c_m,        s2 = sum sum_{k != m} a_m B_km c_k,
     //   s3 = sum sum_{k != m} a_m B_mk c_k, s4 = sum sum_{k != m} a_m B_kk c_m.
     // Each is unchanged under (i, j) -> (j, i), so pairs i < j count twice;
@@ -534,7 +793,7 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
         float v1[3] = {}, v2[3] = {}, v3[3] = {}, v4[3] = {};
         for (int i = 1; i < j; ++i) {
             cb.upper(i, b);
-            const float a[3] = {x[i - 1], y[i - 1], z[i - 1]};
+            const float a[3] = {x[i - 1] - rv[0], y[i - 1] - rv[1], z[i - 1] - rv[2]};
             for (int k = 0; k < 3; ++k) {
                 const int o1 = (k + 1) % 3, o2 = (k + 2) % 3;
                 v1[k] += at(b, k, k) * a[k];
@@ -543,7 +802,7 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
                 v4[k] += (at(b, o1, o1) + at(b, o2, o2)) * a[k];
             }
         }
-        const float c[3] = {x[j - 1], y[j - 1], z[j - 1]};
+        const float c[3] = {x[j - 1] - rv[0], y[j - 1] - rv[1], z[j - 1] - rv[2]};
         cb.diagonal(b);
         float d1 = 0.0f, d2 = 0.0f, d3 = 0.0f, d4 = 0.0f;
         float o1s = 0.0f, o2s = 0.0f, o3s = 0.0f, o4s = 0.0f;
@@ -564,25 +823,8 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
         s4 += d4 + 2.0f * o4s;
     }
 
-    float eta = (s1 / 15.0f + s2 / 20.0f - s3 / 30.0f + s4 / 20.0f) * 18.84954f;
-    if (IVOLV == 1) eta = eta + 2.5f * ctx.other.v[4];
-    tv[5] = eta;
-    // A cube root that keeps the sign: a model whose [eta] rounds below zero
-    // gets a negative parameter, not an undefined one.
-    const float arg = eta * 6.023E23f / 100.0f;
-    const float root = arg >= 0.0f ? std::pow(arg, 1.0f / 3.0f) : -std::pow(-arg, 1.0f / 3.0f);
-    tv[6] = root * tv[0] / 18.84954f;
-    if (IP != 0) {
-        u.print(kScreen, "(/,' INTRINSIC VISCOSITY',3X,1P,E10.3)", tv[5]);
-        u.print(kScreen, "(/,' SCHERAGA-MANDELKERN PARAMETER',3X,1P,E15.4)", tv[6]);
-    }
-
-    for (int i = 0; i < N; ++i) {
-        x[i] += rv[0];
-        y[i] += rv[1];
-        z[i] += rv[2];
-    }
-    return kdet == 0;
+    intrinsicViscosity(ctx, IVOLV, IP, s1, s2, s3, s4);
+    return ok;
 }
 
 // ----------------------------------------------------------------- spin_d

@@ -17,10 +17,15 @@ namespace zorfatom {
 
 // The whole direct method.  Returns true when the calculation produced
 // results; false when it failed (invalid radii, beads at one position, a
-// failed factorisation or inversion, a singular 3x3 or 6x6 system or an
-// eigenvalue failure), with the reason in ctx.failure and the message
-// already on the screen.  X is shifted during the viscosity step and
-// restored before the return.
+// failed factorisation, a singular 3x3 or 6x6 system or an eigenvalue
+// failure), with the reason in ctx.failure and the message already on the
+// screen.  X is left exactly as it was.
+//
+// With interaction (IND 0, 1) the friction and viscosity sums are formed
+// from one Cholesky factorisation of the mobility matrix, solved for the
+// translations and the position fields (full storage, reused by every
+// calculation of the run); the packed record `packed` is not used.  IND 9
+// writes the diagonal inverse into `packed` and sums over it.
 bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int nmx, int N,
            float* X, const float* e, std::size_t capacity, float* packed);
 
@@ -33,18 +38,28 @@ void cenrad_d(Context& ctx, int IVOLG, int IP, int nmx, int N, const float* X, c
 bool origin_d(Context& ctx, int IVOLR, const float* packed, std::size_t capacity, int nmx,
               int N, const float* X, float dtt[9], float drt[9]);
 
-// Centre of diffusion and the tensors moved there.  Returns false when the
+// Centre of diffusion and the tensors moved there, from Dtt and Drt about
+// the point `ref` (the coordinate origin when null).  Returns false when the
 // 3x3 system is singular.
-bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9]);
+bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9],
+              const float ref[3] = nullptr);
 
 // Eigenvalues of Drr and the five rotational relaxation times into `rot`;
-// IER = 1 when the characteristic cubic has no real solution.
+// IER = 1 when the tensor holds a value that is not finite (only the mean
+// is then updated).
 void rotrlx_d(Context& ctx, int IP, int& IER);
 
+// The three eigenvalues of a symmetric 3x3 tensor (column by column),
+// ascending, by Jacobi rotations in double precision.  Equal eigenvalues of
+// a diagonal tensor come out exactly equal.  False when an element is not
+// finite.
+bool symmetricEigenvalues(const float D[9], double ev[3]);
+
 // Viscosity centre, intrinsic viscosity and Scheraga-Mandelkern parameter
-// into `travis`.  Returns false when the 3x3 system is singular.
+// into `travis`, from the packed inverse.  Returns false when the 3x3
+// system is singular.  X is not changed.
 bool viscos_d(Context& ctx, int IVOLV, int IP, const float* packed, std::size_t capacity,
-              int nmx, int N, float* X);
+              int nmx, int N, const float* X);
 
 // Gauss-Jordan inversion in place with full pivoting of the n x n matrix A
 // (column by column, leading dimension lda, n at most 100).  KDET = 1 when A

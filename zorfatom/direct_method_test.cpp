@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "supermatrix.h"
@@ -409,6 +412,219 @@ TEST(DirectMethod, FrictionAndViscositySumsMatchThePairSums) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(ctx->travis.v[7 + k], rv[k], 1e-3) << k;
     EXPECT_NEAR(ctx->travis.v[5], eta, 1e-3 * eta);
     for (std::size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(m.X[k], before[k], 1e-5);
+}
+
+// ------------------------------------- the direct method by factorisation
+
+// A compact model: beads on a jittered cubic lattice of spacing 1.2 with
+// radii from 0.35 to 0.55, the shape of a shell or filling model.
+Model latticeModel(int N, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> jit(-0.15f, 0.15f), rad(0.35f, 0.55f);
+    const int side = static_cast<int>(std::ceil(std::cbrt(static_cast<double>(N))));
+    Model m;
+    for (int i = 0; i < N; ++i)
+        m.add(1.2f * (i % side) + jit(gen), 1.2f * ((i / side) % side) + jit(gen),
+              1.2f * (i / (side * side)) + jit(gen), rad(gen));
+    return m;
+}
+
+// The same model calculated through the packed inverse: origin_d, cendif_d,
+// rotrlx_d and viscos_d over the sums of B.
+void runByInverse(Context& ctx, Model& m, int IND) {
+    float* ap = ctx.supermatrix.data();
+    const std::size_t cap = ctx.supermatrix.capacity();
+    cenrad_d(ctx, 0, 0, kCoordsLength, m.N, m.X.data(), m.e.data());
+    ASSERT_EQ(build_d(ap, cap, IND, kCoordsLength, m.N, m.X.data(), m.e.data()), 0);
+    int i1 = 0, i2 = 0;
+    invsto_d(ap, cap, 3 * m.N, i1, i2);
+    ASSERT_EQ(i1, 0);
+    ASSERT_EQ(i2, 0);
+    float dtt[9], drt[9];
+    ASSERT_TRUE(origin_d(ctx, 0, ap, cap, kCoordsLength, m.N, m.X.data(), dtt, drt));
+    ASSERT_TRUE(cendif_d(ctx, 0, dtt, drt));
+    int ier = 0;
+    rotrlx_d(ctx, 0, ier);
+    ASSERT_EQ(ier, 0);
+    ASSERT_TRUE(viscos_d(ctx, 0, 0, ap, cap, kCoordsLength, m.N, m.X.data()));
+}
+
+void expectRelNear(double a, double b, double rel, const char* what) {
+    EXPECT_NEAR(a, b, rel * std::fabs(b)) << what;
+}
+
+TEST(DirectMethod, FactorisationAgreesWithThePackedInverse) {
+    for (int IND : {0, 1}) {
+        Model m = latticeModel(30, 11);
+        auto byInverse = quietContext();
+        runByInverse(*byInverse, m, IND);
+        auto bySolve = quietContext();
+        ASSERT_TRUE(run(*bySolve, m, IND)) << bySolve->failure;
+        const auto &ti = byInverse->travis.v, &ts = bySolve->travis.v;
+        expectRelNear(ts[0], ti[0], 1e-5, "Dt");
+        expectRelNear(ts[5], ti[5], 1e-4, "[eta]");
+        expectRelNear(ts[6], ti[6], 1e-4, "Scheraga-Mandelkern");
+        for (int k : {2, 3, 4, 7, 8, 9}) EXPECT_NEAR(ts[k], ti[k], 1e-3) << "centre " << k;
+        for (int k = 0; k < 27; ++k)
+            EXPECT_NEAR(bySolve->tens.v[k], byInverse->tens.v[k], 1e-4 * std::fabs(ts[0]))
+                << "tensor element " << k;
+        for (int k = 0; k < 15; ++k) expectRelNear(bySolve->rot.v[k], byInverse->rot.v[k], 1e-4, "rot");
+    }
+}
+
+TEST(DirectMethod, ResultsDoNotDependOnWhereTheModelLies) {
+    // The same model moved far from the origin: every property is the same,
+    // and the two centres move with it.
+    const float shift[3] = {250.0f, -180.0f, 90.0f};
+    Model near = latticeModel(40, 5);
+    Model far = near;
+    for (int i = 0; i < far.N; ++i)
+        for (int k = 0; k < 3; ++k) far.X[k * kCoordsLength + i] += shift[k];
+    auto a = quietContext(), b = quietContext();
+    ASSERT_TRUE(run(*a, near, 1, 0, 1)) << a->failure;
+    ASSERT_TRUE(run(*b, far, 1, 0, 1)) << b->failure;
+    expectRelNear(b->travis.v[0], a->travis.v[0], 1e-5, "Dt");
+    expectRelNear(b->travis.v[5], a->travis.v[5], 1e-5, "[eta]");
+    for (int k = 0; k < 3; ++k) {
+        expectRelNear(b->rot.v[k], a->rot.v[k], 1e-4, "rotational eigenvalue");
+        EXPECT_NEAR(b->travis.v[2 + k], a->travis.v[2 + k] + shift[k], 2e-3) << "diffusion centre";
+        EXPECT_NEAR(b->travis.v[7 + k], a->travis.v[7 + k] + shift[k], 2e-3) << "viscosity centre";
+    }
+}
+
+TEST(DirectMethod, LeavesTheCoordinatesAndRepeatsExactly) {
+    for (int IND : {1, 9}) {
+        Model m = latticeModel(25, 8);
+        for (int i = 0; i < m.N; ++i) m.X[i] += 1000.3f;   // far from the viscosity centre
+        const std::vector<float> before = m.X;
+        auto ctx = quietContext();
+        ASSERT_TRUE(run(*ctx, m, IND)) << ctx->failure;
+        EXPECT_EQ(m.X, before) << "IND " << IND;
+        const Travis first = ctx->travis;
+        const Rot firstRot = ctx->rot;
+        ASSERT_TRUE(run(*ctx, m, IND)) << ctx->failure;
+        EXPECT_EQ(ctx->travis.v, first.v) << "IND " << IND;
+        EXPECT_EQ(ctx->rot.v, firstRot.v) << "IND " << IND;
+    }
+}
+
+// ------------------------------------------- rotational relaxation
+
+// Sets Drr of the context to R diag(ev) R^T for a rotation R (double, then
+// rounded to single precision).
+void setTensor(Context& ctx, const double ev[3], const double R[9]) {
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) {
+            double v = 0.0;
+            for (int m = 0; m < 3; ++m) v += R[k + 3 * m] * ev[m] * R[l + 3 * m];
+            ctx.tens.v[9 + k + 3 * l] = static_cast<float>(v);
+        }
+}
+
+// A rotation from a random unit quaternion.
+void randomRotation(std::mt19937& gen, double R[9]) {
+    std::normal_distribution<double> g;
+    double q[4], n = 0.0;
+    for (double& v : q) {
+        v = g(gen);
+        n += v * v;
+    }
+    n = std::sqrt(n);
+    const double w = q[0] / n, x = q[1] / n, y = q[2] / n, z = q[3] / n;
+    const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
+                         2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                         2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
+    for (int k = 0; k < 9; ++k) R[k] = r[k];
+}
+
+// The rates and times of three known eigenvalues (ascending).
+void expectRelaxation(const Context& ctx, const double ev[3], double tol, const std::string& what) {
+    const double D = (ev[0] + ev[1] + ev[2]) / 3.0;
+    const double delta = std::sqrt(0.5 * ((ev[0] - ev[1]) * (ev[0] - ev[1]) +
+                                          (ev[0] - ev[2]) * (ev[0] - ev[2]) +
+                                          (ev[1] - ev[2]) * (ev[1] - ev[2])));
+    const double rates[5] = {6 * D - 2 * delta, 3 * (D + ev[0]), 3 * (D + ev[1]), 3 * (D + ev[2]),
+                             6 * D + 2 * delta};
+    const auto& r = ctx.rot.v;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[k], ev[k], tol * D) << what << " eigenvalue " << k;
+    EXPECT_NEAR(r[3], D, tol * D) << what;
+    EXPECT_NEAR(r[4], delta, tol * D) << what << " anisotropy";
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(r[5 + k], rates[k], tol * 6 * D) << what << " rate " << k;
+        EXPECT_NEAR(r[10 + k], 1.0 / rates[k], tol * 6 * D / (rates[k] * rates[k]))
+            << what << " time " << k;
+    }
+}
+
+TEST(RotationalRelaxation, EigenvaluesOfRotatedTensorsOfAnyAnisotropy) {
+    // Anisotropies from nearly spherical (where the closed cubic formula
+    // degenerates) to strongly triaxial, in random orientations.
+    std::mt19937 gen(2024);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (double aniso : {0.0, 1e-4, 1e-3, 0.01, 0.05, 0.1, 0.16, 0.3, 0.5}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            const double mean = 1e-3 * (1.0 + 0.5 * u(gen));
+            double ev[3] = {mean * (1 + aniso * u(gen)), mean * (1 + aniso * u(gen)),
+                            mean * (1 + aniso * u(gen))};
+            std::sort(ev, ev + 3);
+            double R[9];
+            randomRotation(gen, R);
+            auto ctx = quietContext();
+            setTensor(*ctx, ev, R);
+            int ier = -1;
+            rotrlx_d(*ctx, 0, ier);
+            ASSERT_EQ(ier, 0);
+            expectRelaxation(*ctx, ev, 1e-6, "anisotropy " + std::to_string(aniso));
+        }
+    }
+}
+
+TEST(RotationalRelaxation, SpheresAndSymmetricTopsHaveEqualEigenvalues) {
+    const struct {
+        double ev[3];
+        const char* what;
+    } cases[] = {
+        {{2.5e-3, 2.5e-3, 2.5e-3}, "sphere"},
+        {{1.0e-3, 1.0e-3, 1.7e-3}, "prolate top: fast spin about the long axis"},
+        {{0.6e-3, 1.0e-3, 1.0e-3}, "oblate top: slow spin about the short axis"},
+        {{1.0e-3, 1.0e-3, 1.01e-3}, "nearly spherical top"},
+        {{0.8e-3, 1.0e-3, 1.3e-3}, "triaxial"},
+    };
+    for (const auto& c : cases) {
+        auto ctx = quietContext();
+        const double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        setTensor(*ctx, c.ev, I);
+        int ier = -1;
+        rotrlx_d(*ctx, 0, ier);
+        ASSERT_EQ(ier, 0);
+        const auto& r = ctx->rot.v;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(r[k], static_cast<float>(c.ev[k])) << c.what;
+        if (c.ev[0] == c.ev[1]) {
+            EXPECT_EQ(r[6], r[7]) << c.what;
+        }
+        if (c.ev[1] == c.ev[2]) {
+            EXPECT_EQ(r[7], r[8]) << c.what;
+        }
+        expectRelaxation(*ctx, c.ev, 1e-6, c.what);
+    }
+}
+
+TEST(RotationalRelaxation, ATensorWithoutValueKeepsThePreviousResults) {
+    auto ctx = quietContext();
+    const double ev[3] = {1.0, 2.0, 3.0};
+    const double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    setTensor(*ctx, ev, I);
+    int ier = -1;
+    rotrlx_d(*ctx, 0, ier);
+    ASSERT_EQ(ier, 0);
+    const Rot before = ctx->rot;
+    ctx->tens.v[9 + 1] = ctx->tens.v[9 + 3] = std::nanf("");
+    rotrlx_d(*ctx, 0, ier);
+    EXPECT_EQ(ier, 1);
+    for (int k = 0; k < 15; ++k) {
+        if (k == 3) continue;   // the mean is updated
+        EXPECT_EQ(ctx->rot.v[k], before.v[k]) << k;
+    }
 }
 
 // ----------------------------------------------------------------- spin_d

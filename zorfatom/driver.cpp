@@ -29,15 +29,8 @@ double timeOfDay() {
 
 }  // namespace
 
-void tulanm(Context& ctx) {
-    Settings& s = ctx.settings;
-    s.modezorfa.IMODE = 21;
-    s.modezorfa.IND = 1;
-    s.modepub = 0;
-    s.modeadvan = 0;
-    s.modeorder = 1;
-    s.ivolcorr = Ivolcorr{0, 0, 0, 0};
-    s.dobsumfacs = Dobsumfacs{1.0f, 1.0f, 1.0f};
+void tulanm(Context& ctx, const Settings& settings) {
+    ctx.settings = settings;
     tulan(ctx);
 }
 

@@ -12,11 +12,12 @@ namespace zorfatom {
 // Release code of the banner (three characters).
 extern const char* const kRelease;
 
-// Start routine: stores the default settings (atomic-structure mode,
-// Rotne-Prager-Yamakawa interaction solved by inversion, public and simple
-// working modes, extrapolation degree 1, no volume corrections, unit
-// double-sum factors) and runs the driver.  Ends by throwing Stop.
-[[noreturn]] void tulanm(Context& ctx);
+// Start routine: stores the settings of the run and runs the driver.  A run
+// without options passes defaultSettings() (options.h): atomic-structure
+// mode, Rotne-Prager-Yamakawa interaction solved by inversion, public and
+// simple working modes, extrapolation degree 1, no volume corrections, unit
+// double-sum factors.  Ends by throwing Stop.
+[[noreturn]] void tulanm(Context& ctx, const Settings& settings);
 
 // The driver: opens the data file of the mode and runs its cases until a
 // title beginning with "*" (Stop{0}) or an error stop (Stop{1}).

@@ -15,6 +15,9 @@ void spotrf_(const char* uplo, const int* n, float* a, const int* lda, int* info
 // Inverse from the Cholesky factor, full storage.
 void spotri_(const char* uplo, const int* n, float* a, const int* lda, int* info,
              std::size_t uplo_len);
+// Solution of A X = B from the Cholesky factor, full storage.
+void spotrs_(const char* uplo, const int* n, const int* nrhs, const float* a, const int* lda,
+             float* b, const int* ldb, int* info, std::size_t uplo_len);
 // The same two steps on a packed triangle.
 void spptrf_(const char* uplo, const int* n, float* ap, int* info, std::size_t uplo_len);
 void spptri_(const char* uplo, const int* n, float* ap, int* info, std::size_t uplo_len);

@@ -1,7 +1,11 @@
 // zorfatom: hydrodynamic properties of a rigid macromolecule.
 //
-// Exit status: 0 at the normal end, 1 after an error stop of the program's
-// own checks (its message is on standard output) or a failed allocation,
+// Options (options.h) choose the input mode and the hydrodynamic treatment;
+// a refused option is reported on standard error before anything is opened.
+//
+// Exit status: 0 at the normal end and after -h/--help, 1 after an error
+// stop of the program's own checks (its message is on standard output), a
+// refused option or a failed allocation,
 // 2 when input or output fails outside those checks (a missing file, a
 // malformed number, the end of the data file), with a message on standard
 // error.
@@ -12,16 +16,35 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "context.h"
 #include "driver.h"
+#include "options.h"
 
-int main() {
+int main(int argc, char** argv) {
+    zorfatom::Settings settings;
+    {
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+        std::string message;
+        switch (zorfatom::parseOptions(args, settings, message)) {
+            case zorfatom::OptionsOutcome::Help:
+                std::fputs(zorfatom::usageText().c_str(), stdout);
+                return std::fflush(stdout) == 0 ? 0 : 2;
+            case zorfatom::OptionsOutcome::Refused:
+                std::fprintf(stderr, "zorfatom: %s\nTry 'zorfatom --help' for the options.\n",
+                             message.c_str());
+                return 1;
+            case zorfatom::OptionsOutcome::Run:
+                break;
+        }
+    }
     std::unique_ptr<zorfatom::Context> ctx;
     int status = 0;
     try {
         ctx = std::make_unique<zorfatom::Context>();
-        zorfatom::tulanm(*ctx);
+        zorfatom::tulanm(*ctx, settings);
     } catch (const zorfatom::Stop& stop) {
         status = stop.status;
     } catch (const fortio::Error& e) {

@@ -15,6 +15,14 @@ namespace zorfatom {
 Supermatrix::Supermatrix()
     : a_(new float[kSupermatrixCapacity]), capacity_(kSupermatrixCapacity) {}
 
+float* Supermatrix::factor(std::size_t size) {
+    if (size > factorSize_) {
+        factor_.reset(new float[size]);
+        factorSize_ = size;
+    }
+    return factor_.get();
+}
+
 namespace {
 
 void requireCapacity(std::int64_t order, std::size_t capacity, const char* who) {
@@ -44,11 +52,13 @@ inline void placeBlock(int I, int J, const float* bb, float* ap) {
 
 }  // namespace
 
-int build_d(float* ap, std::size_t capacity, int IND, int nmx, int N, const float* X,
-            const float* e, int* coincident_i, int* coincident_j) {
-    requireCapacity(3 * static_cast<std::int64_t>(N), capacity, "build_d");
-    if (N > nmx) throw std::length_error("build_d: more beads than the coordinate table holds");
+namespace {
 
+// The pair loop of the builder: visits the pairs (i, j), j <= i, in order
+// and hands each block to `place`.  Returns the number of coincident pairs.
+template <class Place>
+int buildBlocks(int IND, int nmx, int N, const float* X, const float* e, int* coincident_i,
+                int* coincident_j, Place place) {
     const float* x = X;
     const float* y = X + nmx;
     const float* z = X + 2 * static_cast<std::size_t>(nmx);
@@ -74,7 +84,7 @@ int build_d(float* ap, std::size_t capacity, int IND, int nmx, int N, const floa
                 }
                 ++coincident;
                 for (float& v : bb) v = 0.0f;
-                placeBlock(i, j, bb, ap);
+                place(i, j, bb);
                 continue;
             }
             const float d = std::sqrt(d2);
@@ -107,14 +117,43 @@ int build_d(float* ap, std::size_t capacity, int IND, int nmx, int N, const floa
                     }
                 }
             }
-            placeBlock(i, j, bb, ap);
+            place(i, j, bb);
         }
         const float inv = 1.0f / ei;
         for (int k = 0; k < 9; ++k) bb[k] = 0.0f;
         bb[0] = bb[4] = bb[8] = inv;
-        placeBlock(i, i, bb, ap);
+        place(i, i, bb);
     }
     return coincident;
+}
+
+}  // namespace
+
+int build_d(float* ap, std::size_t capacity, int IND, int nmx, int N, const float* X,
+            const float* e, int* coincident_i, int* coincident_j) {
+    requireCapacity(3 * static_cast<std::int64_t>(N), capacity, "build_d");
+    if (N > nmx) throw std::length_error("build_d: more beads than the coordinate table holds");
+    return buildBlocks(IND, nmx, N, X, e, coincident_i, coincident_j,
+                       [ap](int I, int J, const float* bb) { placeBlock(I, J, bb, ap); });
+}
+
+int build_full_d(float* a, std::size_t lda, int IND, int nmx, int N, const float* X,
+                 const float* e, int* coincident_i, int* coincident_j) {
+    if (N > nmx) throw std::length_error("build_full_d: more beads than the coordinate table holds");
+    if (lda < 3 * static_cast<std::size_t>(N < 0 ? 0 : N))
+        throw std::length_error("build_full_d: leading dimension below the order");
+    // Block (J, I), J <= I, of the upper triangle: row 3(J-1)+m, column
+    // 3(I-1)+k receives bb(k, m), as in the packed store.
+    return buildBlocks(IND, nmx, N, X, e, coincident_i, coincident_j,
+                       [a, lda](int I, int J, const float* bb) {
+                           const std::size_t K1 = 3 * static_cast<std::size_t>(I - 1);
+                           const std::size_t L1 = 3 * static_cast<std::size_t>(J - 1);
+                           for (int k = 0; k < 3; ++k) {
+                               float* col = a + (K1 + k) * lda + L1;
+                               const int last = J < I ? 2 : k;
+                               for (int m = 0; m <= last; ++m) col[m] = bb[k + 3 * m];
+                           }
+                       });
 }
 
 void place_d(int I, int J, const Block bb, float* ap, std::size_t capacity) {

@@ -27,10 +27,19 @@ struct Supermatrix {
     float* data() { return a_.get(); }
     std::size_t capacity() const { return capacity_; }
     std::vector<float> work;   // full column-major copy used by invsto_d
+    std::vector<float> rhs;    // right-hand sides and solutions of the factorisation
+
+    // Full column-major storage of at least `size` reals for the matrix and
+    // its Cholesky factor, kept for the run and grown on demand.  Not
+    // initialised: only the upper triangle is ever written and read, so the
+    // pages of the lower one are never touched.
+    float* factor(std::size_t size);
 
 private:
     std::unique_ptr<float[]> a_;   // not initialised: every calculation writes it
     std::size_t capacity_;
+    std::unique_ptr<float[]> factor_;
+    std::size_t factorSize_ = 0;
 };
 
 // Fills the packed matrix of order 3N with the mobility supermatrix of the
@@ -43,6 +52,11 @@ private:
 // Throws std::length_error when the matrix does not fit the capacity.
 int build_d(float* packed, std::size_t capacity, int IND, int nmx, int N, const float* X,
             const float* e, int* coincident_i = nullptr, int* coincident_j = nullptr);
+
+// The same matrix in full column-major storage with leading dimension lda
+// (at least 3N): only the upper triangle (diagonal included) is written.
+int build_full_d(float* a, std::size_t lda, int IND, int nmx, int N, const float* X,
+                 const float* e, int* coincident_i = nullptr, int* coincident_j = nullptr);
 
 // Stores the block of the pair (I, J), J <= I, in the upper triangle.
 void place_d(int I, int J, const Block bb, float* packed, std::size_t capacity);

@@ -169,6 +169,27 @@ void randomModel(int N, int nmx, std::vector<float>& X, std::vector<float>& e, u
     }
 }
 
+TEST(Supermatrix, FullStorageHoldsThePackedUpperTriangle) {
+    // Both types, with overlapping and separate beads; the lower triangle of
+    // the full storage is left as it was.
+    for (int IND : {0, 1}) {
+        const int N = 7;
+        std::vector<float> X, e;
+        randomModel(N, N, X, e, 3 + IND);
+        const int n = 3 * N;
+        std::vector<float> ap(packedSize(n), 0.0f), full(n * n, -7.0f);
+        ASSERT_EQ(build_d(ap.data(), ap.size(), IND, N, N, X.data(), e.data()), 0);
+        ASSERT_EQ(build_full_d(full.data(), n, IND, N, N, X.data(), e.data()), 0);
+        for (int c = 0; c < n; ++c)
+            for (int r = 0; r < n; ++r) {
+                if (r <= c)
+                    EXPECT_EQ(full[r + n * c], ap[packedColumn(c) + r]) << r << "," << c;
+                else
+                    EXPECT_EQ(full[r + n * c], -7.0f) << r << "," << c;
+            }
+    }
+}
+
 TEST(Supermatrix, FullAndPackedInversionAgree) {
     const int N = 27, n = 3 * N;
     std::vector<float> X, e;

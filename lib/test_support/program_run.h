@@ -1,0 +1,91 @@
+// End-to-end tests of the programs: runProgram starts a built program with
+// an argument vector in a given working folder, standard input from
+// /dev/null, and returns its exit status with what it wrote on standard
+// output and standard error.  A run that does not end within a minute is
+// killed and reported with status -1.
+
+#ifndef TEST_SUPPORT_PROGRAM_RUN_H
+#define TEST_SUPPORT_PROGRAM_RUN_H
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ProgramRun {
+    int status = -1;   // exit status; -1 when the program did not exit
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+inline std::string programRunRead(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& dir) {
+    char templ[] = "/tmp/program_run_XXXXXX";
+    if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
+    const std::string capture = templ;
+    const std::string outp = capture + "/stdout", errp = capture + "/stderr";
+
+    std::vector<std::string> words;
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    ProgramRun r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid > 0) {
+        int wstatus = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool ended = false;
+        for (;;) {
+            const pid_t w = ::waitpid(pid, &wstatus, WNOHANG);
+            if (w == pid) {
+                ended = true;
+                break;
+            }
+            if (w < 0 || std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &wstatus, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (ended && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+        r.out = programRunRead(outp);
+        r.err = programRunRead(errp);
+    }
+    ::unlink(outp.c_str());
+    ::unlink(errp.c_str());
+    ::rmdir(capture.c_str());
+    return r;
+}
+
+#endif

@@ -1,0 +1,248 @@
+// Settings from the command line: the defaults, each option's field, the
+// refused values, and runs of the program in the bead-model mode.
+
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lib/test_support/program_run.h"
+
+#ifndef ZORFATOM_FIXTURES
+#error "ZORFATOM_FIXTURES must name tests/zorfatom"
+#endif
+
+namespace zorfatom {
+namespace {
+
+namespace fs = std::filesystem;
+
+Settings parsed(const std::vector<std::string>& args) {
+    Settings s;
+    std::string message;
+    EXPECT_EQ(parseOptions(args, s, message), OptionsOutcome::Run) << message;
+    return s;
+}
+
+TEST(Options, NoArgumentsGiveTheDefaultSettings) {
+    // The values of the settings table, written out here independently.
+    const Settings s = parsed({});
+    EXPECT_EQ(s.modezorfa.IMODE, 21);
+    EXPECT_EQ(s.modezorfa.IND, 1);
+    EXPECT_EQ(s.modepub, 0);
+    EXPECT_EQ(s.modeadvan, 0);
+    EXPECT_EQ(s.modeorder, 1);
+    EXPECT_EQ(s.ivolcorr.IVOLG, 0);
+    EXPECT_EQ(s.ivolcorr.IVOLR, 0);
+    EXPECT_EQ(s.ivolcorr.IVOLV, 0);
+    EXPECT_EQ(s.ivolcorr.IP, 0);
+    EXPECT_EQ(s.dobsumfacs.FACTORT, 1.0f);
+    EXPECT_EQ(s.dobsumfacs.FACTORR, 1.0f);
+    EXPECT_EQ(s.dobsumfacs.FACTORV, 1.0f);
+    // The iterative method's own defaults, as the usage text states them.
+    EXPECT_EQ(s.iter.sweeps, 5);
+    EXPECT_EQ(s.iter.maxblocks, 200);
+    EXPECT_EQ(s.iter.tolerance, 1.0E-4f);
+}
+
+struct FieldCase {
+    std::vector<std::string> args;
+    std::function<double(const Settings&)> field;
+    double expected;
+};
+
+TEST(Options, EachOptionSetsItsField) {
+    const auto imode = [](const Settings& s) { return s.modezorfa.IMODE; };
+    const auto ind = [](const Settings& s) { return s.modezorfa.IND; };
+    const FieldCase cases[] = {
+        {{"--mode", "beads"}, imode, 11},
+        {{"--mode", "atoms"}, imode, 21},
+        {{"--mode", "nmr"}, imode, 25},
+        {{"--mode", "map"}, imode, 31},
+        {{"--mode", "voxels"}, imode, 34},
+        {{"--mode", "subunits"}, imode, 41},
+        {{"--mode", "41"}, imode, 41},
+        {{"--mode=11"}, imode, 11},
+        {{"--mode=voxels"}, imode, 34},
+        {{"--treatment", "0"}, ind, 0},
+        {{"--treatment", "2"}, ind, 2},
+        {{"--treatment", "3"}, ind, 3},
+        {{"--treatment=4"}, ind, 4},
+        {{"--treatment", "9"}, ind, 9},
+        {{"--internal"}, [](const Settings& s) { return s.modepub; }, 1},
+        {{"--advanced"}, [](const Settings& s) { return s.modeadvan; }, 1},
+        {{"--degree", "10"}, [](const Settings& s) { return s.modeorder; }, 10},
+        {{"--volume-rg"}, [](const Settings& s) { return s.ivolcorr.IVOLG; }, 1},
+        {{"--volume-rotation"}, [](const Settings& s) { return s.ivolcorr.IVOLR; }, 1},
+        {{"--volume-viscosity"}, [](const Settings& s) { return s.ivolcorr.IVOLV; }, 1},
+        {{"--trace"}, [](const Settings& s) { return s.ivolcorr.IP; }, 1},
+        {{"--factor-dt", "0.85"}, [](const Settings& s) { return s.dobsumfacs.FACTORT; }, 0.85f},
+        {{"--factor-dr=-1"}, [](const Settings& s) { return s.dobsumfacs.FACTORR; }, -1.0f},
+        {{"--factor-eta", "1.2e0"}, [](const Settings& s) { return s.dobsumfacs.FACTORV; }, 1.2f},
+        {{"--sweeps", "0"}, [](const Settings& s) { return s.iter.sweeps; }, 0},
+        {{"--max-blocks", "9999"}, [](const Settings& s) { return s.iter.maxblocks; }, 9999},
+        {{"--tolerance", "1e-6"}, [](const Settings& s) { return s.iter.tolerance; }, 1e-6f},
+        // The last of a repeated option counts.
+        {{"--mode", "beads", "--mode", "map"}, imode, 31},
+    };
+    for (const FieldCase& c : cases) {
+        const Settings s = parsed(c.args);
+        EXPECT_EQ(c.field(s), c.expected) << c.args[0];
+    }
+    // One option leaves every other field at its default.
+    const Settings s = parsed({"--treatment", "0"});
+    EXPECT_EQ(s.modezorfa.IMODE, 21);
+    EXPECT_EQ(s.modepub, 0);
+    EXPECT_EQ(s.dobsumfacs.FACTORT, 1.0f);
+}
+
+TEST(Options, RefusedValuesAndUnknownOptionsLeaveTheSettingsAlone) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--mode", "22"}, "option '--mode': '22' is not beads, atoms, nmr, map, voxels"},
+        {{"--mode", "Beads"}, "'Beads' is not beads"},
+        {{"--mode", "21x"}, "'21x' is not"},
+        {{"--mode="}, "'' is not"},
+        {{"--treatment", "5"}, "option '--treatment': '5' is not 0, 1, 2, 3, 4 or 9"},
+        {{"--treatment", "1.0"}, "'1.0' is not 0, 1"},
+        {{"--treatment", "99999999999"}, "'99999999999' is not"},
+        {{"--degree", "0"}, "'0' is not an integer from 1 to 10"},
+        {{"--degree", "11"}, "'11' is not an integer from 1 to 10"},
+        {{"--degree", " 2"}, "' 2' is not"},
+        {{"--factor-dt", "0"}, "'0' is not a number other than 0"},
+        {{"--factor-dr", "nan"}, "'nan' is not"},
+        {{"--factor-eta", "1e40"}, "'1e40' is not"},
+        {{"--factor-eta", "1,5"}, "'1,5' is not"},
+        {{"--sweeps", "-1"}, "'-1' is not an integer from 0 to 9999"},
+        {{"--max-blocks", "10000"}, "'10000' is not an integer from 0 to 9999"},
+        {{"--tolerance", "-1e-4"}, "'-1e-4' is not a number of at least 0"},
+        {{"--tolerance", "inf"}, "'inf' is not"},
+        {{"--mode"}, "option '--mode' needs a value"},
+        {{"--internal=1"}, "option '--internal' takes no value"},
+        {{"--modes", "beads"}, "unknown option '--modes'"},
+        {{"-m", "beads"}, "unknown option '-m'"},
+        {{"--"}, "unknown option '--'"},
+        {{"zorfa.dat"}, "unexpected argument 'zorfa.dat'"},
+        {{"--mode", "beads", "extra"}, "unexpected argument 'extra'"},
+    };
+    for (const auto& c : cases) {
+        Settings s = defaultSettings();
+        s.modezorfa.IMODE = 99;   // a value that no option gives
+        std::string message;
+        EXPECT_EQ(parseOptions(c.args, s, message), OptionsOutcome::Refused) << c.args[0];
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(s.modezorfa.IMODE, 99) << c.args[0];
+    }
+}
+
+TEST(Options, HelpWherever) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-h"}, {"--help"}, {"--mode", "beads", "--help"}}) {
+        Settings s;
+        std::string message;
+        EXPECT_EQ(parseOptions(args, s, message), OptionsOutcome::Help);
+    }
+}
+
+// ------------------------------------------------------- the program
+
+const std::string kFixtures = ZORFATOM_FIXTURES;
+
+class Folder {
+public:
+    Folder() {
+        char templ[] = "/tmp/zorfatom_options_XXXXXX";
+        if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
+        path_ = templ;
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(path_)) out.insert(e.path().filename());
+        return out;
+    }
+    void copy(const std::string& fixture) const {
+        fs::copy_file(kFixtures + "/beads/" + fixture, path_ + "/" + fixture);
+    }
+
+private:
+    std::string path_;
+};
+
+ProgramRun zorfatomIn(const Folder& f, const std::vector<std::string>& args) {
+    return runProgram(ZORFATOM_EXE, args, f.path());
+}
+
+TEST(Program, BeadModeFromTheCommandLine) {
+    Folder f;
+    for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) f.copy(name);
+    const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::set<std::string> want = {"zorfa.dat", "five.bea",   "twin.bea",  "summary.txt",
+                                        "fivea.res", "fivea.vmt",  "fiveb.res", "fiveb.vmt",
+                                        "twin.res",  "abcdefghijklmnopqrstuvwxyz0123.res",
+                                        "abcdefghijklmnopqrstuvwxyz0123.vmt"};
+    EXPECT_EQ(f.names(), want);
+    EXPECT_EQ(programRunRead(f.path() + "/fiveb.res"),
+              programRunRead(kFixtures + "/beads/expected/fiveb.res"));
+}
+
+TEST(Program, NoArgumentsRunTheAtomicStructureMode) {
+    // Only the bead-model data file is present: the default mode looks for
+    // zorfatom.dat and fails to open it.
+    Folder f;
+    f.copy("zorfa.dat");
+    const ProgramRun r = zorfatomIn(f, {});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("'zorfatom.dat'"), std::string::npos) << r.err;
+}
+
+TEST(Program, RefusedOptionOpensNothing) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--mode", "12"}, {"--treatment", "7"}, {"-x"}, {"--verbose"}}) {
+        Folder f;
+        f.copy("zorfa.dat");
+        const ProgramRun r = zorfatomIn(f, args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("zorfatom: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("zorfatom --help"), std::string::npos) << r.err;
+        EXPECT_EQ(f.names(), std::set<std::string>{"zorfa.dat"});
+    }
+}
+
+TEST(Program, UsageOnHelp) {
+    Folder f;
+    for (const char* word : {"-h", "--help"}) {
+        const ProgramRun r = zorfatomIn(f, {word});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, usageText());
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(f.names().empty());
+}
+
+TEST(Program, TreatmentNotBuiltStopsWithItsMessage) {
+    Folder f;
+    for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) f.copy(name);
+    const ProgramRun r = zorfatomIn(f, {"--mode", "beads", "--treatment", "4"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("The iterative method (IND= 4) is not available in this version of ZORFATOM"),
+              std::string::npos)
+        << r.out;
+}
+
+}  // namespace
+}  // namespace zorfatom
