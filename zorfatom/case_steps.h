@@ -26,6 +26,16 @@ void estimate_mwvbar(Context& ctx);
 void shellcalcul(Context& ctx);
 void shellextrap(Context& ctx);
 
+// Subunit mode: the shell laid on the subunits for one minibead radius, with
+// the model's extra beads appended, into `coords`; Rg and V of the subunit
+// model (A, A^3).
+void subunitShell(Context& ctx, float sigma, float& Rg, float& V);
+
+// The double-sum paths (iterative = false) and the iterative path of the
+// shell loop for shell m: leaves the shell's properties in `properties`.
+// Returns false when the calculation failed.
+bool shellAcceleratedPath(Context& ctx, bool iterative, int m);
+
 // Non-hydrodynamic properties (every mode but 25).
 void nonhydrod(Context& ctx);
 

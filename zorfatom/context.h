@@ -197,6 +197,83 @@ struct Covolume {
     float cov_err_cm3 = 0.0f;
 };
 
+// ------------------------------------------------ primary and shell models
+
+// Capacities of the model-building records.
+constexpr int kPrimaryCapacity = 1000000;   // spheres of the primary model
+constexpr int kFillingCapacity = 300000;    // minibeads of a filling model
+constexpr int kMaxSigmas = 50;              // minibead radii of a case
+constexpr int kMaxProperties = 200;         // properties per shell model
+constexpr int kMaxCoefficients = 11;        // polynomial fits: degree 10 at most
+constexpr int kResidueCapacity = 10000;     // residues of the sequence records
+
+// The primary model: one sphere per selected atom, in A, moved into the
+// positive octant.  The sphere radius and the shift are ctx.aer and
+// ctx.origin_shift (read by the result writers).
+struct Primary {
+    int channel = kPdbFile;   // structure channel
+    int logchannel = kPdbLog; // PDB-reading log
+    int NPRIM = 0;
+    std::vector<float> XP, YP, ZP, RP;   // NPRIM entries each
+    std::array<float, 3> box{};          // extents after the shift
+    bool calpha = false;                 // one sphere per C-alpha atom
+    // Calls of the two atom readers in this run (names of the reading logs).
+    int pdbead_calls = 0;
+    int pdbeadca_calls = 0;
+};
+
+// The filling model of the latest minibead radius.
+struct Filling {
+    int NFILL = 0;
+    std::vector<float> XF, YF, ZF, RF;   // sized to the capacity on first use
+};
+
+// Volume (A^3), gyration tensor (column by column) and radius of gyration
+// (A) of the filling model.
+struct Rescalfil {
+    float VOLFILL = 0.0f;
+    std::array<float, 9> T{};
+    float Rg = 0.0f;
+};
+
+// Minibead radii, the property table of the shell models and the fitted
+// polynomial coefficients.
+struct Extrap {
+    Extrap()
+        : PROP(static_cast<std::size_t>(kMaxProperties) * kMaxSigmas, 0.0f),
+          PNAME(kMaxProperties),
+          COEF(static_cast<std::size_t>(kMaxProperties) * kMaxCoefficients * kMaxCoefficients, 0.0f) {}
+    int NSIGMA = 0;
+    float SIGMAMIN = 0.0f;
+    float SIGMAMAX = 0.0f;
+    std::array<float, kMaxSigmas> SIGMA{};   // SIGMA(1) largest ... SIGMA(NSIGMA) smallest
+    int NPROP = 0;
+    std::vector<float> PROP;                 // PROP(p, m)
+    std::vector<std::string> PNAME;          // 30 characters each
+    int NORDER = 1;
+    std::vector<float> COEF;                 // COEF(p, d, c)
+    // 1-based accessors.
+    float& prop(int p, int m) {
+        return PROP[static_cast<std::size_t>(p - 1) + static_cast<std::size_t>(kMaxProperties) * (m - 1)];
+    }
+    float& coef(int p, int d, int c) {
+        return COEF[static_cast<std::size_t>(p - 1) +
+                    static_cast<std::size_t>(kMaxProperties) *
+                        (static_cast<std::size_t>(d - 1) + static_cast<std::size_t>(kMaxCoefficients) * (c - 1))];
+    }
+};
+
+// The shell models of a case, largest minibead radius first.
+struct ShellModel {
+    int N = 0;
+    float Rg = 0.0f;    // radius of gyration of the body it stands for, A
+    float vol = 0.0f;   // volume of that body, A^3
+    std::vector<float> x, y, z, r;
+};
+struct Shellcoords {
+    std::array<ShellModel, kMaxSigmas> shell;
+};
+
 // ----------------------------------------------------------- context
 
 struct Context {
@@ -221,6 +298,12 @@ struct Context {
 
     Scatter scatter;
     Covolume covolume;
+
+    Primary primary;
+    Filling filling;
+    Rescalfil rescalfil;
+    Extrap extrap;
+    Shellcoords shellcoords;
 
     // Radius of the atom spheres (A) and the translation applied to the
     // primary model's atoms, set by the primary-model step; zero in the

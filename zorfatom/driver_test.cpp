@@ -537,6 +537,161 @@ TEST(Driver, BannerNamesAreCentredAsPrinted) {
               std::string(14, ' ') + "Fast-ZORFAREL Version 1.0" + std::string(23, ' '));
 }
 
+// ------------------------------------------ the atomic-structure mode
+
+// Runs the driver in the atomic-structure mode with the screen on
+// "screen.txt"; returns the stop status, 2 for an input failure.
+int runAtomMode(Context& ctx) {
+    ctx.settings.modezorfa.IMODE = 21;
+    ctx.units.open(kScreen, "screen.txt", fortio::Status::Replace);
+    int status = -1;
+    try {
+        tulan(ctx);
+    } catch (const Stop& s) {
+        status = s.status;
+    } catch (const fortio::Error& e) {
+        ctx.units.printList(kScreen, std::string_view(e.what()));
+        status = 2;
+    }
+    ctx.units.closeAll();
+    ctx.units.close(kScreen);
+    return status;
+}
+
+void copyPdb(const std::string& name) { writeFile(name, readFile(kFixtures + "/pdb/" + name)); }
+
+// A case of "zorfatom.dat": radii "-1" (automatic) or "n\nmin\nmax".
+std::string atomCase(const std::string& title, const std::string& job, const std::string& pdb,
+                     const std::string& aer, const std::string& radii, const std::string& M,
+                     const std::string& vbar) {
+    return title + "\n" + job + "\n" + pdb + "\n" + aer + "\n" + radii + "\n-1.\n-1.\n" + M + "\n" +
+           vbar + "\n1.0\n      0\n      0\n      0\n0\n";
+}
+
+TEST(AtomModeRun, OneSphereExtrapolatesToStokesEinsteinAndEinstein) {
+    WorkDir dir;
+    writeFile("one.pdb",
+              "ATOM      1  CA  GLY A   1      12.000  -3.000   7.500  1.00  0.00           C\nEND\n");
+    writeFile("zorfatom.dat", atomCase("Sphere", "sphere", "one.pdb", "10.0", "-1", "1000.", "0.7") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ASSERT_EQ(runAtomMode(*ctx), 0) << readFile("screen.txt");
+    // A sphere of radius a = 10 A at 293 K in 0.01 P (k = 1.380649E-16 erg/K,
+    // N_A = 6.02214E23): Dt = kT/(6 pi eta a), Dr = kT/(8 pi eta a^3),
+    // [eta] = 2.5 N_A V / M, Rg = sqrt(3/5) a.
+    const double pi = 3.14159265358979, k = 1.380649E-16, T = 293.0, eta = 0.01, a = 1.0E-7;
+    const double dt = k * T / (6.0 * pi * eta * a);
+    const double dr = k * T / (8.0 * pi * eta * a * a * a);
+    const double visc = 2.5 * 6.02214E23 * (4.0 / 3.0 * pi * a * a * a) / 1000.0;
+    EXPECT_NEAR(ctx->store.Dt, dt, 0.02 * dt);
+    EXPECT_NEAR(ctx->store.eta_intr, visc, 0.05 * visc);
+    EXPECT_NEAR(ctx->store.Dr, dr, 0.05 * dr);
+    EXPECT_NEAR(ctx->store.Rg, std::sqrt(0.6) * a, 0.02 * std::sqrt(0.6) * a);
+    EXPECT_EQ(ctx->extrap.NSIGMA, 7);
+}
+
+TEST(AtomModeRun, LysozymeAgreesWithMeasuredDiffusionAndSedimentation) {
+    // Hen egg-white lysozyme, 20 C in water: D20,w 1.06 to 1.12 x 10^-6
+    // cm2/s and s20,w 1.87 to 1.91 S; the model must fall within 5 % of them.
+    WorkDir dir;
+    copyPdb("1hel.pdb");
+    writeFile("zorfatom.dat", atomCase("Lysozyme", "hel", "1hel.pdb", "3.0", "-1", "-1.", "-1.") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ASSERT_EQ(runAtomMode(*ctx), 0) << readFile("screen.txt");
+    EXPECT_FLOAT_EQ(ctx->physdata2.M, 14297.3f);
+    EXPECT_GE(ctx->store.Dt, 0.95 * 1.06E-6);
+    EXPECT_LE(ctx->store.Dt, 1.05 * 1.12E-6);
+    EXPECT_GE(ctx->store.s, 0.95 * 1.87);
+    EXPECT_LE(ctx->store.s, 1.05 * 1.91);
+    const std::string res = readFile("hel.res");
+    for (const char* note : {"      Molecular weight was calculated from the sequence in PDB file",
+                             "      Partial specific volume was calculated from the sequence in PDB file",
+                             "             Radius of atomic elements:  3.0 Angs"})
+        EXPECT_NE(res.find(note), std::string::npos) << note;
+}
+
+TEST(AtomModeRun, SeveralCasesWriteTheirFilesAndExtrapolateThroughTheirPoints) {
+    WorkDir dir;
+    copyPdb("bpti_2ptc.pdb");
+    copyPdb("1ejg.pdb");
+    writeFile("zorfatom.dat",
+              atomCase("Crambin", "crn", "1ejg.pdb", "3.0", "3\n1.8\n2.6", "-1.", "0.72") +
+                  atomCase("BPTI C-alpha", "bpti", "bpti_2ptc.pdb", "-3.0", "2\n2.0\n2.8", "-1.", "-1.") +
+                  "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modepub = 1;   // internal working mode: named logs and reports
+    ASSERT_EQ(runAtomMode(*ctx), 0) << readFile("screen.txt");
+    for (const char* f : {"crn.res", "crn.vmt", "crn.log", "crn.ext", "bpti.res", "bpti.vmt",
+                          "bpti.log", "bpti.ext", "pdblog001.txt", "shellcoords.txt"})
+        EXPECT_TRUE(exists(f)) << f;
+    EXPECT_NE(readFile("crn.ext").find(" FITTING PROPERTY # 1 TRASLATIONAL DIFFUSION COEFFI\n DEGREE 1"),
+              std::string::npos);
+    EXPECT_EQ(readFile("shellcoords.txt").substr(0, 23), " 2   !Number of shells\n");
+    EXPECT_EQ(lines(readFile("summary.txt")).size(), 2u);
+    // BPTI has no sequence records: 110 Da per C-alpha sphere, v-bar 0.72.
+    EXPECT_FLOAT_EQ(ctx->physdata2.M, 110.0f * 58);
+    EXPECT_NE(readFile("bpti.res").find("     M=110*(number of C-alpha spheres), vbar=0.7"),
+              std::string::npos);
+    // Two radii: every case value is the intercept of the line through the
+    // two points, and each takes its own property (s is property 11,
+    // [eta] property 10).
+    Extrap& e = ctx->extrap;
+    ASSERT_EQ(e.NSIGMA, 2);
+    ASSERT_EQ(e.NPROP, 11);
+    auto intercept = [&](int p) {
+        const double s1 = e.SIGMA[0], s2 = e.SIGMA[1], y1 = e.prop(p, 1), y2 = e.prop(p, 2);
+        return (s1 * y2 - s2 * y1) / (s1 - s2);
+    };
+    const float stored[11] = {ctx->store.Dt,     ctx->store.Dr,     ctx->store.Rg,
+                              ctx->store.V,      ctx->store.tau[0], ctx->store.tau[1],
+                              ctx->store.tau[2], ctx->store.tau[3], ctx->store.tau[4],
+                              ctx->store.eta_intr, ctx->store.s};
+    for (int p = 1; p <= 11; ++p)
+        EXPECT_NEAR(stored[p - 1], intercept(p), 1e-4 * std::fabs(intercept(p))) << "property " << p;
+    EXPECT_FLOAT_EQ(e.SIGMA[0], 2.8f);
+    EXPECT_FLOAT_EQ(e.SIGMA[1], 2.0f);
+}
+
+struct BadAtomCase {
+    const char* name;
+    std::string data;
+    int status;
+    const char* message;
+};
+class BadAtomInput : public ::testing::TestWithParam<BadAtomCase> {};
+
+TEST_P(BadAtomInput, StopsWithAClearMessage) {
+    const BadAtomCase& c = GetParam();
+    WorkDir dir;
+    copyPdb("bpti_2ptc.pdb");
+    writeFile("bad.pdb", "ATOM      1  N   ALA A   1       1.000   2.x00   3.000  1.00  0.00           N\n");
+    writeFile("zorfatom.dat", c.data);
+    auto ctx = std::make_unique<Context>();
+    EXPECT_EQ(runAtomMode(*ctx), c.status);
+    const std::string screen = readFile("screen.txt");
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Atoms, BadAtomInput,
+    ::testing::Values(
+        BadAtomCase{"RadiusLargerThanTheModel",
+                    atomCase("B", "b", "bpti_2ptc.pdb", "3.0", "2\n40.\n60.", "-1.", "-1."), 1,
+                    "No minibead fits inside the model for sigma =  60.000"},
+        BadAtomCase{"MoreRadiiThanTheArraysHold",
+                    atomCase("B", "b", "bpti_2ptc.pdb", "3.0", "51\n1.\n2.", "-1.", "-1."), 1,
+                    "At most 50 values of SIGMA; NSIGMA=    51"},
+        BadAtomCase{"OneRadius", atomCase("B", "b", "bpti_2ptc.pdb", "3.0", "1\n1.\n2.", "-1.", "-1."), 1,
+                    "Estimated extrapolation not implemented"},
+        BadAtomCase{"ZeroRadii", atomCase("B", "b", "bpti_2ptc.pdb", "3.0", "0", "-1.", "-1."), 1,
+                    "Unvalid NSIGMA= 0"},
+        BadAtomCase{"EqualRadii", atomCase("B", "b", "bpti_2ptc.pdb", "3.0", "3\n2.\n2.", "-1.", "-1."), 1,
+                    "SIGMAMIN and SIGMAMAX must be positive and different"},
+        BadAtomCase{"CoordinateNotANumber", atomCase("B", "b", "bad.pdb", "3.0", "-1", "-1.", "-1."), 2,
+                    "line 1: the y (columns 39-46) coordinate '2.x00' is not a number"},
+        BadAtomCase{"MissingPdbFile", atomCase("B", "b", "none.pdb", "3.0", "-1", "-1.", "-1."), 2,
+                    "none.pdb"}),
+    [](const ::testing::TestParamInfo<BadAtomCase>& p) { return std::string(p.param.name); });
+
 // ------------------------------------------------------- the program
 
 #ifdef ZORFATOM_EXE
@@ -562,11 +717,11 @@ TEST(Program, ExitStatusOfErrorStopsAndInputFailures) {
     WorkDir dir;
     // No data file: an input failure, status 2.
     EXPECT_EQ(runProgram(dir.path()), 2);
-    // The atomic-structure mode needs the primary model: an error stop.
-    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n");
+    // A PDB file without atoms leaves no primary model: an error stop.
+    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n3.0\n");
+    writeFile("prot.pdb", "HEADER    NOTHING\nEND\n");
     EXPECT_EQ(runProgram(dir.path()), 1);
-    EXPECT_NE(readFile("stdout.txt").find("is not available in this version of ZORFATOM"),
-              std::string::npos)
+    EXPECT_NE(readFile("stdout.txt").find("is taken for the primary model"), std::string::npos)
         << readFile("stdout.txt");
     // A data file that ends at once with its closing title: normal end.
     writeFile("zorfatom.dat", "*\n");
@@ -578,11 +733,12 @@ TEST(Program, OutputLostWhenClosingIsReportedNotACrash) {
     // it on a full device fails as the file closes.
     if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WorkDir dir;
-    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n");
+    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n3.0\n");
+    writeFile("prot.pdb", "HEADER    NOTHING\nEND\n");
     ASSERT_EQ(::symlink("/dev/full", "prot.res"), 0);
     EXPECT_EQ(runProgram(dir.path()), 1);
     const std::string out = readFile("stdout.txt");
-    EXPECT_NE(out.find("is not available in this version of ZORFATOM"), std::string::npos) << out;
+    EXPECT_NE(out.find("is taken for the primary model"), std::string::npos) << out;
     EXPECT_NE(out.find("zorfatom: error closing file 'prot.res' (unit 9): No space left on device"),
               std::string::npos)
         << out;

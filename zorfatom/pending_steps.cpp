@@ -5,6 +5,7 @@
 #include <string>
 
 #include "case_steps.h"
+#include "shells.h"
 
 namespace zorfatom {
 
@@ -19,14 +20,16 @@ namespace {
 
 }  // namespace
 
-void structure_pro(Context& ctx) { missing(ctx, "The primary model from PDB atoms"); }
 void structure_sub(Context& ctx) { missing(ctx, "The subunit model"); }
 void structure_mic(Context& ctx) { missing(ctx, "The density-map model"); }
 void structure_pix(Context& ctx) { missing(ctx, "The voxel-image model"); }
-void shelldata(Context& ctx) { missing(ctx, "The shell-model set"); }
-void estimate_mwvbar(Context& ctx) { missing(ctx, "The estimate of M and v-bar from the sequence"); }
-void shellcalcul(Context& ctx) { missing(ctx, "The shell-model calculation"); }
-void shellextrap(Context& ctx) { missing(ctx, "The extrapolation to zero minibead radius"); }
+void subunitShell(Context& ctx, float, float&, float&) { missing(ctx, "The subunit shell model"); }
+void estsub(Context& ctx, int, int, int, int, float&, float&, int&, int&) {
+    missing(ctx, "The automatic radii of the subunit shell");
+}
+bool shellAcceleratedPath(Context& ctx, bool iterative, int) {
+    missing(ctx, iterative ? "The iterative shell calculation" : "The double-sum shell calculation");
+}
 void rotani(Context& ctx) { missing(ctx, "The rotational anisotropy analysis"); }
 void dipolesnmr(Context& ctx) { missing(ctx, "The NMR dipole set"); }
 void nmrcalcul(Context& ctx) { missing(ctx, "The NMR relaxation calculation"); }
