@@ -1,0 +1,284 @@
+// The iterative method: Gauss-Seidel solutions of the supermatrix for the
+// forces of the six unit rigid motions, friction at the coordinate origin,
+// diffusion tensors and relaxation times, block after block until Dt, the
+// mean rotational coefficient and the relaxation times settle.
+
+#include "iterative.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "direct_method.h"
+#include "supermatrix.h"
+
+namespace zorfatom {
+
+namespace {
+
+// Gauss-Seidel sweeps on R right-hand sides at once, interleaved: element
+// i of system r at v[i*R + r].  The systems are independent; each gets
+// exactly the sweeps it would get alone, and every packed column is read
+// once per sweep for all of them.
+//
+// In the packed upper storage, column j holds A(0..j, j): the terms of row
+// j below the diagonal (i < j) are that column, the terms above it
+// (k > j) sit in later columns.  So each sweep keeps, for every row, the
+// sum q_i = sum_{k > i} A(i,k) x_k of the values not yet updated; column j
+// first gives the dot product with the new values x_0..x_{j-1}, then, once
+// x_j is new, adds its terms to the sums of the next sweep.
+template <int R>
+void sweepPacked(const float* ap, int n, const float* b, float* x, float* q, float* qn,
+                 int sweeps) {
+    const std::size_t len = static_cast<std::size_t>(n) * R;
+    std::fill(q, q + len, 0.0f);
+    for (int j = 1; j < n; ++j) {
+        const float* col = ap + packedColumn(j);
+        const float* xj = x + static_cast<std::size_t>(j) * R;
+        for (int i = 0; i < j; ++i)
+            for (int r = 0; r < R; ++r) q[i * R + r] += col[i] * xj[r];
+    }
+    for (int s = 0; s < sweeps; ++s) {
+        std::fill(qn, qn + len, 0.0f);
+        for (int j = 0; j < n; ++j) {
+            const float* col = ap + packedColumn(j);
+            float acc0[R], acc1[R];
+            for (int r = 0; r < R; ++r) acc0[r] = acc1[r] = 0.0f;
+            int i = 0;
+            for (; i + 1 < j; i += 2) {
+                const float c0 = col[i], c1 = col[i + 1];
+                const float* x0 = x + static_cast<std::size_t>(i) * R;
+                for (int r = 0; r < R; ++r) {
+                    acc0[r] += c0 * x0[r];
+                    acc1[r] += c1 * x0[R + r];
+                }
+            }
+            if (i < j)
+                for (int r = 0; r < R; ++r) acc0[r] += col[i] * x[static_cast<std::size_t>(i) * R + r];
+            float* xj = x + static_cast<std::size_t>(j) * R;
+            const float* bj = b + static_cast<std::size_t>(j) * R;
+            const float* qj = q + static_cast<std::size_t>(j) * R;
+            const float diag = col[j];
+            for (int r = 0; r < R; ++r) xj[r] = (bj[r] - (acc0[r] + acc1[r]) - qj[r]) / diag;
+            for (int k = 0; k < j; ++k)
+                for (int r = 0; r < R; ++r) qn[k * R + r] += col[k] * xj[r];
+        }
+        std::swap(q, qn);
+    }
+}
+
+// Six motions in slots of eight (two empty), so that the slots of one row
+// fill whole vector registers.
+constexpr int kSlots = 8;
+constexpr int kMotions = 6;
+
+// The right-hand side of motion m (0-2 translation along axis m, 3-5
+// rotation about axis m-3 through the origin) for bead i at (x, y, z).
+void rigidVelocity(int m, float x, float y, float z, float v[3]) {
+    v[0] = v[1] = v[2] = 0.0f;
+    switch (m) {
+        case 0: v[0] = 1.0f; break;
+        case 1: v[1] = 1.0f; break;
+        case 2: v[2] = 1.0f; break;
+        case 3: v[1] = -z; v[2] = y; break;
+        case 4: v[0] = z; v[2] = -x; break;
+        default: v[0] = -y; v[1] = x; break;
+    }
+}
+
+}  // namespace
+
+void gausseidel(const float* packed, const float* b, float* x, std::size_t capacity, int n,
+                int sweeps) {
+    if (n < 0 || packedSize(n) > static_cast<std::int64_t>(capacity))
+        throw std::length_error("gausseidel: the matrix does not fit its storage");
+    std::vector<float> q(static_cast<std::size_t>(n)), qn(static_cast<std::size_t>(n));
+    sweepPacked<1>(packed, n, b, x, q.data(), qn.data(), sweeps);
+}
+
+bool syssol(Context& ctx, const float* ap, std::size_t capacity, const float* X, int nmx, int N,
+            int flag, int IVOLR, float dtt[9], float drt[9], int ncall, const Iter& iter,
+            std::size_t ldf, float* F) {
+    const int n = 3 * N;
+    if (packedSize(n) > static_cast<std::int64_t>(capacity) || ldf < static_cast<std::size_t>(n))
+        throw std::length_error("syssol: the model does not fit the supermatrix or the force table");
+    const float* x = X;
+    const float* y = X + nmx;
+    const float* z = X + 2 * static_cast<std::size_t>(nmx);
+    const std::size_t len = static_cast<std::size_t>(n) * kSlots;
+    std::vector<float> b(len, 0.0f), sol(len, 0.0f), q(len), qn(len);
+
+    const bool fromDiagonal = ncall == 1 && flag == 0;
+    for (int i = 0; i < N; ++i) {
+        for (int m = 0; m < kMotions; ++m) {
+            float v[3];
+            rigidVelocity(m, x[i], y[i], z[i], v);
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t row = 3 * static_cast<std::size_t>(i) + k;
+                b[row * kSlots + m] = v[k];
+                sol[row * kSlots + m] =
+                    fromDiagonal ? v[k] / ap[packedColumn(row) + row] : F[m * ldf + row];
+            }
+        }
+    }
+    if (iter.sweeps != 0) sweepPacked<kSlots>(ap, n, b.data(), sol.data(), q.data(), qn.data(), iter.sweeps);
+
+    // Forces back into the table; friction sums at the origin: total force
+    // and torque of each translation, torque of each rotation.
+    double fri[9] = {}, cou[9] = {}, frr[9] = {};
+    for (int m = 0; m < kMotions; ++m) {
+        float* f = F + m * ldf;
+        for (int row = 0; row < n; ++row) f[row] = sol[static_cast<std::size_t>(row) * kSlots + m];
+        const int c = m % 3;
+        for (int i = 0; i < N; ++i) {
+            const double fx = f[3 * i], fy = f[3 * i + 1], fz = f[3 * i + 2];
+            const double t[3] = {y[i] * fz - z[i] * fy, z[i] * fx - x[i] * fz,
+                                 x[i] * fy - y[i] * fx};
+            if (m < 3) {
+                fri[0 + 3 * c] += fx;
+                fri[1 + 3 * c] += fy;
+                fri[2 + 3 * c] += fz;
+                for (int k = 0; k < 3; ++k) cou[k + 3 * c] += t[k];
+            } else {
+                for (int k = 0; k < 3; ++k) frr[k + 3 * c] += t[k];
+            }
+        }
+    }
+    float ffri[9], fcou[9], ffrr[9];
+    for (int k = 0; k < 9; ++k) {
+        ffri[k] = static_cast<float>(fri[k]);
+        fcou[k] = static_cast<float>(cou[k]);
+        ffrr[k] = static_cast<float>(frr[k]);
+    }
+    return frictionToDiffusion(ctx, IVOLR, ffri, fcou, ffrr, ffrr[0] + ffrr[4] + ffrr[8], dtt, drt);
+}
+
+bool trv_d_it(Context& ctx, int IND, int nmx, int N, const float* X, const float* e,
+              std::size_t capacity, float* packed, int flag, std::size_t ldf, float* F) {
+    fortio::Units& u = ctx.units;
+    const Settings& s = ctx.settings;
+    const Iter& it = s.iter;
+    const int IVOLG = s.ivolcorr.IVOLG;
+    const int IVOLR = s.ivolcorr.IVOLR;
+    const int IP = s.ivolcorr.IP;
+    const float* x = X;
+    const float* y = X + nmx;
+    const float* z = X + 2 * static_cast<std::size_t>(nmx);
+
+    if (IP != 0) {
+        u.print(kScreen,
+                "(/,/,' SUBROUTINE TRV_D_IT HAS ENTERED',/,' VALUES OF THE CONTROL PARAMETERS',/,"
+                "'  IND   IP',/,2I5)",
+                IND, IP);
+        u.print(kScreen, "(/,' CARTESIAN COORDINATES AND RADII OF THE ELEMENTS')");
+        for (int i = 1; i <= N; ++i)
+            u.print(kScreen, "(I4,4F13.4)", i, x[i - 1], y[i - 1], z[i - 1], e[i - 1]);
+    }
+    for (int i = 1; i <= N; ++i) {
+        if (!(e[i - 1] > 0.0f) || !std::isfinite(e[i - 1]) || !std::isfinite(x[i - 1]) ||
+            !std::isfinite(y[i - 1]) || !std::isfinite(z[i - 1])) {
+            u.print(kScreen, "(' ***ERROR: Bead',I6,' has no valid position or radius')", i);
+            ctx.failure = "bead " + std::to_string(i) + " has no valid position or radius";
+            return false;
+        }
+    }
+
+    cenrad_d(ctx, IVOLG, IP, nmx, N, X, e);
+    auto& tv = ctx.travis.v;
+    for (int k = 5; k < 10; ++k) tv[k] = 0.0f;   // no viscosity from this method
+    u.print(kLog,
+            "(' Enter iterative Gauss-Siedel procedure',/,"
+            "'    Previous estimates of forces/torques 0-No 1-Yes? :',I4,/,"
+            "'    Tolerance:',1P,E8.1,/,'    Build 3Nx3N supermatrix',/,"
+            "'    Properties listed: DT, DR, TAUH, TAU1-TAU5')",
+            flag, it.tolerance);
+
+    int ci = 0, cj = 0;
+    if (build_d(packed, capacity, IND, nmx, N, X, e, &ci, &cj) != 0) {
+        u.print(kScreen, "(' ***ERROR: Beads',I6,' and',I6,' are at the same position')", ci, cj);
+        ctx.failure = "beads " + std::to_string(ci) + " and " + std::to_string(cj) +
+                      " are at the same position";
+        return false;
+    }
+
+    const auto& rv = ctx.rot.v;
+    const char* after = "('    After',I4,' blocks of',I4,' iterations :',/,4X,9(E10.4,1X))";
+    auto current = [&](float v[7]) {
+        v[0] = tv[0];
+        v[1] = rv[3];
+        for (int k = 0; k < 5; ++k) v[2 + k] = rv[10 + k];
+    };
+    auto logAfter = [&](int ncall) {
+        u.print(kLog, after, ncall, it.sweeps, tv[0], rv[3], 1.0f / (6.0f * rv[3]), rv[10], rv[11],
+                rv[12], rv[13], rv[14]);
+    };
+    if (s.modepub == 1 && !u.isOpen(kIterationTable))
+        u.open(kIterationTable, kIterationTableFile, fortio::Status::Replace);
+
+    float previous[7] = {};
+    bool converged = false;
+    bool finite = true;
+    int ncall = 1;
+    for (; ncall <= it.maxblocks; ++ncall) {
+        float dtt[9], drt[9];
+        syssol(ctx, packed, capacity, X, nmx, N, flag, IVOLR, dtt, drt, ncall, it, ldf, F);
+        cendif_d(ctx, IP, dtt, drt);
+        int ier = 0;
+        rotrlx_d(ctx, IP, ier);
+        if (ier == 1) u.print(kScreen, "(' ERROR IN DIAGONALIZING DIR')");
+        logAfter(ncall);
+        if (s.modepub == 1)
+            u.print(kIterationTable, "(1X,I5,1X,I5,9(2X,E10.4))", ncall, it.sweeps, tv[0], rv[3],
+                    1.0f / (6.0f * rv[3]), rv[10], rv[11], rv[12], rv[13], rv[14]);
+        float now[7];
+        current(now);
+        finite = std::all_of(now, now + 7, [](float v) { return std::isfinite(v); });
+        if (!finite) break;
+        if (ncall > 1) {
+            bool below = true;
+            for (int k = 0; k < 7; ++k) {
+                // A previous value of 0 gives no relative change.
+                if (previous[k] == 0.0f || !(std::fabs((now[k] - previous[k]) / previous[k]) < it.tolerance))
+                    below = false;
+            }
+            if (below) {
+                converged = true;
+                for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+                    u.print(unit, "(' Convergence after',I4,' blocks of',I4,' iterations with tolerance',1P,E8.1)",
+                            ncall, it.sweeps, it.tolerance);
+                if (s.modezorfa.IMODE == 11)
+                    u.print(kResults,
+                            "('  Succesive GS iterations before check: ',I2,/,"
+                            "'                             Tolerance:',1P,E11.3,/,"
+                            "'  Convergence after a number of blocks:',I3,/)",
+                            it.sweeps, it.tolerance, ncall);
+                break;
+            }
+        }
+        std::copy(now, now + 7, previous);
+    }
+    if (!finite) {
+        u.print(kScreen, "(' ***ERROR: The iterative method gave no finite result')");
+        ctx.failure = "the iterative method gave no finite result";
+        return false;
+    }
+    if (!converged) {
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            u.print(unit,
+                    "(' *** WARNING: Maximum number:',I4,' of blocks of',I4,' iterations has been reached')",
+                    it.maxblocks, it.sweeps);
+    }
+    if (it.maxblocks < 1) {
+        // Without a block there are no results of this model to report.
+        u.print(kScreen, "(' ***ERROR: The iterative method ran no block of iterations')");
+        ctx.failure = "the iterative method ran no block of iterations";
+        return false;
+    }
+    logAfter(ncall);
+    if (!converged) ++ctx.unconverged;
+    return true;
+}
+
+}  // namespace zorfatom
