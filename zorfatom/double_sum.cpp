@@ -22,8 +22,8 @@ inline float& at(float* m, int k, int l) { return m[k + 3 * l]; }
 // (11, 22, 33, 12, 13, 23).
 enum PairSum { kSee, kSe2e2r, kSeerr, kSumtsu, kB11, kB22, kB33, kB12, kB13, kB23, kPairSums };
 
-// Sums of the pairs (i, j) for j = j0 .. N-1 (relative coordinates, radii
-// and squared distances from the centre in separate arrays).  The terms of
+// Sums of the pairs (i, j) for j = j0 .. N-1 (relative coordinates and
+// radii in separate arrays).  The terms of
 // neighbouring j go to separate partial sums (lanes), added at the end:
 // the compiler can then work on several pairs at once, and the partial sums
 // lose fewer digits than one running sum.  `minr2` is the smallest squared
@@ -35,30 +35,39 @@ struct PairTerms {
     float minr2[kLanes];
 };
 
-inline void pairTerm(PairTerms& t, int lane, float xi, float yi, float zi, float ei,
-                     float rhoi2, float xj, float yj, float zj, float ej, float rhoj2) {
+inline void pairTerm(PairTerms& t, int lane, float xi, float yi, float zi, float ei, float xj,
+                     float yj, float zj, float ej) {
     const float dx = xi - xj, dy = yi - yj, dz = zi - zj;
     const float r2 = dx * dx + dy * dy + dz * dz;
     const float rij = std::sqrt(r2);
     const float coc = (ei * ei + ej * ej) / r2;
     const float eiejpr = ei * ej / rij;
-    const float s = xi * xj + yi * yj + zi * zj;
-    const float w0 = yi * zj - zi * yj;
-    const float w1 = zi * xj - xi * zj;
-    const float w2 = xi * yj - yi * xj;
+    const float sx = xi * xj, sy = yi * yj, sz = zi * zj;
+    const float s = sx + sy + sz;
+    // w = r_i x r_j = r_j x (r_i - r_j): formed from the difference, it
+    // keeps its digits for the close pairs, whose position vectors are
+    // nearly parallel.
+    const float w0 = yj * dz - zj * dy;
+    const float w1 = zj * dx - xj * dz;
+    const float w2 = xj * dy - yj * dx;
     t.sum[kSee][lane] += eiejpr;
     t.sum[kSe2e2r][lane] += eiejpr * ei * ej;
     t.sum[kSeerr][lane] += eiejpr * s;
-    t.sum[kSumtsu][lane] +=
-        eiejpr * (4.0f * s * (rhoi2 + rhoj2) - rhoi2 * rhoj2 - 7.0f * s * s) / (10.0f * r2);
+    // 4 s (rho_i^2 + rho_j^2) - rho_i^2 rho_j^2 - 7 s^2 = 4 s r_ij^2 - |w|^2
+    // (rho_i^2 + rho_j^2 = r_ij^2 + 2 s and rho_i^2 rho_j^2 = s^2 + |w|^2):
+    // the same sum without the cancellation of terms of order rho^4 that
+    // single precision cannot afford for close pairs far from the centre.
+    const float ww = w0 * w0 + w1 * w1 + w2 * w2;
+    t.sum[kSumtsu][lane] += eiejpr * (4.0f * s * r2 - ww) / (10.0f * r2);
     const float p1 = 1.0f + coc / 3.0f;
     const float q1 = 1.0f - coc;
     const float f = 0.75f * eiejpr;
     const float g = 2.0f * q1 / r2;
-    // P(k,n) + P(n,k) = x_ik x_jn + x_in x_jk - 2 delta_kn s
-    t.sum[kB11][lane] -= f * (p1 * (2.0f * xi * xj - 2.0f * s) - g * w0 * w0);
-    t.sum[kB22][lane] -= f * (p1 * (2.0f * yi * yj - 2.0f * s) - g * w1 * w1);
-    t.sum[kB33][lane] -= f * (p1 * (2.0f * zi * zj - 2.0f * s) - g * w2 * w2);
+    // P(k,n) + P(n,k) = x_ik x_jn + x_in x_jk - 2 delta_kn s; on the
+    // diagonal -2 times the other two products of s.
+    t.sum[kB11][lane] -= f * (p1 * (-2.0f * (sy + sz)) - g * w0 * w0);
+    t.sum[kB22][lane] -= f * (p1 * (-2.0f * (sx + sz)) - g * w1 * w1);
+    t.sum[kB33][lane] -= f * (p1 * (-2.0f * (sx + sy)) - g * w2 * w2);
     t.sum[kB12][lane] -= f * (p1 * (xi * yj + yi * xj) - g * w0 * w1);
     t.sum[kB13][lane] -= f * (p1 * (xi * zj + zi * xj) - g * w0 * w2);
     t.sum[kB23][lane] -= f * (p1 * (yi * zj + zi * yj) - g * w1 * w2);
@@ -66,7 +75,7 @@ inline void pairTerm(PairTerms& t, int lane, float xi, float yi, float zi, float
 }
 
 struct Beads {
-    std::vector<float> x, y, z, e, rho2;
+    std::vector<float> x, y, z, e;
 };
 
 // Adds the pairs (i, j > i) of every bead i to `total`; returns the smallest
@@ -77,20 +86,18 @@ float pairSums(const Beads& b, int N, float total[kPairSums]) {
     const float* y = b.y.data();
     const float* z = b.z.data();
     const float* e = b.e.data();
-    const float* rho2 = b.rho2.data();
     for (int i = 0; i + 1 < N; ++i) {
         PairTerms t;
         for (int k = 0; k < kPairSums; ++k)
             for (int l = 0; l < kLanes; ++l) t.sum[k][l] = 0.0f;
         for (int l = 0; l < kLanes; ++l) t.minr2[l] = std::numeric_limits<float>::infinity();
-        const float xi = x[i], yi = y[i], zi = z[i], ei = e[i], ri = rho2[i];
+        const float xi = x[i], yi = y[i], zi = z[i], ei = e[i];
         int j = i + 1;
         for (; j + kLanes <= N; j += kLanes)
             for (int l = 0; l < kLanes; ++l)
-                pairTerm(t, l, xi, yi, zi, ei, ri, x[j + l], y[j + l], z[j + l], e[j + l],
-                         rho2[j + l]);
+                pairTerm(t, l, xi, yi, zi, ei, x[j + l], y[j + l], z[j + l], e[j + l]);
         for (int l = 0; j < N; ++j, ++l)
-            pairTerm(t, l, xi, yi, zi, ei, ri, x[j], y[j], z[j], e[j], rho2[j]);
+            pairTerm(t, l, xi, yi, zi, ei, x[j], y[j], z[j], e[j]);
         for (int k = 0; k < kPairSums; ++k) {
             float row = 0.0f;
             for (int l = 0; l < kLanes; ++l) row += t.sum[k][l];
@@ -192,15 +199,13 @@ bool approx(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IP, int nmx, int 
     b.y.resize(N);
     b.z.resize(N);
     b.e.assign(e, e + N);
-    b.rho2.resize(N);
     float se2 = 0.0f, sex2[3] = {0.0f, 0.0f, 0.0f}, a[9] = {};
     for (int i = 0; i < N; ++i) {
         const float xi = x[i] - rh[0], yi = y[i] - rh[1], zi = z[i] - rh[2];
         b.x[i] = xi;
         b.y[i] = yi;
         b.z[i] = zi;
-        b.rho2[i] = xi * xi + yi * yi + zi * zi;
-        work[i] = std::sqrt(b.rho2[i]);
+        work[i] = std::sqrt(xi * xi + yi * yi + zi * zi);
         se2 += e[i] * e[i];
         sex2[0] += e[i] * xi * xi;
         sex2[1] += e[i] * yi * yi;

@@ -470,8 +470,8 @@ TEST(Dispatcher, SizeCheckStopsAModelOf2001Beads) {
               " See the User Guide for this program\n");
 }
 
-// The treatments that this version does not contain stop the run with one
-// message line naming them.
+// An interaction type outside those of the program stops the run with one
+// message line.
 struct MissingTreatment {
     int IND;
     const char* screen;
@@ -503,12 +503,6 @@ TEST_P(MissingTreatmentCase, StopsWithOneMessageLine) {
 INSTANTIATE_TEST_SUITE_P(
     Treatments, MissingTreatmentCase,
     ::testing::Values(
-        MissingTreatment{2, " ***ERROR: The double-sum approximation (IND= 2) is not available "
-                            "in this version of ZORFATOM\n"},
-        MissingTreatment{3, " ***ERROR: The double-sum approximation (IND= 3) is not available "
-                            "in this version of ZORFATOM\n"},
-        MissingTreatment{4, " ***ERROR: The iterative method (IND= 4) is not available in this "
-                            "version of ZORFATOM\n"},
         MissingTreatment{7, "  ERROR IND= 7 NOT EQUAL 0, 1, 2, 3, 4 or 9\n"}));
 
 TEST(Dispatcher, BeadFileCountOutsideTheArraysStops) {
