@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -18,10 +21,10 @@ namespace zorfatom {
 
 namespace {
 
-// Gauss-Seidel sweeps on R right-hand sides at once, interleaved: element
-// i of system r at v[i*R + r].  The systems are independent; each gets
-// exactly the sweeps it would get alone, and every packed column is read
-// once per sweep for all of them.
+// Gauss-Seidel sweeps on A x = b.  V is float for one system, or a vector
+// of eight floats for eight independent systems swept together (element i
+// of each in one V): every system gets exactly the sweeps it would get
+// alone, and every packed column is read once per sweep for all of them.
 //
 // In the packed upper storage, column j holds A(0..j, j): the terms of row
 // j below the diagonal (i < j) are that column, the terms above it
@@ -29,50 +32,71 @@ namespace {
 // sum q_i = sum_{k > i} A(i,k) x_k of the values not yet updated; column j
 // first gives the dot product with the new values x_0..x_{j-1}, then, once
 // x_j is new, adds its terms to the sums of the next sweep.
-template <int R>
-void sweepPacked(const float* ap, int n, const float* b, float* x, float* q, float* qn,
-                 int sweeps) {
-    const std::size_t len = static_cast<std::size_t>(n) * R;
-    std::fill(q, q + len, 0.0f);
+template <class V>
+inline __attribute__((always_inline)) void sweepPacked(const float* __restrict ap, int n,
+                                                       const V* __restrict b, V* __restrict x,
+                                                       V* q, V* qn, int sweeps) {
+    const V zero = V{} * 0.0f;
+    std::fill(q, q + n, zero);
     for (int j = 1; j < n; ++j) {
-        const float* col = ap + packedColumn(j);
-        const float* xj = x + static_cast<std::size_t>(j) * R;
-        for (int i = 0; i < j; ++i)
-            for (int r = 0; r < R; ++r) q[i * R + r] += col[i] * xj[r];
+        const float* __restrict col = ap + packedColumn(j);
+        const V xj = x[j];
+        V* __restrict qq = q;
+        for (int i = 0; i < j; ++i) qq[i] += col[i] * xj;
     }
     for (int s = 0; s < sweeps; ++s) {
-        std::fill(qn, qn + len, 0.0f);
+        std::fill(qn, qn + n, zero);
+        V* __restrict qq = qn;
         for (int j = 0; j < n; ++j) {
-            const float* col = ap + packedColumn(j);
-            float acc0[R], acc1[R];
-            for (int r = 0; r < R; ++r) acc0[r] = acc1[r] = 0.0f;
+            const float* __restrict col = ap + packedColumn(j);
+            // Two partial sums halve the chain of dependent additions.
+            V a0 = zero, a1 = zero;
             int i = 0;
             for (; i + 1 < j; i += 2) {
-                const float c0 = col[i], c1 = col[i + 1];
-                const float* x0 = x + static_cast<std::size_t>(i) * R;
-                for (int r = 0; r < R; ++r) {
-                    acc0[r] += c0 * x0[r];
-                    acc1[r] += c1 * x0[R + r];
-                }
+                a0 += col[i] * x[i];
+                a1 += col[i + 1] * x[i + 1];
             }
-            if (i < j)
-                for (int r = 0; r < R; ++r) acc0[r] += col[i] * x[static_cast<std::size_t>(i) * R + r];
-            float* xj = x + static_cast<std::size_t>(j) * R;
-            const float* bj = b + static_cast<std::size_t>(j) * R;
-            const float* qj = q + static_cast<std::size_t>(j) * R;
-            const float diag = col[j];
-            for (int r = 0; r < R; ++r) xj[r] = (bj[r] - (acc0[r] + acc1[r]) - qj[r]) / diag;
-            for (int k = 0; k < j; ++k)
-                for (int r = 0; r < R; ++r) qn[k * R + r] += col[k] * xj[r];
+            if (i < j) a0 += col[i] * x[i];
+            const V xj = (b[j] - (a0 + a1) - q[j]) / col[j];
+            x[j] = xj;
+            for (int k = 0; k < j; ++k) qq[k] += col[k] * xj;
         }
         std::swap(q, qn);
     }
 }
 
-// Six motions in slots of eight (two empty), so that the slots of one row
-// fill whole vector registers.
+// Six motions in slots of eight (two empty) of one vector per row.
 constexpr int kSlots = 8;
 constexpr int kMotions = 6;
+typedef float Slots __attribute__((vector_size(kSlots * sizeof(float))));
+
+// Rows of slots on 64-byte boundaries (the 256-bit code loads whole
+// aligned vectors), cleared.
+class SlotRows {
+public:
+    explicit SlotRows(int n) {
+        const std::size_t bytes = (static_cast<std::size_t>(n) * sizeof(Slots) + 63) / 64 * 64;
+        p_ = static_cast<Slots*>(std::aligned_alloc(64, bytes == 0 ? 64 : bytes));
+        if (!p_) throw std::bad_alloc();
+        std::memset(static_cast<void*>(p_), 0, bytes);
+    }
+    ~SlotRows() { std::free(p_); }
+    SlotRows(const SlotRows&) = delete;
+    SlotRows& operator=(const SlotRows&) = delete;
+    Slots& operator[](std::size_t i) { return p_[i]; }
+    Slots* data() { return p_; }
+
+private:
+    Slots* p_;
+};
+
+// The sweeps of the six motions, compiled also for processors with 256-bit
+// vectors (a row's eight slots in one register), chosen at start-up.
+__attribute__((target_clones("avx2", "default"))) void sweepMotions(const float* ap, int n,
+                                                                   const Slots* b, Slots* x,
+                                                                   Slots* q, Slots* qn, int sweeps) {
+    sweepPacked<Slots>(ap, n, b, x, q, qn, sweeps);
+}
 
 // The right-hand side of motion m (0-2 translation along axis m, 3-5
 // rotation about axis m-3 through the origin) for bead i at (x, y, z).
@@ -95,7 +119,7 @@ void gausseidel(const float* packed, const float* b, float* x, std::size_t capac
     if (n < 0 || packedSize(n) > static_cast<std::int64_t>(capacity))
         throw std::length_error("gausseidel: the matrix does not fit its storage");
     std::vector<float> q(static_cast<std::size_t>(n)), qn(static_cast<std::size_t>(n));
-    sweepPacked<1>(packed, n, b, x, q.data(), qn.data(), sweeps);
+    sweepPacked<float>(packed, n, b, x, q.data(), qn.data(), sweeps);
 }
 
 bool syssol(Context& ctx, const float* ap, std::size_t capacity, const float* X, int nmx, int N,
@@ -107,8 +131,7 @@ bool syssol(Context& ctx, const float* ap, std::size_t capacity, const float* X,
     const float* x = X;
     const float* y = X + nmx;
     const float* z = X + 2 * static_cast<std::size_t>(nmx);
-    const std::size_t len = static_cast<std::size_t>(n) * kSlots;
-    std::vector<float> b(len, 0.0f), sol(len, 0.0f), q(len), qn(len);
+    SlotRows b(n), sol(n), q(n), qn(n);
 
     const bool fromDiagonal = ncall == 1 && flag == 0;
     for (int i = 0; i < N; ++i) {
@@ -117,20 +140,20 @@ bool syssol(Context& ctx, const float* ap, std::size_t capacity, const float* X,
             rigidVelocity(m, x[i], y[i], z[i], v);
             for (int k = 0; k < 3; ++k) {
                 const std::size_t row = 3 * static_cast<std::size_t>(i) + k;
-                b[row * kSlots + m] = v[k];
-                sol[row * kSlots + m] =
+                b[row][m] = v[k];
+                sol[row][m] =
                     fromDiagonal ? v[k] / ap[packedColumn(row) + row] : F[m * ldf + row];
             }
         }
     }
-    if (iter.sweeps != 0) sweepPacked<kSlots>(ap, n, b.data(), sol.data(), q.data(), qn.data(), iter.sweeps);
+    if (iter.sweeps != 0) sweepMotions(ap, n, b.data(), sol.data(), q.data(), qn.data(), iter.sweeps);
 
     // Forces back into the table; friction sums at the origin: total force
     // and torque of each translation, torque of each rotation.
     double fri[9] = {}, cou[9] = {}, frr[9] = {};
     for (int m = 0; m < kMotions; ++m) {
         float* f = F + m * ldf;
-        for (int row = 0; row < n; ++row) f[row] = sol[static_cast<std::size_t>(row) * kSlots + m];
+        for (int row = 0; row < n; ++row) f[row] = sol[row][m];
         const int c = m % 3;
         for (int i = 0; i < N; ++i) {
             const double fx = f[3 * i], fy = f[3 * i + 1], fz = f[3 * i + 2];
