@@ -35,7 +35,7 @@ struct PairTerms {
     float minr2[kLanes];
 };
 
-inline void pairTerm(PairTerms& t, int lane, float xi, float yi, float zi, float ei, float xj,
+inline __attribute__((always_inline)) void pairTerm(PairTerms& t, int lane, float xi, float yi, float zi, float ei, float xj,
                      float yj, float zj, float ej) {
     const float dx = xi - xj, dy = yi - yj, dz = zi - zj;
     const float r2 = dx * dx + dy * dy + dz * dz;
@@ -79,8 +79,11 @@ struct Beads {
 };
 
 // Adds the pairs (i, j > i) of every bead i to `total`; returns the smallest
-// squared distance of a pair.
-float pairSums(const Beads& b, int N, float total[kPairSums]) {
+// squared distance of a pair.  Compiled also for processors with 256-bit
+// vectors (eight lanes in one register), chosen at start-up; the lanes
+// give the same sums either way.
+__attribute__((target_clones("avx2", "default"))) float pairSums(const Beads& b, int N,
+                                                                float total[kPairSums]) {
     float minr2 = std::numeric_limits<float>::infinity();
     const float* x = b.x.data();
     const float* y = b.y.data();
