@@ -12,18 +12,36 @@
 // The ASN.1 is never parsed: the files are read in pieces of at most 199
 // characters (a line, or a part of a longer line), each piece is judged by
 // its first word and the character after it, and a model element is followed
-// to its end by counting braces.
+// to its end by counting braces (at most 32767 levels deep).  Blank pieces
+// between a "model {" line and the element's opening line are passed by; a
+// file that holds a NUL byte is not text and is refused.
+//
+// The movie is written to <base>_movie.prt.part and renamed to its final
+// name once complete, so a failed run never replaces an earlier movie; an
+// existing movie name that leads to one of the inputs (a symbolic or hard
+// link) is refused.
 //
 // The program entry (main) is the NCBI C Toolkit's: it records the command
 // line, initialises the toolkit, calls Nlm_Main below and exits with the
-// value it returns: 0 after a complete movie, 1 when the command line is
-// refused.  Every other failure is a fatal error post, which shows the
-// message (and, on a terminal, waits for Return), logs it to error.log and
-// ends the process with status 1; the output written so far stays on disk.
+// value it returns: 0 after a complete movie or the usage listing ("-h",
+// "--help" or "-"), 1 when the command line is refused (the toolkit's
+// refusal is shown on standard error and logged).  Every other failure is a
+// fatal error post, which shows the message on standard error (and, on a
+// terminal, waits for Return), logs it to error.log and ends the process
+// with status 1; what was written of the movie stays in the ".part" file,
+// whose name is shown.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "libplon/same_file.h"
 
 #define THIS_FILE "framelink"
 #include <ncbi.h>
@@ -72,14 +90,23 @@ bool word_then(const char *piece, const char *word, char next)
     return Nlm_StringCmp(first, word) == 0 && *p == next;
 }
 
+// The depth of the braces of an element is a 16-bit count: deeper nesting
+// is refused rather than wrapped.
+constexpr int kMaxDepth = 32767;
+
 // Counts the braces of a piece into `depth`, from its first character.
 // Returns the position just past the brace after which the depth is 0 or
 // less (the brace that closes the element), or nullptr when the piece ends
-// with the element still open.
-const char *close_of_element(const char *piece, Nlm_Int2 &depth)
+// with the element still open.  `too_deep` is set when a brace would open
+// more than kMaxDepth levels.
+const char *close_of_element(const char *piece, int &depth, bool &too_deep)
 {
     for (const char *p = piece; *p != '\0'; ++p) {
         if (*p == '{') {
+            if (depth >= kMaxDepth) {
+                too_deep = true;
+                return nullptr;
+            }
             ++depth;
         } else if (*p == '}') {
             --depth;
@@ -98,16 +125,98 @@ void put_prefix(const char *piece, size_t len, FILE *out)
     Nlm_FilePuts(head, out);
 }
 
+// The movie while it is written, beside its final name.
+std::string partial_name;
+FILE *partial_file = nullptr;
+
+// Opens the partial movie for writing, as a new file: a file or link left
+// under that name by an earlier run is removed first (removing a link never
+// changes the file it leads to).
+FILE *open_partial()
+{
+    if (unlink(partial_name.c_str()) != 0 && errno != ENOENT) return nullptr;
+    const int fd = open(partial_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    partial_file = fdopen(fd, "w");
+    if (partial_file == nullptr) close(fd);
+    return partial_file;
+}
+
+// Before a fatal post ends the run: the partial movie is kept (flushed) and
+// its name shown; an earlier movie keeps its name and contents.
+void report_partial(FILE *out)
+{
+    if (partial_file == nullptr) return;
+    if (out != nullptr) std::fflush(out);
+    std::fprintf(stderr, "framelink: the movie is not complete; the partial output is in %s\n",
+                 partial_name.c_str());
+}
+
+bool is_folder(const char *name)
+{
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The next piece of `in`, or false at the end of the file.  A read error is
 // fatal: the end of the data that could be read is not the end of the file.
+// So is a NUL byte: a file holding one is not text, and the piece would end
+// at it.
 bool next_piece(char *piece, FILE *in, const char *name)
 {
-    if (Nlm_FileGets(piece, kPiece, in) != nullptr) return true;
+    // Every byte fgets does not write stays non-NUL, so a NUL beyond the
+    // end of the string can only come from the file.
+    std::memset(piece, '.', kPiece);
+    if (Nlm_FileGets(piece, kPiece, in) != nullptr) {
+        const size_t len = std::strlen(piece);
+        if (std::memchr(piece + len + 1, '\0', kPiece - len - 1) != nullptr) {
+            report_partial(partial_file);
+            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a text file: it holds a NUL byte",
+                      name);
+            return false;
+        }
+        return true;
+    }
     if (std::ferror(in)) {
+        report_partial(partial_file);
         ErrPostEx(SEV_FATAL, 1, 1, "Unable to read input file %s", name);
         return false;
     }
     return false;
+}
+
+// A piece with no word: only blanks, or empty.
+bool is_blank_piece(const char *piece)
+{
+    for (const char *p = piece; *p != '\0'; ++p)
+        if (!is_blank(*p)) return false;
+    return true;
+}
+
+// The opening line of a model element: the next piece that holds a word.
+// Blank pieces before it are copied to `out` (the base file's), or passed
+// over when `out` is null (a step file's, whose text before the element is
+// not copied).  False at the end of the file.
+bool opening_piece(char *piece, FILE *in, const char *name, FILE *out)
+{
+    for (;;) {
+        if (!next_piece(piece, in, name)) return false;
+        if (!is_blank_piece(piece)) return true;
+        if (out != nullptr) Nlm_FilePuts(piece, out);
+    }
+}
+
+char dash[] = "-";
+
+// True when the command line asks for the usage listing: its only argument
+// is "-", "-h" or "--help".
+bool usage_asked()
+{
+    const Nlm_Int4 argc = Nlm_GetArgc();
+    char **argv = Nlm_GetArgv();
+    if (argc != 2 || argv == nullptr || argv[1] == nullptr) return false;
+    return std::strcmp(argv[1], "-") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+           std::strcmp(argv[1], "--help") == 0;
 }
 
 } // namespace
@@ -135,7 +244,24 @@ Nlm_Int2 Nlm_Main(void)
     ErrSetMessageLevel(SEV_FATAL);
     ErrSetLogLevel(SEV_ERROR);
 
-    if (!Nlm_GetArgs("frame link", 2, foldargs)) return 1;
+    if (usage_asked()) {
+        // The toolkit lists the arguments when "-" is the only one.
+        Nlm_GetArgv()[1] = dash;
+        Nlm_GetArgs("frame link", 2, foldargs);
+        return 0;
+    }
+    // A refused command line is shown on the screen (the toolkit posts the
+    // refusal as an error, below the level shown otherwise), without the
+    // beep and the wait for a key of a fatal post.
+    ErrSetMessageLevel(SEV_ERROR);
+    ErrClearOptFlags(EO_WAIT_KEY | EO_BEEP);
+    const bool accepted = Nlm_GetArgs("frame link", 2, foldargs);
+    ErrSetMessageLevel(SEV_FATAL);
+    ErrSetOptFlags(EO_WAIT_KEY | EO_BEEP);
+    if (!accepted) {
+        std::fputs("framelink -h lists the arguments\n", stderr);
+        return 1;
+    }
 
     const char *base = foldargs[0].strvalue != nullptr ? foldargs[0].strvalue : "";
     const long long nsteps = foldargs[1].intvalue;
@@ -150,26 +276,40 @@ Nlm_Int2 Nlm_Main(void)
     Nlm_StringCat(inname.data(), ".prt");
     Nlm_StringCpy(outname.data(), base);
     Nlm_StringCat(outname.data(), "_movie.prt");
+    partial_name = std::string(outname.data()) + ".part";
 
     char piece[kPiece];
     char tail[kPiece] = "";
-    Nlm_Int2 depth = 0;
+    int depth = 0;
 
     FILE *in = Nlm_FileOpen(inname.data(), "r");
     if (in == nullptr) {
         ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s", inname.data());
         return 1;
     }
-    FILE *out = Nlm_FileOpen(outname.data(), "w");
+    // The movie is written beside its final name and moved there when it is
+    // complete, so that a failed run leaves an earlier movie as it was.  An
+    // existing movie name that leads to the base file is refused here, one
+    // that leads to a step file when that step is opened.
+    if (is_folder(outname.data())) {
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s", outname.data());
+        return 1;
+    }
+    if (plon::same_file(outname.data(), inname.data())) {
+        ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",
+                  outname.data(), inname.data());
+        return 1;
+    }
+    FILE *out = open_partial();
     if (out == nullptr) {
         ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s", outname.data());
-        Nlm_FileClose(in);
         return 1;
     }
 
     // Header of the base file, up to and including the line "model {".
     for (;;) {
         if (!next_piece(piece, in, inname.data())) {
+            report_partial(out);
             ErrPostEx(SEV_FATAL, 1, 1, "No models in input file");
             return 1;
         }
@@ -180,20 +320,27 @@ Nlm_Int2 Nlm_Main(void)
     // The base file's first model element, closed by " ," whatever followed
     // its closing brace; that rest of the line is kept for the end of the
     // inserted elements.
-    if (!next_piece(piece, in, inname.data())) {
-        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
-                  inname.data());
+    if (!opening_piece(piece, in, inname.data(), out)) {
+        report_partial(out);
+        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model", inname.data());
         return 1;
     }
     Nlm_FilePuts(piece, out);
     depth = 1;
     while (depth > 0) {
         if (!next_piece(piece, in, inname.data())) {
+            report_partial(out);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
                       inname.data());
             return 1;
         }
-        const char *end = close_of_element(piece, depth);
+        bool too_deep = false;
+        const char *end = close_of_element(piece, depth, too_deep);
+        if (too_deep) {
+            report_partial(out);
+            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", inname.data());
+            return 1;
+        }
         if (end != nullptr) {
             Nlm_StringCpy(tail, end);
             put_prefix(piece, static_cast<size_t>(end - piece), out);
@@ -208,20 +355,29 @@ Nlm_Int2 Nlm_Main(void)
         std::snprintf(stepname.data(), stepname.size(), "%s_%lld.prt", base, k);
         FILE *step = Nlm_FileOpen(stepname.data(), "r");
         if (step == nullptr) {
+            report_partial(out);
             ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s",
                       stepname.data());
+            return 1;
+        }
+        if (plon::same_file(outname.data(), stepname.data())) {
+            report_partial(out);
+            ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",
+                      outname.data(), stepname.data());
             return 1;
         }
 
         for (;;) {
             if (!next_piece(piece, step, stepname.data())) {
+                report_partial(out);
                 ErrPostEx(SEV_FATAL, 1, 1, "No models in input file");
                 return 1;
             }
             if (word_then(piece, "model", '{')) break;
         }
 
-        if (!next_piece(piece, step, stepname.data())) {
+        if (!opening_piece(piece, step, stepname.data(), nullptr)) {
+            report_partial(out);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
                       stepname.data());
             return 1;
@@ -230,6 +386,7 @@ Nlm_Int2 Nlm_Main(void)
         depth = 1;
         while (depth > 0) {
             if (!next_piece(piece, step, stepname.data())) {
+                report_partial(out);
                 ErrPostEx(SEV_FATAL, 1, 1,
                           "Input file %s ends inside its first model",
                           stepname.data());
@@ -242,7 +399,13 @@ Nlm_Int2 Nlm_Main(void)
                 std::fprintf(out, "%lld ,\n", k + 4);
                 continue;
             }
-            const char *end = close_of_element(piece, depth);
+            bool too_deep = false;
+            const char *end = close_of_element(piece, depth, too_deep);
+            if (too_deep) {
+                report_partial(out);
+                ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", stepname.data());
+                return 1;
+            }
             if (end != nullptr) {
                 put_prefix(piece, static_cast<size_t>(end - piece), out);
                 if (k < nsteps) Nlm_FilePuts(" ,\n", out);
@@ -257,15 +420,16 @@ Nlm_Int2 Nlm_Main(void)
     // base file.
     Nlm_FilePuts(tail, out);
     while (next_piece(piece, in, inname.data())) Nlm_FilePuts(piece, out);
-    if (std::ferror(in)) return 1;
     Nlm_FileClose(in);
 
-    // A movie that did not reach the disk whole is a failure.
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s",
-                  outname.data());
+    // A movie that did not reach the disk whole is a failure; a whole one
+    // takes the movie's name.
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    if (!written || std::fclose(out) != 0 ||
+        std::rename(partial_name.c_str(), outname.data()) != 0) {
+        report_partial(nullptr);
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s", outname.data());
         return 1;
     }
-    Nlm_FileClose(out);
     return 0;
 }

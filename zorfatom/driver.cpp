@@ -4,9 +4,12 @@
 #include "driver.h"
 
 #include <chrono>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "case_steps.h"
+#include "libplon/same_file.h"
 #include "dispatcher.h"
 #include "text.h"
 #include "writers.h"
@@ -34,6 +37,18 @@ void tulanm(Context& ctx, const Settings& settings) {
     tulan(ctx);
 }
 
+void openOutput(Context& ctx, int unit, const std::string& name, fortio::Form form) {
+    const std::vector<std::string> inputs = {ctx.genfiles.datafile,
+                                             trimBlanks(ctx.genfiles.strfile)};
+    if (const std::string* input = plon::input_behind(name, inputs)) {
+        for (int u : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            ctx.units.print(u, "(' ***ERROR: Output file ',A,' is the same file as input file ',A)",
+                            name, *input);
+        throw Stop{1};
+    }
+    ctx.units.open(unit, name, fortio::Status::Replace, form);
+}
+
 void datafilename(Context& ctx) {
     const int IMODE = ctx.settings.modezorfa.IMODE;
     const char* name = nullptr;
@@ -54,8 +69,7 @@ void datafilename(Context& ctx) {
         // "summary.txt" is rewritten from its start by a run with cases; a
         // run without cases creates it when absent and leaves it unchanged
         // otherwise, so an existing file is opened when the first case starts.
-        if (!fileExists("summary.txt"))
-            ctx.units.open(kSummary, "summary.txt", fortio::Status::Replace);
+        if (!fileExists("summary.txt")) openOutput(ctx, kSummary, "summary.txt");
     }
 }
 
@@ -80,7 +94,7 @@ void initfiles(Context& ctx) {
     g.vmtfile = stem + ".vmt";
 
     if (s.modepub == 1) {
-        u.open(kLog, logname, fortio::Status::Replace);
+        openOutput(ctx, kLog, logname);
     } else if (!u.isOpen(kLog)) {
         u.open(kLog, "", fortio::Status::Scratch);
     }
@@ -110,7 +124,7 @@ void initfiles(Context& ctx) {
         u.print(unit, "(' Input file: ',A30,/,' Main results file: ',A30)", g.strfile,
                 fixedText(g.resfile, 30));
 
-    u.open(kResults, g.resfile, fortio::Status::Replace);
+    openOutput(ctx, kResults, g.resfile);
 }
 
 std::string bannerName(int IMODE, int IND) {
@@ -255,8 +269,7 @@ void tulan(Context& ctx) {
     for (;;) {
         const Dobsumfacs saved = ctx.settings.dobsumfacs;
         initfiles(ctx);
-        if (IMODE != 25 && !u.isOpen(kSummary))
-            u.open(kSummary, "summary.txt", fortio::Status::Replace);
+        if (IMODE != 25 && !u.isOpen(kSummary)) openOutput(ctx, kSummary, "summary.txt");
         header(ctx);
         ctx.coords.NMAX = s.modezorfa.IND == 3 ? kNmaxDoubleSum : kNmaxDirect;
 

@@ -36,6 +36,14 @@ void physdata_2(Context& ctx);
 // Closes the case's files.
 void closefiles(Context& ctx, int option);
 
+// Opens an output of the case or the run (created or rewritten) on `unit`.
+// An output name that leads to one of the run's inputs (the data file, the
+// case's structural file) through a link is refused before anything is
+// written: the message names both files, on the screen and in the log, and
+// the run stops (Stop{1}).
+void openOutput(Context& ctx, int unit, const std::string& name,
+                fortio::Form form = fortio::Form::Formatted);
+
 // Reports a failed hydrodynamic calculation on the screen, in the log and
 // in the results file.
 void reportFailedCase(Context& ctx);

@@ -2,6 +2,8 @@
 
 #include "writers.h"
 
+#include "driver.h"
+
 #include "text.h"
 
 namespace zorfatom {
@@ -219,7 +221,7 @@ void writeother(Context& ctx) {
         line << static_cast<float>(sc.NDIST) << sc.DMAX;
         if (sc.NDIST > 0) line.add(fortio::items(sc.PR.data(), static_cast<std::size_t>(sc.NDIST)));
     }
-    if (!u.isOpen(kSummary)) u.open(kSummary, "summary.txt", fortio::Status::Replace);
+    if (!u.isOpen(kSummary)) openOutput(ctx, kSummary, "summary.txt");
     if (ctx.unconverged > 0) {
         // The mark follows the numbers, which keep their columns.
         std::string text = fortio::Format::get("(A10,250(1P,E10.2))").write(line);
@@ -231,7 +233,7 @@ void writeother(Context& ctx) {
 
     // The file for VEMTAK.
     const std::string& vmt = ctx.genfiles.vmtfile;
-    u.open(kVemtak, vmt, fortio::Status::Replace, fortio::Form::Unformatted);
+    openOutput(ctx, kVemtak, vmt, fortio::Form::Unformatted);
     u.print(kLog,
             "(' Writing file for VEMTAK program:',A30,/,"
             "'    (Rot. dif. tensor from last call to ZORFA)')",

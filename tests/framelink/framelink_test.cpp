@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +74,8 @@ struct Outcome {
 // Runs the program with the given arguments in the scratch's working folder,
 // standard input from /dev/null.  A run that does not end within a minute is
 // killed and counts as a failure.
-Outcome run_framelink(const Scratch &s, const std::vector<std::string> &args)
+Outcome run_framelink(const Scratch &s, const std::vector<std::string> &args,
+                      rlim_t file_limit = 0)
 {
     std::vector<char *> argv;
     std::string prog = kProgram;
@@ -94,6 +96,12 @@ Outcome run_framelink(const Scratch &s, const std::vector<std::string> &args)
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(126);
+        if (file_limit > 0) {
+            // Writes beyond the limit fail (EFBIG) as on a full device.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{file_limit, file_limit};
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -154,10 +162,12 @@ void expect_fatal(const Outcome &r, const fs::path &run, const std::string &mess
 void expect_files(const std::map<std::string, std::string> &before, const fs::path &run,
                   const char *expected, bool failed)
 {
+    // A failed run leaves what it wrote of the movie beside the movie's
+    // name, with ".part" added.
     auto want = before;
     if (expected != nullptr)
         for (const auto &e : fs::directory_iterator(kFixtures / expected))
-            want[e.path().filename().string()] = read_file(e.path());
+            want[e.path().filename().string() + (failed ? ".part" : "")] = read_file(e.path());
     auto got = snapshot(run);
     if (failed) {
         EXPECT_EQ(got.count("error.log"), 1u) << "no error.log";
@@ -180,7 +190,6 @@ void base_is_folder(const fs::path &run)
     fs::create_directory(run / "protein.prt");
 }
 void output_is_folder(const fs::path &run) { fs::create_directory(run / "protein_movie.prt"); }
-void output_is_full(const fs::path &run) { fs::create_symlink("/dev/full", run / "protein_movie.prt"); }
 
 struct Case {
     const char *name;
@@ -254,10 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"base_is_folder", {"defaults/in"}, {}, base_is_folder, 1,
              "Unable to read input file protein.prt", "empty_base/expected"},
         Case{"output_is_folder", {"defaults/in"}, {}, output_is_folder, 1,
-             "Unable to open output file protein_movie.prt", nullptr},
-        // A movie that cannot be written whole is a failure.
-        Case{"output_device_full", {"defaults/in"}, {}, output_is_full, 1,
-             "Unable to write output file protein_movie.prt", nullptr}),
+             "Unable to open output file protein_movie.prt", nullptr}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 // Command lines that the toolkit's argument parser refuses: status 1, no
@@ -285,6 +291,10 @@ TEST_P(Refused, NoFileTouched)
     expect_files(before, s.run(), nullptr, true);
     const std::string log = read_file(s.run() / "error.log");
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    // The refusal is shown on the screen too, with the way to the usage.
+    EXPECT_NE(r.err.find(c.logged), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("framelink -h lists the arguments"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,6 +308,175 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"steps_not_a_number", {"-n", "ten"}, "Number of steps to concatenate [ten]"},
         Refusal{"unknown_option", {"-x"}, "Invalid argument: -x"}),
     [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+// The usage listing, asked for: the toolkit's table of arguments, status 0,
+// no file touched.
+TEST(Framelink, UsageListing)
+{
+    for (const char *word : {"-h", "--help", "-"}) {
+        Scratch s;
+        const Outcome r = run_framelink(s, {word});
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_NE(r.out.find("frame link   arguments:"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("-n  Number of steps to concatenate [Integer]  Optional"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(snapshot(s.run()).empty());
+    }
+}
+
+// A movie name that leads to an input (symbolic or hard link): refused with
+// both names, every input unchanged.
+TEST(Framelink, MovieLinkedToAnInputIsRefused)
+{
+    for (const char *input : {"protein.prt", "protein_1.prt", "protein_10.prt"}) {
+        for (bool hard : {false, true}) {
+            Scratch s;
+            copy_inputs({"defaults/in"}, s.run());
+            const auto before = snapshot(s.run());
+            if (hard)
+                fs::create_hard_link(s.run() / input, s.run() / "protein_movie.prt");
+            else
+                fs::create_symlink(input, s.run() / "protein_movie.prt");
+
+            const Outcome r = run_framelink(s, {});
+
+            const std::string what = std::string(hard ? "hard" : "symbolic") + " link to " + input;
+            EXPECT_EQ(r.status, 1) << what;
+            expect_fatal(r, s.run(),
+                         std::string("Output file protein_movie.prt is the same file as input file ") +
+                             input);
+            auto after = snapshot(s.run());
+            for (const auto &f : before) EXPECT_EQ(after[f.first], f.second) << what << ": " << f.first;
+        }
+    }
+}
+
+// A file or link left under the partial movie's name is replaced, never
+// written through.
+TEST(Framelink, PartialNameLinkedToAnInput)
+{
+    for (bool hard : {false, true}) {
+        Scratch s;
+        copy_inputs({"defaults/in"}, s.run());
+        const auto before = snapshot(s.run());
+        if (hard)
+            fs::create_hard_link(s.run() / "protein.prt", s.run() / "protein_movie.prt.part");
+        else
+            fs::create_symlink("protein_1.prt", s.run() / "protein_movie.prt.part");
+
+        const Outcome r = run_framelink(s, {});
+
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto after = snapshot(s.run());
+        for (const auto &f : before) EXPECT_EQ(after[f.first], f.second) << f.first;
+        EXPECT_EQ(after["protein_movie.prt"],
+                  read_file(kFixtures / "defaults/expected/protein_movie.prt"));
+        EXPECT_EQ(after.count("protein_movie.prt.part"), 0u);
+    }
+}
+
+// A failed run leaves an earlier movie as it was and says where its own
+// partial output is.
+TEST(Framelink, EarlierMovieKeptAfterAFailedRun)
+{
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    const std::string earlier = "Biostruc ::= { an earlier movie }\n";
+    std::ofstream(s.run() / "protein_movie.prt", std::ios::binary) << earlier;
+
+    const Outcome r = run_framelink(s, {"-n", "11"});   // there are 10 steps
+
+    EXPECT_EQ(r.status, 1);
+    expect_fatal(r, s.run(), "Unable to open input file protein_11.prt");
+    EXPECT_NE(r.err.find("the partial output is in protein_movie.prt.part"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(s.run() / "protein_movie.prt"), earlier);
+    // The partial output: the complete ten-step movie up to its last
+    // element, which is still closed by " ," awaiting the next step.
+    const std::string whole = read_file(kFixtures / "defaults/expected/protein_movie.prt");
+    const std::string part = read_file(s.run() / "protein_movie.prt.part");
+    EXPECT_GT(part.size(), whole.size() / 2);
+    EXPECT_EQ(part.substr(0, part.size() - 3), whole.substr(0, part.size() - 3));
+
+    // The next complete run replaces both.
+    const Outcome ok = run_framelink(s, {});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(read_file(s.run() / "protein_movie.prt"), whole);
+    EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt.part"));
+}
+
+// A movie that cannot be written whole (here: beyond a file-size limit, as
+// on a full device) is a failure; no movie takes the name.
+TEST(Framelink, MovieThatCannotBeWrittenIsAFailure)
+{
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    const Outcome r = run_framelink(s, {}, 1000);   // the movie has 1254 bytes
+    EXPECT_EQ(r.status, 1);
+    expect_fatal(r, s.run(), "Unable to write output file protein_movie.prt");
+    EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt"));
+}
+
+// Inputs that used to give a wrong movie with status 0.
+TEST(Framelink, BrokenInputsAreRefused)
+{
+    const std::string base = read_file(kFixtures / "defaults/in/protein.prt");
+    const std::string step = read_file(kFixtures / "defaults/in/protein_1.prt");
+    auto after_model_line = [](const std::string &text, const std::string &insert) {
+        const size_t at = text.find("model {\n");
+        return text.substr(0, at + 8) + insert + text.substr(at + 8);
+    };
+    const std::string deep = std::string(40000, '{') + "\n" + std::string(40000, '}') + "\n";
+    std::string nul_base = base;
+    nul_base.insert(nul_base.find("descr"), std::string(1, '\0'));
+    const struct {
+        const char *name;
+        std::string file;      // replaced input
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"40000 nested braces in a step", "protein_1.prt", after_model_line(step, "  {\n" + deep),
+         "Input file protein_1.prt nests too deeply"},
+        {"40000 nested braces in the base", "protein.prt", after_model_line(base, "  {\n" + deep),
+         "Input file protein.prt nests too deeply"},
+        {"NUL byte in the base", "protein.prt", nul_base,
+         "Input file protein.prt is not a text file: it holds a NUL byte"},
+        {"NUL byte in a step element", "protein_3.prt",
+         after_model_line(step, std::string("  {\n   id 4 ,\0  }\n", 18)),
+         "Input file protein_3.prt is not a text file: it holds a NUL byte"},
+    };
+    for (const auto &c : cases) {
+        Scratch s;
+        copy_inputs({"defaults/in"}, s.run());
+        std::ofstream(s.run() / c.file, std::ios::binary) << c.text;
+        const Outcome r = run_framelink(s, {});
+        EXPECT_EQ(r.status, 1) << c.name;
+        expect_fatal(r, s.run(), c.message);
+        EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt")) << c.name;
+    }
+}
+
+// A blank line between "model {" and the element's opening line: the
+// element is still the next piece with a word, and the steps go inside the
+// model list.
+TEST(Framelink, BlankLineAfterModelLine)
+{
+    Scratch s;
+    copy_inputs({"one_step/in"}, s.run());
+    for (const char *name : {"protein.prt", "protein_1.prt"}) {
+        std::string text = read_file(s.run() / name);
+        text.insert(text.find("model {\n") + 8, "\n  \t\n");
+        std::ofstream(s.run() / name, std::ios::binary) << text;
+    }
+    const Outcome r = run_framelink(s, {"-n", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The base file's blank lines are copied; the step's are not.
+    std::string want = read_file(kFixtures / "one_step/expected/protein_movie.prt");
+    want.insert(want.find("model {\n") + 8, "\n  \t\n");
+    EXPECT_EQ(read_file(s.run() / "protein_movie.prt"), want);
+}
 
 // A base name that leaves room for the input file's name but not for the
 // output file's within the system's 4095-character limit: the base file is

@@ -1,5 +1,6 @@
-// Settings from the command line: the defaults, each option's field, the
-// refused values, and runs of the program in the bead-model mode.
+// The program as a user runs it: settings from the command line (the
+// defaults, each option's field, the refused values), runs in the
+// bead-model mode, and outputs that lead to inputs through links.
 
 #include "options.h"
 
@@ -232,6 +233,47 @@ TEST(Program, UsageOnHelp) {
         EXPECT_EQ(r.err, "");
     }
     EXPECT_TRUE(f.names().empty());
+}
+
+// An output that is one of the run's inputs under another name (a symbolic
+// or hard link) is refused before it is written; the input is unchanged.
+TEST(Program, OutputsNeverReplaceInputs) {
+    const struct {
+        const char* output;
+        const char* input;
+        bool hard;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"summary.txt", "zorfa.dat", false, {}},
+        {"summary.txt", "zorfa.dat", true, {}},
+        {"fivea.res", "five.bea", false, {}},
+        {"fivea.res", "five.bea", true, {}},
+        {"fivea.res", "zorfa.dat", true, {}},
+        {"fivea.vmt", "five.bea", false, {}},
+        {"fivea.vmt", "zorfa.dat", true, {}},
+        {"fivea.log", "five.bea", true, {"--internal"}},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) f.copy(name);
+        const std::string in = f.path() + "/" + c.input, out = f.path() + "/" + c.output;
+        const std::string before = programRunRead(in);
+        if (c.hard)
+            fs::create_hard_link(in, out);
+        else
+            fs::create_symlink(c.input, out);
+        std::vector<std::string> args = {"--mode", "beads"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = zorfatomIn(f, args);
+        const std::string what = std::string(c.output) + (c.hard ? " hard" : " symbolic") +
+                                 " link to " + c.input;
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_NE(r.out.find(" ***ERROR: Output file " + std::string(c.output) +
+                             " is the same file as input file " + c.input),
+                  std::string::npos)
+            << what << "\n" << r.out;
+        EXPECT_EQ(programRunRead(in), before) << what;
+    }
 }
 
 }  // namespace
