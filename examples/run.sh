@@ -43,7 +43,7 @@ show "$out/beads/tetramer.res" "$out/beads/summary.txt"
 echo
 cp "$here/1ubq.pdb" "$here/zorfatom.dat" "$out/atoms/"
 run "zorfatom" "$out/atoms" "$build/zorfatom/zorfatom"
-show "$out/atoms/ubq.res" "$out/atoms/summary.txt"
+show "$out/atoms/ubq.res" "$out/atoms/ubq_ca.res" "$out/atoms/summary.txt"
 
 echo
 cp "$here/framelink/protein.prt" "$here/framelink/protein_1.prt" "$out/framelink/"

@@ -645,6 +645,27 @@ TEST(AtomModeRun, SeveralCasesWriteTheirFilesAndExtrapolateThroughTheirPoints) {
     EXPECT_FLOAT_EQ(e.SIGMA[1], 2.0f);
 }
 
+TEST(AtomModeRun, SurfaceOfTheSmallestShellGivesTheRotationalFactor) {
+    // Double sum with a derived rotational factor: the last shell's surface
+    // measure sets it before the shell loop (whose double-sum treatment is
+    // not part of this version and stops the run).
+    WorkDir dir;
+    copyPdb("bpti_2ptc.pdb");
+    writeFile("zorfatom.dat", atomCase("B", "b", "bpti_2ptc.pdb", "3.0", "2\n1.5\n2.0", "-1.", "-1.") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modepub = 1;
+    ctx->settings.modezorfa.IND = 3;
+    ctx->settings.dobsumfacs.FACTORR = -1.0f;
+    EXPECT_EQ(runAtomMode(*ctx), 1);
+    const std::string screen = readFile("screen.txt");
+    EXPECT_NE(screen.find(" Data for shell with smallest sigma:   1.50"), std::string::npos) << screen;
+    const float q = ctx->settings.dobsumfacs.FACTORR;
+    EXPECT_GT(q, 0.782f);   // 0.06363 (Neff-Nfill ratio) + 0.782
+    char line[80];
+    std::snprintf(line, sizeof line, "     Factor Q for correction of DSA rotational results: %6.3f", q);
+    EXPECT_NE(screen.find(line), std::string::npos) << screen;
+}
+
 struct BadAtomCase {
     const char* name;
     std::string data;

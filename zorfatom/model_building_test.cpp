@@ -50,7 +50,7 @@ struct Quiet {
         std::remove(screen.c_str());
     }
     std::string screenText() {
-        ctx.units.stream(kScreen) && std::fflush(ctx.units.stream(kScreen));
+        if (std::FILE* f = ctx.units.stream(kScreen)) std::fflush(f);
         std::ifstream in(screen);
         std::ostringstream s;
         s << in.rdbuf();
@@ -223,6 +223,20 @@ TEST(Sequence, ChainOverTwoRecordsAndAnUnknownCode) {
     EXPECT_NEAR(seq.vbar, 0.645907f, 2e-6f);
     EXPECT_NE(q.screenText().find(" Aminoacid number  20 in chain B  code:XYZ NOT IDENTIFIED"),
               std::string::npos);
+}
+
+TEST(Sequence, ResidueCountThatIsNotANumberIsAClearInputFailure) {
+    Quiet q;
+    q.openPdb("SEQRES   1 A  1x9  LYS VAL PHE                                              \n");
+    Sequence seq;
+    try {
+        mwvbar(q.ctx, kPdbFile, kLog, "seq.pdb", kResidueCapacity, seq);
+        FAIL() << "a residue count that is not a number was taken";
+    } catch (const fortio::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("line 1: the residue count of a SEQRES record (columns 15-17) '1x9'"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 struct Fallback {
