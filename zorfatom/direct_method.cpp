@@ -374,30 +374,14 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
            float* X, const float* e, std::size_t capacity, float* ap) {
     fortio::Units& u = ctx.units;
     if (N < 1 || N > nmx) throw std::length_error("trv_d: bead count outside the table");
-    const float* x = X;
-    const float* y = X + nmx;
-    const float* z = X + 2 * static_cast<std::size_t>(nmx);
-
     if (IP != 0) {
         u.print(kScreen,
                 "(/,/,' SUBROUTINE TRV HAS ENTERED',/,' VALUES OF THE CONTROL PARAMETERS',/,"
                 "'  IND   IP',/,2I5)",
                 IND, IP);
-        u.print(kScreen, "(/,' CARTESIAN COORDINATES AND RADII OF THE ELEMENTS')");
-        for (int i = 1; i <= N; ++i)
-            u.print(kScreen, "(I4,4F13.4)", i, x[i - 1], y[i - 1], z[i - 1], e[i - 1]);
+        printBeads_d(ctx, nmx, N, X, e);
     }
-
-    // A bead needs a positive radius and a position; without them the
-    // mobilities have no value.
-    for (int i = 1; i <= N; ++i) {
-        if (!(e[i - 1] > 0.0f) || !std::isfinite(e[i - 1]) || !std::isfinite(x[i - 1]) ||
-            !std::isfinite(y[i - 1]) || !std::isfinite(z[i - 1])) {
-            u.print(kScreen, "(' ***ERROR: Bead',I6,' has no valid position or radius')", i);
-            ctx.failure = "bead " + std::to_string(i) + " has no valid position or radius";
-            return false;
-        }
-    }
+    if (!validBeads_d(ctx, nmx, N, X, e)) return false;
 
     cenrad_d(ctx, IVOLG, IP, nmx, N, X, e);
 
@@ -475,6 +459,32 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
         ctx.failure = "the viscosity centre has no solution";
     }
     return ok;
+}
+
+// ---------------------------------------------------- bead checks and trace
+
+void printBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e) {
+    const float* x = X;
+    const float* y = X + nmx;
+    const float* z = X + 2 * static_cast<std::size_t>(nmx);
+    ctx.units.print(kScreen, "(/,' CARTESIAN COORDINATES AND RADII OF THE ELEMENTS')");
+    for (int i = 1; i <= N; ++i)
+        ctx.units.print(kScreen, "(I4,4F13.4)", i, x[i - 1], y[i - 1], z[i - 1], e[i - 1]);
+}
+
+bool validBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e) {
+    const float* x = X;
+    const float* y = X + nmx;
+    const float* z = X + 2 * static_cast<std::size_t>(nmx);
+    for (int i = 1; i <= N; ++i) {
+        if (!(e[i - 1] > 0.0f) || !std::isfinite(e[i - 1]) || !std::isfinite(x[i - 1]) ||
+            !std::isfinite(y[i - 1]) || !std::isfinite(z[i - 1])) {
+            ctx.units.print(kScreen, "(' ***ERROR: Bead',I6,' has no valid position or radius')", i);
+            ctx.failure = "bead " + std::to_string(i) + " has no valid position or radius";
+            return false;
+        }
+    }
+    return true;
 }
 
 // --------------------------------------------------------------- cenrad_d

@@ -29,6 +29,15 @@ namespace zorfatom {
 bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int nmx, int N,
            float* X, const float* e, std::size_t capacity, float* packed);
 
+// The trace list of the beads: a heading and one line per bead (index,
+// x, y, z, radius) on the screen.
+void printBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e);
+
+// True when every bead has a finite position and a positive finite radius;
+// otherwise the first bead without them is named on the screen and in
+// ctx.failure.  Without them the mobilities have no value.
+bool validBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e);
+
 // Volume-weighted centre, radius of gyration and volume into `other`.
 void cenrad_d(Context& ctx, int IVOLG, int IP, int nmx, int N, const float* X, const float* e);
 

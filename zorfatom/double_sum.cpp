@@ -141,19 +141,9 @@ bool approx(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IP, int nmx, int 
     const float* z = X + 2 * static_cast<std::size_t>(nmx);
     if (IP != 0) {
         u.print(kScreen, "(/,/,' SUBROUTINE APPROX')");
-        u.print(kScreen, "(/,' CARTESIAN COORDINATES AND RADII OF THE ELEMENTS')");
-        for (int i = 1; i <= N; ++i)
-            u.print(kScreen, "(I4,4F13.4)", i, x[i - 1], y[i - 1], z[i - 1], e[i - 1]);
+        printBeads_d(ctx, nmx, N, X, e);
     }
-    // A bead needs a positive radius and a position.
-    for (int i = 1; i <= N; ++i) {
-        if (!(e[i - 1] > 0.0f) || !std::isfinite(e[i - 1]) || !std::isfinite(x[i - 1]) ||
-            !std::isfinite(y[i - 1]) || !std::isfinite(z[i - 1])) {
-            u.print(kScreen, "(' ***ERROR: Bead',I6,' has no valid position or radius')", i);
-            ctx.failure = "bead " + std::to_string(i) + " has no valid position or radius";
-            return false;
-        }
-    }
+    if (!validBeads_d(ctx, nmx, N, X, e)) return false;
 
     // Approximate hydrodynamic centre (weights e), volume-weighted centre
     // (weights e^3) and volume.

@@ -186,27 +186,14 @@ bool trv_d_it(Context& ctx, int IND, int nmx, int N, const float* X, const float
     const int IVOLG = s.ivolcorr.IVOLG;
     const int IVOLR = s.ivolcorr.IVOLR;
     const int IP = s.ivolcorr.IP;
-    const float* x = X;
-    const float* y = X + nmx;
-    const float* z = X + 2 * static_cast<std::size_t>(nmx);
-
     if (IP != 0) {
         u.print(kScreen,
                 "(/,/,' SUBROUTINE TRV_D_IT HAS ENTERED',/,' VALUES OF THE CONTROL PARAMETERS',/,"
                 "'  IND   IP',/,2I5)",
                 IND, IP);
-        u.print(kScreen, "(/,' CARTESIAN COORDINATES AND RADII OF THE ELEMENTS')");
-        for (int i = 1; i <= N; ++i)
-            u.print(kScreen, "(I4,4F13.4)", i, x[i - 1], y[i - 1], z[i - 1], e[i - 1]);
+        printBeads_d(ctx, nmx, N, X, e);
     }
-    for (int i = 1; i <= N; ++i) {
-        if (!(e[i - 1] > 0.0f) || !std::isfinite(e[i - 1]) || !std::isfinite(x[i - 1]) ||
-            !std::isfinite(y[i - 1]) || !std::isfinite(z[i - 1])) {
-            u.print(kScreen, "(' ***ERROR: Bead',I6,' has no valid position or radius')", i);
-            ctx.failure = "bead " + std::to_string(i) + " has no valid position or radius";
-            return false;
-        }
-    }
+    if (!validBeads_d(ctx, nmx, N, X, e)) return false;
 
     cenrad_d(ctx, IVOLG, IP, nmx, N, X, e);
     auto& tv = ctx.travis.v;
