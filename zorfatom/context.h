@@ -288,6 +288,11 @@ constexpr int kForceRows = 3 * kCoordsLength;
 struct For {
     int flag = 0;
     std::vector<float> FORCES;   // kForceRows x 6, allocated on first use
+    // Working sums of the Gauss-Seidel sweeps that the next block of the
+    // same calculation continues from (valid while the table holds the
+    // vectors they belong to).
+    std::vector<float> sums;
+    bool sumsValid = false;
     float* column(int motion) {   // motion 1..6
         if (FORCES.empty()) FORCES.assign(static_cast<std::size_t>(kForceRows) * 6, 0.0f);
         return FORCES.data() + static_cast<std::size_t>(kForceRows) * (motion - 1);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "direct_method.h"
+#include "driver.h"
 #include "supermatrix.h"
 
 namespace zorfatom {
@@ -31,18 +32,24 @@ namespace {
 // (k > j) sit in later columns.  So each sweep keeps, for every row, the
 // sum q_i = sum_{k > i} A(i,k) x_k of the values not yet updated; column j
 // first gives the dot product with the new values x_0..x_{j-1}, then, once
-// x_j is new, adds its terms to the sums of the next sweep.
+// x_j is new, adds its terms to the sums of the next sweep.  With
+// `sumsGiven` q already holds the sums of the start vector (those the
+// previous sweeps of the same x left); at the end q holds the sums of the
+// result.
 template <class V>
 inline __attribute__((always_inline)) void sweepPacked(const float* __restrict ap, int n,
                                                        const V* __restrict b, V* __restrict x,
-                                                       V* q, V* qn, int sweeps) {
+                                                       V* q, V* qn, int sweeps, bool sumsGiven) {
     const V zero = V{} * 0.0f;
-    std::fill(q, q + n, zero);
-    for (int j = 1; j < n; ++j) {
-        const float* __restrict col = ap + packedColumn(j);
-        const V xj = x[j];
-        V* __restrict qq = q;
-        for (int i = 0; i < j; ++i) qq[i] += col[i] * xj;
+    V* const sums = q;
+    if (!sumsGiven) {
+        std::fill(q, q + n, zero);
+        for (int j = 1; j < n; ++j) {
+            const float* __restrict col = ap + packedColumn(j);
+            const V xj = x[j];
+            V* __restrict qq = q;
+            for (int i = 0; i < j; ++i) qq[i] += col[i] * xj;
+        }
     }
     for (int s = 0; s < sweeps; ++s) {
         std::fill(qn, qn + n, zero);
@@ -63,6 +70,7 @@ inline __attribute__((always_inline)) void sweepPacked(const float* __restrict a
         }
         std::swap(q, qn);
     }
+    if (q != sums) std::copy(q, q + n, sums);
 }
 
 // Six motions in slots of eight (two empty) of one vector per row.
@@ -94,8 +102,9 @@ private:
 // vectors (a row's eight slots in one register), chosen at start-up.
 __attribute__((target_clones("avx2", "default"))) void sweepMotions(const float* ap, int n,
                                                                    const Slots* b, Slots* x,
-                                                                   Slots* q, Slots* qn, int sweeps) {
-    sweepPacked<Slots>(ap, n, b, x, q, qn, sweeps);
+                                                                   Slots* q, Slots* qn, int sweeps,
+                                                                   bool sumsGiven) {
+    sweepPacked<Slots>(ap, n, b, x, q, qn, sweeps, sumsGiven);
 }
 
 // The right-hand side of motion m (0-2 translation along axis m, 3-5
@@ -119,7 +128,7 @@ void gausseidel(const float* packed, const float* b, float* x, std::size_t capac
     if (n < 0 || packedSize(n) > static_cast<std::int64_t>(capacity))
         throw std::length_error("gausseidel: the matrix does not fit its storage");
     std::vector<float> q(static_cast<std::size_t>(n)), qn(static_cast<std::size_t>(n));
-    sweepPacked<float>(packed, n, b, x, q.data(), qn.data(), sweeps);
+    sweepPacked<float>(packed, n, b, x, q.data(), qn.data(), sweeps, false);
 }
 
 bool syssol(Context& ctx, const float* ap, std::size_t capacity, const float* X, int nmx, int N,
@@ -146,7 +155,19 @@ bool syssol(Context& ctx, const float* ap, std::size_t capacity, const float* X,
             }
         }
     }
-    if (iter.sweeps != 0) sweepMotions(ap, n, b.data(), sol.data(), q.data(), qn.data(), iter.sweeps);
+    // A later block starts from the vectors the previous one left: the sums
+    // of their terms above the diagonal are those it ended with.
+    For& fr = ctx.forces;
+    const std::size_t slots = static_cast<std::size_t>(n) * kSlots;
+    const bool sumsGiven = ncall > 1 && fr.sumsValid && fr.sums.size() == slots;
+    if (sumsGiven) std::memcpy(static_cast<void*>(q.data()), fr.sums.data(), slots * sizeof(float));
+    fr.sumsValid = false;
+    if (iter.sweeps != 0) {
+        sweepMotions(ap, n, b.data(), sol.data(), q.data(), qn.data(), iter.sweeps, sumsGiven);
+        fr.sums.resize(slots);
+        std::memcpy(fr.sums.data(), static_cast<const void*>(q.data()), slots * sizeof(float));
+        fr.sumsValid = F == fr.FORCES.data();
+    }
 
     // Forces back into the table; friction sums at the origin: total force
     // and torque of each translation, torque of each rotation.
@@ -195,6 +216,7 @@ bool trv_d_it(Context& ctx, int IND, int nmx, int N, const float* X, const float
     }
     if (!validBeads_d(ctx, nmx, N, X, e)) return false;
 
+    ctx.forces.sumsValid = false;
     cenrad_d(ctx, IVOLG, IP, nmx, N, X, e);
     auto& tv = ctx.travis.v;
     for (int k = 5; k < 10; ++k) tv[k] = 0.0f;   // no viscosity from this method
@@ -225,7 +247,7 @@ bool trv_d_it(Context& ctx, int IND, int nmx, int N, const float* X, const float
                 rv[12], rv[13], rv[14]);
     };
     if (s.modepub == 1 && !u.isOpen(kIterationTable))
-        u.open(kIterationTable, kIterationTableFile, fortio::Status::Replace);
+        openOutput(ctx, kIterationTable, kIterationTableFile);
 
     float previous[7] = {};
     bool converged = false;
