@@ -309,6 +309,46 @@ struct Shellcoords {
     std::array<ShellModel, kMaxSigmas> shell;
 };
 
+// ------------------------------------ double-sum and iterative treatments
+
+// Rows of the force table of the iterative method: three per bead of the
+// coordinate arrays.
+constexpr int kForceRows = 3 * kCoordsLength;
+
+// Force estimates of the iterative method: for each of the six unit rigid
+// motions (translations along x, y, z, then rotations about x, y, z through
+// the coordinate origin) the force on every bead coordinate, row
+// 3(i-1)+k for coordinate k of bead i, column by column (leading dimension
+// kForceRows).  `flag` 1: the table holds usable estimates.
+struct For {
+    int flag = 0;
+    std::vector<float> FORCES;   // kForceRows x 6, allocated on first use
+    // Working sums of the Gauss-Seidel sweeps that the next block of the
+    // same calculation continues from (valid while the table holds the
+    // vectors they belong to).
+    std::vector<float> sums;
+    bool sumsValid = false;
+    float* column(int motion) {   // motion 1..6
+        if (FORCES.empty()) FORCES.assign(static_cast<std::size_t>(kForceRows) * 6, 0.0f);
+        return FORCES.data() + static_cast<std::size_t>(kForceRows) * (motion - 1);
+    }
+};
+
+// What the accelerated shell paths carry from one shell model to the next:
+// the correction factors that the first shell's exact calculation gives
+// the double sums, and the previous shell's beads and forces for the
+// iterative method's estimates.
+struct ShellCarry {
+    float CORRDT = 1.0f;
+    float CORRDR = 1.0f;
+    float CORRVI = 1.0f;
+    int prevN = 0;
+    float prevRadius = 0.0f;          // radius of bead 1 of the previous shell
+    std::vector<float> prevXYZ;       // x, y, z of each bead, bead by bead
+    std::vector<float> prevForces;    // 3*prevN rows by 6 motions, column by column
+    std::vector<int> nearest;         // per new bead, its closest previous bead
+};
+
 // ----------------------------------------------------------- context
 
 struct Context {
@@ -354,6 +394,12 @@ struct Context {
     // place) for the file for VEMTAK.
     std::array<float, 9> drr_last{};
     float L_last = 0.0f;
+
+    For forces;
+    ShellCarry carry;
+    // Iterative calculations of the current case that reached their block
+    // limit without converging: their results are marked as not converged.
+    int unconverged = 0;
 
     // Failure of the case's hydrodynamic calculation: no results are written
     // for it.  `failure` says why.

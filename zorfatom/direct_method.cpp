@@ -154,11 +154,8 @@ Coeffs rotation(int k, const double s[3]) {
     return c;
 }
 
-// The tail of the friction step: rotational correction, 6x6 friction
-// matrix and its inversion.
-// The correction adds to the rotational friction only, so it is the same
-// about any point; without the volume term it is 0.0001 times the trace of
-// the rotational friction about the coordinate origin (`originTrace`).
+}  // namespace
+
 bool frictionToDiffusion(Context& ctx, int IVOLR, const float fri[9], const float cou[9],
                          float frr[9], float originTrace, float dtt[9], float drt[9]) {
     const float add = IVOLR == 1 ? ctx.other.v[4] / 3.14159f : 0.0001f * originTrace;
@@ -186,6 +183,8 @@ bool frictionToDiffusion(Context& ctx, int IVOLR, const float fri[9], const floa
     }
     return kdet == 0;
 }
+
+namespace {
 
 // The viscosity centre from Sigma1 and t, relative to the point the
 // positions in t are measured from.  False when the 3x3 system is singular.
@@ -225,6 +224,15 @@ void intrinsicViscosity(Context& ctx, int IVOLV, int IP, float s1, float s2, flo
         ctx.units.print(kScreen, "(/,' INTRINSIC VISCOSITY',3X,1P,E10.3)", tv[5]);
         ctx.units.print(kScreen, "(/,' SCHERAGA-MANDELKERN PARAMETER',3X,1P,E15.4)", tv[6]);
     }
+}
+
+// The reference point of the fields: the volume-weighted centre of
+// `other`, which keeps the position fields small; the origin when the
+// centre has no value (bead volumes that underflow).
+void fieldReference(const Context& ctx, float c0[3]) {
+    for (int k = 0; k < 3; ++k) c0[k] = ctx.other.v[k];
+    if (!std::isfinite(c0[0]) || !std::isfinite(c0[1]) || !std::isfinite(c0[2]))
+        c0[0] = c0[1] = c0[2] = 0.0f;
 }
 
 // Outcome of the factorisation route.
@@ -366,30 +374,14 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
            float* X, const float* e, std::size_t capacity, float* ap) {
     fortio::Units& u = ctx.units;
     if (N < 1 || N > nmx) throw std::length_error("trv_d: bead count outside the table");
-    const float* x = X;
-    const float* y = X + nmx;
-    const float* z = X + 2 * static_cast<std::size_t>(nmx);
-
     if (IP != 0) {
         u.print(kScreen,
                 "(/,/,' SUBROUTINE TRV HAS ENTERED',/,' VALUES OF THE CONTROL PARAMETERS',/,"
                 "'  IND   IP',/,2I5)",
                 IND, IP);
-        u.print(kScreen, "(/,' CARTESIAN COORDINATES AND RADII OF THE ELEMENTS')");
-        for (int i = 1; i <= N; ++i)
-            u.print(kScreen, "(I4,4F13.4)", i, x[i - 1], y[i - 1], z[i - 1], e[i - 1]);
+        printBeads_d(ctx, nmx, N, X, e);
     }
-
-    // A bead needs a positive radius and a position; without them the
-    // mobilities have no value.
-    for (int i = 1; i <= N; ++i) {
-        if (!(e[i - 1] > 0.0f) || !std::isfinite(e[i - 1]) || !std::isfinite(x[i - 1]) ||
-            !std::isfinite(y[i - 1]) || !std::isfinite(z[i - 1])) {
-            u.print(kScreen, "(' ***ERROR: Bead',I6,' has no valid position or radius')", i);
-            ctx.failure = "bead " + std::to_string(i) + " has no valid position or radius";
-            return false;
-        }
-    }
+    if (!validBeads_d(ctx, nmx, N, X, e)) return false;
 
     cenrad_d(ctx, IVOLG, IP, nmx, N, X, e);
 
@@ -400,12 +392,8 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
     // of.  Without interaction the inverse is diagonal and is written out.
     const bool bySolve = IND != 9;
     Gram H;
-    // The reference point of the fields: the volume-weighted centre, which
-    // keeps the position fields small; the origin when the centre has no
-    // value (bead volumes that underflow).
-    float c0[3] = {ctx.other.v[0], ctx.other.v[1], ctx.other.v[2]};
-    if (!std::isfinite(c0[0]) || !std::isfinite(c0[1]) || !std::isfinite(c0[2]))
-        c0[0] = c0[1] = c0[2] = 0.0f;
+    float c0[3];
+    fieldReference(ctx, c0);
     if (!bySolve) {
         if (packedSize(n) > static_cast<std::int64_t>(capacity))
             throw std::length_error("trv_d: the model does not fit the supermatrix");
@@ -471,6 +459,32 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
         ctx.failure = "the viscosity centre has no solution";
     }
     return ok;
+}
+
+// ---------------------------------------------------- bead checks and trace
+
+void printBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e) {
+    const float* x = X;
+    const float* y = X + nmx;
+    const float* z = X + 2 * static_cast<std::size_t>(nmx);
+    ctx.units.print(kScreen, "(/,' CARTESIAN COORDINATES AND RADII OF THE ELEMENTS')");
+    for (int i = 1; i <= N; ++i)
+        ctx.units.print(kScreen, "(I4,4F13.4)", i, x[i - 1], y[i - 1], z[i - 1], e[i - 1]);
+}
+
+bool validBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e) {
+    const float* x = X;
+    const float* y = X + nmx;
+    const float* z = X + 2 * static_cast<std::size_t>(nmx);
+    for (int i = 1; i <= N; ++i) {
+        if (!(e[i - 1] > 0.0f) || !std::isfinite(e[i - 1]) || !std::isfinite(x[i - 1]) ||
+            !std::isfinite(y[i - 1]) || !std::isfinite(z[i - 1])) {
+            ctx.units.print(kScreen, "(' ***ERROR: Bead',I6,' has no valid position or radius')", i);
+            ctx.failure = "bead " + std::to_string(i) + " has no valid position or radius";
+            return false;
+        }
+    }
+    return true;
 }
 
 // --------------------------------------------------------------- cenrad_d
@@ -669,7 +683,7 @@ bool symmetricEigenvalues(const float D[9], double ev[3]) {
     return true;
 }
 
-void rotrlx_d(Context& ctx, int IP, int& IER) {
+void rotrlx_d(Context& ctx, int IP, int& IER, const char* rateHeading) {
     auto& r = ctx.rot.v;
     const float* D = &ctx.tens.v[9];
     IER = 0;
@@ -703,7 +717,10 @@ void rotrlx_d(Context& ctx, int IP, int& IER) {
                 r[1], r[2]);
         u.print(kScreen, "(/,' TRACE OF ROT.DIF.TEN.=',F10.5,/,' ANISOTROPY OF ROT.DIF.TEN.=',F10.5)",
                 r[3], r[4]);
-        u.print(kScreen, "(/,' RELAXATION CONSTANSTS ',/,' INDEX',11X,5(6X,I2,4X))", 1, 2, 3, 4, 5);
+        u.print(kScreen,
+                rateHeading ? rateHeading
+                            : "(/,' RELAXATION CONSTANSTS ',/,' INDEX',11X,5(6X,I2,4X))",
+                1, 2, 3, 4, 5);
         u.print(kScreen, "(18X,'   6D-2DEL      3D+3D1      3D+3D2      3D+3D3     6D+2DEL')");
         u.print(kScreen, "(' ROTATIONAL CONST',5(2X,F10.5))", r[5], r[6], r[7], r[8], r[9]);
         u.print(kScreen, "(' RELAXATION TIMES',5(2X,F10.5))", r[10], r[11], r[12], r[13], r[14]);
@@ -829,11 +846,16 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
 
 // ----------------------------------------------------------------- spin_d
 
-void spin_d(float* A, int lda, int n, int& KDET) {
-    if (n < 0 || n > 100 || lda < n) throw std::invalid_argument("spin_d: order outside 0..100");
+namespace {
+
+// Gauss-Jordan elimination with full pivoting, in place, for n up to
+// kMaxSpinOrder.
+constexpr int kMaxSpinOrder = 300;
+
+void gaussJordan(float* A, int lda, int n, int& KDET) {
     auto a = [A, lda](int r, int c) -> float& { return A[r + static_cast<std::size_t>(lda) * c]; };
-    int ipiv[100];
-    int indxr[100], indxc[100];
+    int ipiv[kMaxSpinOrder];
+    int indxr[kMaxSpinOrder], indxc[kMaxSpinOrder];
     for (int j = 0; j < n; ++j) ipiv[j] = 0;
     KDET = 0;
     for (int pass = 0; pass < n; ++pass) {
@@ -873,6 +895,52 @@ void spin_d(float* A, int lda, int n, int& KDET) {
     for (int l = n - 1; l >= 0; --l) {
         if (indxr[l] != indxc[l])
             for (int k = 0; k < n; ++k) std::swap(a(k, indxr[l]), a(k, indxc[l]));
+    }
+}
+
+}  // namespace
+
+void spin_d(float* A, int lda, int n, int& KDET) {
+    if (n < 0 || n > 100 || lda < n) throw std::invalid_argument("spin_d: order outside 0..100");
+    gaussJordan(A, lda, n, KDET);
+}
+
+void spin(float* A, int lda, int n, int& KDET) {
+    if (n < 0 || n > kMaxSpinOrder || lda < n)
+        throw std::invalid_argument("spin: order outside 0..300");
+    gaussJordan(A, lda, n, KDET);
+}
+
+// ------------------------------------------------------ rigidMotionForces_d
+
+void rigidMotionForces_d(const Context& ctx, int N, float* F, std::size_t ldf) {
+    const std::size_t nn = 3 * static_cast<std::size_t>(N);
+    const std::vector<float>& rhs = ctx.supermatrix.rhs;
+    if (N < 1 || ldf < nn || rhs.size() < nn * kFields)
+        throw std::length_error("rigidMotionForces_d: no solution of this model at hand");
+    const float* Y = rhs.data();
+    float c0[3];
+    fieldReference(ctx, c0);
+    // Translation along axis a: the solution of field T_a.  Rotation about
+    // axis k through the origin: bead part e_k x (p_i + c0) with
+    // p_i = r_i - c0, that is sum over a, l of eps(a, k, l) (X_{a,l} + c0_l T_a).
+    for (int a = 0; a < 3; ++a) {
+        const float* t = Y + fieldT(a) * nn;
+        std::copy(t, t + nn, F + a * ldf);
+    }
+    for (int k = 0; k < 3; ++k) {
+        float* f = F + (3 + k) * ldf;
+        std::fill(f, f + nn, 0.0f);
+        for (int a = 0; a < 3; ++a) {
+            for (int l = 0; l < 3; ++l) {
+                const int eps = (a - k) * (k - l) * (l - a) / 2;
+                if (eps == 0) continue;
+                const float* xal = Y + fieldX(a, l) * nn;
+                const float* ta = Y + fieldT(a) * nn;
+                const float sgn = static_cast<float>(eps), cl = c0[l];
+                for (std::size_t r = 0; r < nn; ++r) f[r] += sgn * (xal[r] + cl * ta[r]);
+            }
+        }
     }
 }
 

@@ -29,6 +29,15 @@ namespace zorfatom {
 bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int nmx, int N,
            float* X, const float* e, std::size_t capacity, float* packed);
 
+// The trace list of the beads: a heading and one line per bead (index,
+// x, y, z, radius) on the screen.
+void printBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e);
+
+// True when every bead has a finite position and a positive finite radius;
+// otherwise the first bead without them is named on the screen and in
+// ctx.failure.  Without them the mobilities have no value.
+bool validBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e);
+
 // Volume-weighted centre, radius of gyration and volume into `other`.
 void cenrad_d(Context& ctx, int IVOLG, int IP, int nmx, int N, const float* X, const float* e);
 
@@ -47,7 +56,9 @@ bool cendif_d(Context& ctx, int IP, const float dtt[9], const float drt[9],
 // Eigenvalues of Drr and the five rotational relaxation times into `rot`;
 // IER = 1 when the tensor holds a value that is not finite (only the mean
 // is then updated).
-void rotrlx_d(Context& ctx, int IP, int& IER);
+// `rateHeading` replaces the format of the heading of the rates in the
+// trace when given.
+void rotrlx_d(Context& ctx, int IP, int& IER, const char* rateHeading = nullptr);
 
 // The three eigenvalues of a symmetric 3x3 tensor (column by column),
 // ascending, by Jacobi rotations in double precision.  Equal eigenvalues of
@@ -65,6 +76,26 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* packed, std::size_t 
 // (column by column, leading dimension lda, n at most 100).  KDET = 1 when A
 // is singular (A is then left partly transformed), else 0.
 void spin_d(float* A, int lda, int n, int& KDET);
+
+// The same inversion for n up to 300.
+void spin(float* A, int lda, int n, int& KDET);
+
+// The tail of the friction step: the rotational correction (V/3.14159 on
+// the diagonal of frr with IVOLR = 1, else 0.0001 times `originTrace`, the
+// trace of the rotational friction about the coordinate origin), the 6x6
+// friction matrix [[fri, cou^T], [cou, frr]] and its inversion: Dtt and Drt
+// out, Drr into `tens`.  frr is changed.  False when the 6x6 matrix is
+// singular (" ********** F66 IS SINGULAR" on the screen).
+bool frictionToDiffusion(Context& ctx, int IVOLR, const float fri[9], const float cou[9],
+                         float frr[9], float originTrace, float dtt[9], float drt[9]);
+
+// After a calculation with interaction (IND 0 or 1): the forces of the six
+// unit rigid motions (translations along x, y, z, then rotations about x,
+// y, z through the coordinate origin) on the beads of that model, from the
+// solutions the calculation left in the supermatrix record; F holds six
+// columns of 3N rows (row 3(i-1)+k for coordinate k of bead i) with leading
+// dimension ldf.  Throws std::length_error when no such solution is at hand.
+void rigidMotionForces_d(const Context& ctx, int N, float* F, std::size_t ldf);
 
 }  // namespace zorfatom
 

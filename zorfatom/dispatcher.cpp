@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "direct_method.h"
+#include "double_sum.h"
+#include "iterative.h"
 #include "text.h"
 
 namespace zorfatom {
@@ -60,35 +63,37 @@ bool zorfa(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
     if (IND == 0 || IND == 1 || IND == 9) {
         if (!trv_d(ctx, IVOLG, IVOLR, IVOLV, IND, IP, nmx, N, X, e, capacity, packed))
             return false;
-        // Rounding or overflow in the reduced results (extreme radii or
-        // distances) leaves nothing to report: not even the log shows them.
-        if (!allFinite(tv.data(), tv.size()) || !allFinite(rv.data(), rv.size()) ||
-            !allFinite(ctx.other.v.data(), ctx.other.v.size()) ||
-            !allFinite(ctx.tens.v.data(), ctx.tens.v.size()) || rv[3] == 0.0f) {
-            u.print(kScreen, "(' ***ERROR: The hydrodynamic calculation gave no finite result')");
-            ctx.failure = "the calculation gave no finite result";
+    } else if (IND == 2 || IND == 3) {
+        std::vector<float> work(static_cast<std::size_t>(N));
+        if (!dobsum(ctx, IVOLG, IVOLR, IVOLV, IP, nmx, N, X, e, work.data())) return false;
+    } else if (IND == 4) {
+        For& f = ctx.forces;
+        if (!trv_d_it(ctx, 1, nmx, N, X, e, capacity, packed, f.flag, kForceRows, f.column(1)))
             return false;
-        }
+    } else {
+        u.printList(kScreen, " ERROR IND=", IND, " NOT EQUAL 0, 1, 2, 3, 4 or 9");
+        throw Stop{1};
+    }
+    // Rounding or overflow in the reduced results (extreme radii or
+    // distances) leaves nothing to report: not even the log shows them.
+    if (!allFinite(tv.data(), tv.size()) || !allFinite(rv.data(), rv.size()) ||
+        !allFinite(ctx.other.v.data(), ctx.other.v.size()) ||
+        !allFinite(ctx.tens.v.data(), ctx.tens.v.size()) || rv[3] == 0.0f) {
+        u.print(kScreen, "(' ***ERROR: The hydrodynamic calculation gave no finite result')");
+        ctx.failure = "the calculation gave no finite result";
+        return false;
+    }
+    if (IND == 0 || IND == 1 || IND == 9) {
         u.printList(kLog, "FUERA DE  trv_d");
         u.print(kLog,
                 "('    Results in REDUCED units: DT,DR,TIMH,','TIM1,TIM2,TIM3,TIM4,TIM5,VIS',/,"
                 "4X,9(E10.4,1X),/)",
                 tv[0], rv[3], 1.0f / (6.0f * rv[3]), rv[10], rv[11], rv[12], rv[13], rv[14], tv[5]);
-    } else if (IND == 2 || IND == 3) {
-        u.print(kScreen,
-                "(' ***ERROR: The double-sum approximation (IND=',I2,"
-                "') is not available in this version of ZORFATOM')",
-                IND);
-        throw Stop{1};
     } else if (IND == 4) {
-        u.print(kScreen,
-                "(' ***ERROR: The iterative method (IND=',I2,"
-                "') is not available in this version of ZORFATOM')",
-                IND);
-        throw Stop{1};
-    } else {
-        u.printList(kScreen, " ERROR IND=", IND, " NOT EQUAL 0, 1, 2, 3, 4 or 9");
-        throw Stop{1};
+        u.print(kLog,
+                "('    ITERATIVE RESULTS: REDUCED QUANTITIES: DT,DR,','TAUH, TIM1,TIM2,TIM3,TIM4,TIM5',/,"
+                "4X,9(E10.4,1X))",
+                tv[0], rv[3], 1.0f / (6.0f * rv[3]), rv[10], rv[11], rv[12], rv[13], rv[14]);
     }
 
     // Conversion into CGS units.
@@ -109,7 +114,10 @@ bool zorfa(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
     }
     for (int k = 0; k < 3; ++k) p[4 + k] = frot * rv[k];
     for (int k = 0; k < 5; ++k) p[7 + k] = sixpieta * L3 / kT * rv[10 + k];
-    if (d.M < 0.0f) {
+    if (IND == 4) {
+        // The iterative method gives no viscosity: -1 says "not computed".
+        p[12] = -1.0f;
+    } else if (d.M < 0.0f) {
         p[12] = kAvogadro * L3 * tv[5];
     } else if (d.M == 0.0f) {
         // Without a molecular weight the viscosity per gram has no value.
@@ -158,8 +166,9 @@ bool calc_zorfa_1(Context& ctx) {
     ctx.data.L = c.L;
     ctx.data.M = ctx.physdata2.M;
     ctx.data.buoyancy = 1.0f - ctx.physdata2.vbar * ctx.physdata2.rho;
-    // (IND 4 would clear the flag of the force estimates here: the first
-    // iterative calculation of a model starts without estimates.)
+    // The iterative calculation of the model starts without estimates.
+    if (IND == 4) ctx.forces.flag = 0;
+    ctx.unconverged = 0;
 
     if (!zorfa(ctx, iv.IVOLG, iv.IVOLR, iv.IVOLV, IND, iv.IP, kCoordsLength, c.N, c.X(),
                c.r.data(), ctx.supermatrix.capacity(), ctx.supermatrix.data()))

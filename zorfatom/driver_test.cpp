@@ -470,8 +470,8 @@ TEST(Dispatcher, SizeCheckStopsAModelOf2001Beads) {
               " See the User Guide for this program\n");
 }
 
-// The treatments that this version does not contain stop the run with one
-// message line naming them.
+// An interaction type outside those of the program stops the run with one
+// message line.
 struct MissingTreatment {
     int IND;
     const char* screen;
@@ -503,12 +503,6 @@ TEST_P(MissingTreatmentCase, StopsWithOneMessageLine) {
 INSTANTIATE_TEST_SUITE_P(
     Treatments, MissingTreatmentCase,
     ::testing::Values(
-        MissingTreatment{2, " ***ERROR: The double-sum approximation (IND= 2) is not available "
-                            "in this version of ZORFATOM\n"},
-        MissingTreatment{3, " ***ERROR: The double-sum approximation (IND= 3) is not available "
-                            "in this version of ZORFATOM\n"},
-        MissingTreatment{4, " ***ERROR: The iterative method (IND= 4) is not available in this "
-                            "version of ZORFATOM\n"},
         MissingTreatment{7, "  ERROR IND= 7 NOT EQUAL 0, 1, 2, 3, 4 or 9\n"}));
 
 TEST(Dispatcher, BeadFileCountOutsideTheArraysStops) {
@@ -660,8 +654,8 @@ TEST(AtomModeRun, SeveralCasesWriteTheirFilesAndExtrapolateThroughTheirPoints) {
 
 TEST(AtomModeRun, SurfaceOfTheSmallestShellGivesTheRotationalFactor) {
     // Double sum with a derived rotational factor: the last shell's surface
-    // measure sets it before the shell loop (whose double-sum treatment is
-    // not part of this version and stops the run).
+    // measure sets it before the shell loop, whose double sums apply it; the
+    // settings' factor is back after the case.
     WorkDir dir;
     copyPdb("bpti_2ptc.pdb");
     writeFile("zorfatom.dat", atomCase("B", "b", "bpti_2ptc.pdb", "3.0", "2\n1.5\n2.0", "-1.", "-1.") + "*\n");
@@ -669,14 +663,18 @@ TEST(AtomModeRun, SurfaceOfTheSmallestShellGivesTheRotationalFactor) {
     ctx->settings.modepub = 1;
     ctx->settings.modezorfa.IND = 3;
     ctx->settings.dobsumfacs.FACTORR = -1.0f;
-    EXPECT_EQ(runAtomMode(*ctx), 1);
+    EXPECT_EQ(runAtomMode(*ctx), 0);
+    EXPECT_EQ(ctx->settings.dobsumfacs.FACTORR, -1.0f);
     const std::string screen = readFile("screen.txt");
     EXPECT_NE(screen.find(" Data for shell with smallest sigma:   1.50"), std::string::npos) << screen;
-    const float q = ctx->settings.dobsumfacs.FACTORR;
+    const std::string head = "     Factor Q for correction of DSA rotational results: ";
+    const std::size_t at = screen.find(head);
+    ASSERT_NE(at, std::string::npos) << screen;
+    const float q = std::stof(screen.substr(at + head.size(), 6));
     EXPECT_GT(q, 0.782f);   // 0.06363 (Neff-Nfill ratio) + 0.782
     char line[80];
-    std::snprintf(line, sizeof line, "     Factor Q for correction of DSA rotational results: %6.3f", q);
-    EXPECT_NE(screen.find(line), std::string::npos) << screen;
+    std::snprintf(line, sizeof line, "     FACTORT,FACTORR,FACTORV:    1.000%8.3f   1.000", q);
+    EXPECT_NE(readFile("b.log").find(line), std::string::npos);
 }
 
 struct BadAtomCase {

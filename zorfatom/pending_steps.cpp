@@ -27,9 +27,6 @@ void subunitShell(Context& ctx, float, float&, float&) { missing(ctx, "The subun
 void estsub(Context& ctx, int, int, int, int, float&, float&, int&, int&) {
     missing(ctx, "The automatic radii of the subunit shell");
 }
-bool shellAcceleratedPath(Context& ctx, bool iterative, int) {
-    missing(ctx, iterative ? "The iterative shell calculation" : "The double-sum shell calculation");
-}
 void rotani(Context& ctx) { missing(ctx, "The rotational anisotropy analysis"); }
 void dipolesnmr(Context& ctx) { missing(ctx, "The NMR dipole set"); }
 void nmrcalcul(Context& ctx) { missing(ctx, "The NMR relaxation calculation"); }

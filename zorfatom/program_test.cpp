@@ -241,16 +241,6 @@ TEST(Program, UsageOnHelp) {
     EXPECT_TRUE(f.names().empty());
 }
 
-TEST(Program, TreatmentNotBuiltStopsWithItsMessage) {
-    Folder f;
-    for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) f.copy(name);
-    const ProgramRun r = zorfatomIn(f, {"--mode", "beads", "--treatment", "4"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("The iterative method (IND= 4) is not available in this version of ZORFATOM"),
-              std::string::npos)
-        << r.out;
-}
-
 // An output that is one of the run's inputs under another name (a symbolic
 // or hard link) is refused before it is written; the input is unchanged.
 TEST(Program, OutputsNeverReplaceInputs) {

@@ -40,6 +40,25 @@ ShellPath shellPath(const Settings& s) {
     return ShellPath::Plain;
 }
 
+void printCalculationBlock(Context& ctx, int N, int IND) {
+    const char* block =
+        "(' ZORFA calculation...  ',/,' NBEADS IVOLG IVOLR IVOLV   IND :',/,1X,5I6,/)";
+    const Ivolcorr& iv = ctx.settings.ivolcorr;
+    ctx.units.print(kLog, block, N, iv.IVOLG, iv.IVOLR, iv.IVOLV, IND);
+    if (ctx.settings.modepub == 1)
+        ctx.units.print(kScreen, block, N, iv.IVOLG, iv.IVOLR, iv.IVOLV, IND);
+}
+
+void printShellResults(Context& ctx, bool screen) {
+    const auto& p = ctx.properties.v;
+    const char* line =
+        "('    Results in physical units: DT,DR,','TIM1,TIM2,TIM3,TIM4,TIM5 VIS SED',/,"
+        "4X,10(E10.4,1X),/)";
+    const float Dr = (p[4] + p[5] + p[6]) / 3.0f;
+    ctx.units.print(kLog, line, p[2], Dr, p[7], p[8], p[9], p[10], p[11], p[12], p[3]);
+    if (screen) ctx.units.print(kScreen, line, p[2], Dr, p[7], p[8], p[9], p[10], p[11], p[12], p[3]);
+}
+
 void storeShellProperties(Context& ctx, int m) {
     Extrap& e = ctx.extrap;
     const auto& p = ctx.properties.v;
@@ -118,20 +137,13 @@ void shellcalcul(Context& ctx) {
                         "(' Sigma= ',F8.3,/,' Number of minibeads: ',I4,/,"
                         "' Approximate CPU time (PC Pentium 3.0GHz):',I5,' seconds')",
                         sigma, N, ITCPU);
-            const char* block =
-                "(' ZORFA calculation...  ',/,' NBEADS IVOLG IVOLR IVOLV   IND :',/,1X,5I6,/)";
-            u.print(kLog, block, N, iv.IVOLG, iv.IVOLR, iv.IVOLV, IND);
-            if (s.modepub == 1) u.print(kScreen, block, N, iv.IVOLG, iv.IVOLR, iv.IVOLV, IND);
+            printCalculationBlock(ctx, N, IND);
             if (!zorfa(ctx, iv.IVOLG, iv.IVOLR, iv.IVOLV, IND, iv.IP, kCoordsLength, N, c.X(),
                        c.r.data(), ctx.supermatrix.capacity(), ctx.supermatrix.data())) {
                 ctx.case_failed = true;
                 return;
             }
-            const auto& p = ctx.properties.v;
-            u.print(kLog,
-                    "('    Results in physical units: DT,DR,','TIM1,TIM2,TIM3,TIM4,TIM5 VIS SED',/,"
-                    "4X,10(E10.4,1X),/)",
-                    p[2], (p[4] + p[5] + p[6]) / 3.0f, p[7], p[8], p[9], p[10], p[11], p[12], p[3]);
+            printShellResults(ctx, false);
         } else if (!shellAcceleratedPath(ctx, path == ShellPath::Iterative, m)) {
             ctx.case_failed = true;
             return;

@@ -17,6 +17,15 @@ extern const char* const kPropertyNames[kShellProperties];
 enum class ShellPath { Plain, DoubleSumFactors, DoubleSumCorrected, Iterative };
 ShellPath shellPath(const Settings& s);
 
+// The block that opens a shell's calculation with interaction type IND,
+// in the log (also on the screen in the internal working mode).
+void printCalculationBlock(Context& ctx, int N, int IND);
+
+// The line of a shell's results in physical units, from `properties`: Dt,
+// Dr, the five relaxation times, [eta] and s, in the log (also on the
+// screen when `screen`).
+void printShellResults(Context& ctx, bool screen);
+
 // Records the properties of `properties` (the latest calculation) as
 // shell m of the property table, with the shell set's Rg and volume.
 void storeShellProperties(Context& ctx, int m);

@@ -17,6 +17,18 @@ constexpr float kSixPi = 18.8496f;          // 6 pi, 6x6 matrix and VEMTAK
 
 inline float el(const float* m, int k, int l) { return m[k + 3 * l]; }
 
+// Results of an iterative calculation that reached its block limit.
+constexpr const char* kNotConvergedNote =
+    "(/,5X,' *** NOT CONVERGED: the iterative method reached its block limit',/,"
+    "5X,' *** in',I4,' calculation(s); these results are not converged')";
+constexpr const char* kNotConvergedMark = "  NOT CONVERGED";
+
+// [eta] of the case for the summary line and the file for VEMTAK: the
+// iterative method computes none, and -1 says so.
+float caseViscosity(const Context& ctx) {
+    return ctx.settings.modezorfa.IND == 4 ? -1.0f : ctx.store.eta_intr;
+}
+
 const char* const kNoteFormats[5] = {
     R"fmt((5X," Molecular weight was calculated from the"," sequence in PDB file"))fmt",
     R"fmt((5X," Partial specific volume was calculated from the"," sequence in PDB file"))fmt",
@@ -93,6 +105,10 @@ void writehyd(Context& ctx) {
         }
         for (int unit : {static_cast<int>(kLog), static_cast<int>(kResults)})
             u.print(unit, "(7X,'      Sedimentation coefficient:',1P,E11.3,' svedberg')", st.s);
+    }
+    if (ctx.unconverged > 0) {
+        for (int unit : {static_cast<int>(kResults), static_cast<int>(kLog)})
+            u.print(unit, kNotConvergedNote, ctx.unconverged);
     }
 
     for (int f = 0; f < 5; ++f) {
@@ -195,7 +211,7 @@ void writeother(Context& ctx) {
     const std::string& title = ctx.genfiles.title;
     line << title << st.Dt << st.Rg << st.V;
     for (float t : st.tau) line << t;
-    line << st.eta_intr << st.s << sc.dlong_cm << ctx.covolume.cov_cm3;
+    line << caseViscosity(ctx) << st.s << sc.dlong_cm << ctx.covolume.cov_cm3;
     // A negative NQ has no scattering grid: no scattering block then.
     if (sc.NQ > 0 && sc.NQ <= 101) {
         line << static_cast<float>(sc.NQ) << sc.H[sc.NQ - 1];
@@ -206,7 +222,14 @@ void writeother(Context& ctx) {
         if (sc.NDIST > 0) line.add(fortio::items(sc.PR.data(), static_cast<std::size_t>(sc.NDIST)));
     }
     if (!u.isOpen(kSummary)) openOutput(ctx, kSummary, "summary.txt");
-    u.write(kSummary, "(A10,250(1P,E10.2))", line);
+    if (ctx.unconverged > 0) {
+        // The mark follows the numbers, which keep their columns.
+        std::string text = fortio::Format::get("(A10,250(1P,E10.2))").write(line);
+        text.insert(text.size() - 1, kNotConvergedMark);
+        u.writeText(kSummary, text);
+    } else {
+        u.write(kSummary, "(A10,250(1P,E10.2))", line);
+    }
 
     // The file for VEMTAK.
     const std::string& vmt = ctx.genfiles.vmtfile;
@@ -237,7 +260,7 @@ void writeother(Context& ctx) {
     for (float d : drr) values[n++] = d;
     for (float t : st.tau) values[n++] = t;
     values[n++] = st.Dt;
-    values[n++] = st.eta_intr;
+    values[n++] = caseViscosity(ctx);
     values[n++] = ctx.covolume.cov_cm3;
 
     fortio::RecordWriter rec;
