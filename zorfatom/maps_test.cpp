@@ -477,5 +477,134 @@ TEST(PseudoPdb, NoMoreVoxelsThanThePrimaryModelHolds) {
     EXPECT_NE(t.screen().find("More than 1000000 voxels are kept"), std::string::npos) << t.screen();
 }
 
+
+// ------------------------------------------------------------ whole runs
+
+#ifdef ZORFATOM_EXE
+
+// A sphere of radius 20 A on a grid of spacing 1 A, 43 points along each
+// axis centred on the middle point: as an MRC map (density 1 at the grid
+// points within the sphere, 0 elsewhere) and as a PIXBIT image (the voxels
+// whose centres lie within it).
+constexpr int kSphereGrid = 43;
+constexpr float kSphereRadius = 20.0f;
+
+std::string sphereMrc() {
+    Grid g(kSphereGrid, kSphereGrid, kSphereGrid);
+    const double c = (kSphereGrid - 1) / 2.0;
+    for (int k = 1; k <= kSphereGrid; ++k)
+        for (int j = 1; j <= kSphereGrid; ++j)
+            for (int i = 1; i <= kSphereGrid; ++i) {
+                const double d = std::sqrt((i - 1 - c) * (i - 1 - c) + (j - 1 - c) * (j - 1 - c) + (k - 1 - c) * (k - 1 - c));
+                g.at(i, j, k) = d <= kSphereRadius ? 1.0f : 0.0f;
+            }
+    return mrcFile(g, MrcHeader{});
+}
+
+std::string spherePixbit() {
+    const double c = kSphereGrid / 2.0;
+    std::vector<unsigned char> bytes;
+    int n = 0;
+    unsigned char b = 0;
+    for (int k = 1; k <= kSphereGrid; ++k)
+        for (int j = 1; j <= kSphereGrid; ++j)
+            for (int i = 1; i <= kSphereGrid; ++i) {
+                const double d = std::sqrt((i - 0.5 - c) * (i - 0.5 - c) + (j - 0.5 - c) * (j - 0.5 - c) +
+                                           (k - 0.5 - c) * (k - 0.5 - c));
+                b = static_cast<unsigned char>(b << 1 | (d <= kSphereRadius ? 1 : 0));
+                if (++n % 8 == 0) {
+                    bytes.push_back(b);
+                    b = 0;
+                }
+            }
+    if (n % 8 != 0) bytes.push_back(static_cast<unsigned char>(b << (8 - n % 8)));
+    return pixbitFile(kSphereGrid, kSphereGrid, kSphereGrid, 1.0f, bytes);
+}
+
+// The data file of one case: the structure records of the mode, four
+// minibead radii from 2.4 A down to 1.2 A, T and eta defaulted, no M or
+// v-bar, and no non-hydrodynamic request.
+std::string dataFile(const std::string& structure, const std::string& mapRecords) {
+    return "Sphere\nsphere\n" + structure + "\n" + mapRecords +
+           "4\n1.2\n2.4\n-1.\n-1.\n0.\n0.\n1.\n      0\n      0\n      0\n0\n*\n";
+}
+
+struct RunDir {
+    RunDir() {
+        char buf[] = "/tmp/zorfatom_maprun_XXXXXX";
+        path = ::mkdtemp(buf);
+    }
+    ~RunDir() { fs::remove_all(path); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// The value of a results-file line "<label>:  1.035E-06 ...".
+double resultValue(const std::string& res, const std::string& label) {
+    const std::size_t at = res.find(label);
+    if (at == std::string::npos) return NAN;
+    return std::strtod(res.c_str() + at + label.size(), nullptr);
+}
+
+TEST(MapRuns, SphereDiffusesAsStokesEinsteinSays) {
+    // The primary model is the union of spheres of radius 1 A (the spacing)
+    // about the voxels within 20 A: a body between radius 20 and 21 A.  The
+    // reference is Stokes-Einstein at 20.5 A, 293 K and 0.01 poise:
+    // kT / (6 pi eta R) = 1.0468776E-06 cm2/s (k = 1.380649E-16 erg/K).
+    const double reference = 1.0468776279071623e-06;
+    const struct {
+        const char* mode;
+        const char* datafile;
+        const char* structure;
+        std::string bytes;
+        const char* records;
+    } cases[] = {
+        {"map", "zorfamap.dat", "sphere.mrc", sphereMrc(), "0.5\n1.0\n3\n"},
+        {"voxels", "zorfavox.dat", "sphere.pix", spherePixbit(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        RunDir dir;
+        writeFile(dir.file(c.structure), c.bytes);
+        writeFile(dir.file(c.datafile), dataFile(c.structure, c.records));
+        const ProgramRun run = runProgram(ZORFATOM_EXE, {"--mode", c.mode}, dir.path);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(" There are  33401 spheres in the primary hydrodynamic model"), std::string::npos)
+            << run.out;
+        const double Dt = resultValue(readFile(dir.file("sphere.res")), "Translational diffusion coefficient:");
+        EXPECT_NEAR(Dt / reference, 1.0, 0.03) << Dt;
+    }
+}
+
+TEST(MapRuns, RefusedCases) {
+    const std::string map = mrcFile(Grid(2, 2, 2), MrcHeader{});
+    const struct {
+        std::vector<std::string> args;
+        const char* structure;
+        const char* records;
+        const char* message;
+    } cases[] = {
+        {{}, "map.mrc", "0.5\n1.0\n3\n", "No voxel of file map.mrc is above the threshold"},
+        {{}, "map.mrc", "-1.0\n0.\n3\n", "SPACING=  0.000E+00 is not a positive length"},
+        {{}, "map.mrc", "0.5\n1.0\n5\n", "VALUE NOT VALID FOR ITYPEMIC= 5"},
+        // The pseudo-PDB of the internal working mode would replace the map.
+        {{"--internal"}, "pdbspi.pdb", "-1.0\n1.0\n3\n", "is the same file as input file pdbspi.pdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        RunDir dir;
+        writeFile(dir.file(c.structure), map);
+        writeFile(dir.file("zorfamap.dat"), dataFile(c.structure, c.records));
+        std::vector<std::string> args = {"--mode", "map"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = runProgram(ZORFATOM_EXE, args, dir.path);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_EQ(readFile(dir.file(c.structure)), map);
+    }
+}
+
+#endif
+
 }  // namespace
 }  // namespace zorfatom
