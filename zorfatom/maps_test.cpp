@@ -523,10 +523,11 @@ std::string spherePixbit() {
 
 // The data file of one case: the structure records of the mode, four
 // minibead radii from 2.4 A down to 1.2 A, T and eta defaulted, no M or
-// v-bar, and no non-hydrodynamic request.
+// v-bar, a distance distribution of 20 intervals up to the longest
+// distance, no scattering curve or covolume.
 std::string dataFile(const std::string& structure, const std::string& mapRecords) {
     return "Sphere\nsphere\n" + structure + "\n" + mapRecords +
-           "4\n1.2\n2.4\n-1.\n-1.\n0.\n0.\n1.\n      0\n      0\n      0\n0\n*\n";
+           "4\n1.2\n2.4\n-1.\n-1.\n0.\n0.\n1.\n      0\n     20\n-1.\n      0\n0\n*\n";
 }
 
 struct RunDir {
@@ -571,8 +572,15 @@ TEST(MapRuns, SphereDiffusesAsStokesEinsteinSays) {
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find(" There are  33401 spheres in the primary hydrodynamic model"), std::string::npos)
             << run.out;
-        const double Dt = resultValue(readFile(dir.file("sphere.res")), "Translational diffusion coefficient:");
+        const std::string res = readFile(dir.file("sphere.res"));
+        const double Dt = resultValue(res, "Translational diffusion coefficient:");
         EXPECT_NEAR(Dt / reference, 1.0, 0.03) << Dt;
+        // The filling model of the smallest minibead radius (1.2 A, packed
+        // radius 1.33 A) has its centres within the body: the longest
+        // distance lies between 2 x 20 and 2 x (21 + 1.33) A.
+        const double longest = resultValue(res, "Longest distance :");
+        EXPECT_GT(longest, 40.0e-8);
+        EXPECT_LT(longest, 44.7e-8);
     }
 }
 
