@@ -19,11 +19,6 @@ namespace zorfatom {
 
 namespace {
 
-void screenAndLog(Context& ctx, std::string_view fmt, const fortio::List& list) {
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        ctx.units.write(unit, fmt, list);
-}
-
 // The bytes of a binary map, read in order through a buffer.  The end of
 // the file where more is expected is an input failure that names the file
 // and what was being read.

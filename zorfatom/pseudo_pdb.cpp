@@ -13,14 +13,10 @@
 
 namespace zorfatom {
 
-namespace {
-
 void screenAndLog(Context& ctx, std::string_view fmt, const fortio::List& list) {
     for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
         ctx.units.write(unit, fmt, list);
 }
-
-}  // namespace
 
 VoxelWriter::VoxelWriter(Context& ctx, int out)
     : ctx_(ctx), out_(out), fmt_(fortio::Format::get("('ATOM',I7,2X,'X',16X,3F8.3)")) {}
@@ -62,7 +58,7 @@ int truncatedInt(float v) {
 void openPseudoPdb(Context& ctx, const char* name) {
     if (ctx.settings.modepub == 1) {
         openOutput(ctx, kPseudoPdb, name);
-        ctx.units.print(kLog, "(' Writing (+)pixel coordinates to file ',A30)", std::string_view(name));
+        ctx.units.print(kLog, "(' Writing (+)pixel coordinates to file ',A30)", fixedText(name, 30));
     } else {
         ctx.units.open(kPseudoPdb, "", fortio::Status::Scratch);
     }

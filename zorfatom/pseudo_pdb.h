@@ -11,6 +11,9 @@
 
 namespace zorfatom {
 
+// One layout written on the screen and in the log.
+void screenAndLog(Context& ctx, std::string_view fmt, const fortio::List& list);
+
 // Writes the line ("ATOM",I7,2X,"X",16X,3F8.3) of every voxel kept, with
 // its running number.  A voxel beyond the capacity of the primary model, or
 // whose coordinates do not fit the F8.3 fields (at most 9999.999 A), stops

@@ -15,11 +15,6 @@ namespace zorfatom {
 
 namespace {
 
-void screenAndLog(Context& ctx, std::string_view fmt, const fortio::List& list) {
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        ctx.units.write(unit, fmt, list);
-}
-
 // Voxels along one axis of the box: INT(extent/SPACING + 0.45).  Returns
 // -1 when the quotient is not a finite count of at most 2147483647.
 std::int64_t voxelsAlong(float extent, float SPACING) {
