@@ -559,9 +559,22 @@ TEST(MapRuns, SphereDiffusesAsStokesEinsteinSays) {
         const char* structure;
         std::string bytes;
         const char* records;
+        const char* block;   // of the results file, as gfortran writes it
     } cases[] = {
-        {"map", "zorfamap.dat", "sphere.mrc", sphereMrc(), "0.5\n1.0\n3\n"},
-        {"voxels", "zorfavox.dat", "sphere.pix", spherePixbit(), ""},
+        {"map", "zorfamap.dat", "sphere.mrc", sphereMrc(), "0.5\n1.0\n3\n",
+         "\n     Data/results from structural file:  sphere.mrc                    \n"
+         "                   Type of file format:  3\n"
+         "                              Thresold:  0.50\n"
+         "                              Spacing :  1.000 A\n"
+         "           Nslices ; Nrows ; Ncolumns :   43  43  43\n"
+         "                 Number of (+) pixels :   33401\n"
+         "   Approx. volume from structural file:  3.34E+04 A^3\n"},
+        {"voxels", "zorfavox.dat", "sphere.pix", spherePixbit(), "",
+         "\n             Data/results from pixbit : \n"
+         "                              Spacing :  1.000 A\n"
+         "           Nslices ; Nrows ; Ncolumns :  43  43  43\n"
+         "                 Number of (+) pixels :  33401\n"
+         "       Approx. volume from PIXBIT file:  3.34E+04 A^3\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -573,6 +586,7 @@ TEST(MapRuns, SphereDiffusesAsStokesEinsteinSays) {
         EXPECT_NE(run.out.find(" There are  33401 spheres in the primary hydrodynamic model"), std::string::npos)
             << run.out;
         const std::string res = readFile(dir.file("sphere.res"));
+        EXPECT_NE(res.find(c.block), std::string::npos) << res;
         const double Dt = resultValue(res, "Translational diffusion coefficient:");
         EXPECT_NEAR(Dt / reference, 1.0, 0.03) << Dt;
         // The filling model of the smallest minibead radius (1.2 A, packed
