@@ -20,13 +20,8 @@ namespace {
 
 }  // namespace
 
-void structure_sub(Context& ctx) { missing(ctx, "The subunit model"); }
 void structure_mic(Context& ctx) { missing(ctx, "The density-map model"); }
 void structure_pix(Context& ctx) { missing(ctx, "The voxel-image model"); }
-void subunitShell(Context& ctx, float, float&, float&) { missing(ctx, "The subunit shell model"); }
-void estsub(Context& ctx, int, int, int, int, float&, float&, int&, int&) {
-    missing(ctx, "The automatic radii of the subunit shell");
-}
 bool shellAcceleratedPath(Context& ctx, bool iterative, int) {
     missing(ctx, iterative ? "The iterative shell calculation" : "The double-sum shell calculation");
 }
