@@ -11,12 +11,14 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "case_steps.h"
+#include "driver.h"
 #include "shells.h"
 
 namespace zorfatom {
@@ -530,6 +532,84 @@ TEST(Filling, InsideTestOfEachType) {
         EXPECT_EQ(flag, c.inside) << c.type << " " << c.p[0] << " " << c.p[1] << " " << c.p[2];
     }
 }
+
+
+// ------------------------------------------------------ whole run
+
+namespace whole {
+
+// A fresh working directory for one run of the case driver.
+class WorkDir {
+public:
+    WorkDir() {
+        char buf[] = "/tmp/zsub_run_XXXXXX";
+        if (!::mkdtemp(buf)) throw std::runtime_error("mkdtemp failed");
+        path_ = buf;
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
+        old_ = cwd;
+        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+    }
+    ~WorkDir() {
+        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
+        for (const char* f : {"zorfaell.dat", "model.sub", "screen.txt", "summary.txt", "ell.res",
+                              "ell.vmt", "ell.log"})
+            std::remove((path_ + "/" + f).c_str());
+        ::rmdir(path_.c_str());
+    }
+
+private:
+    std::string path_, old_;
+};
+
+int runSubunitMode(Context& ctx) {
+    ctx.settings.modezorfa.IMODE = 41;
+    ctx.units.open(kScreen, "screen.txt", fortio::Status::Replace);
+    int status = -1;
+    try {
+        tulan(ctx);
+    } catch (const Stop& s) {
+        status = s.status;
+    } catch (const fortio::Error& e) {
+        ctx.units.printList(kScreen, std::string_view(e.what()));
+        status = 2;
+    }
+    ctx.units.closeAll();
+    return status;
+}
+
+struct PerrinCase {
+    float a, b, theta, phi;   // semi-axes (A) and axis angles (degrees)
+};
+class ProlateRun : public ::testing::TestWithParam<PerrinCase> {};
+
+// Translational diffusion of a prolate ellipsoid of revolution (semi-axes
+// a > b): f = 6 pi eta sqrt(a^2 - b^2) / ln((a + sqrt(a^2 - b^2)) / b)
+// (Perrin), D = kT / f at 293 K in 0.01 P.
+TEST_P(ProlateRun, TranslationalDiffusionAgreesWithPerrin) {
+    const PerrinCase& c = GetParam();
+    WorkDir dir;
+    char line[128];
+    std::snprintf(line, sizeof line, "1\n1 3 -2 7 %g %g %g %g\n0\n", c.theta, c.phi, c.a, c.b);
+    std::ofstream("model.sub") << line;
+    std::ofstream("zorfaell.dat") << "Prolate\nell\nmodel.sub\n-1\n-1.\n-1.\n1000.\n0.7\n1.0\n"
+                                     "      0\n      0\n      0\n0\n*\n";
+    auto ctx = std::make_unique<Context>();
+    ASSERT_EQ(runSubunitMode(*ctx), 0) << slurp("screen.txt");
+    const double a = c.a * 1e-8, b = c.b * 1e-8, xi = std::sqrt(a * a - b * b);
+    const double f = 6 * kPi * 0.01 * xi / std::log((a + xi) / b);
+    const double Dt = 1.380649E-16 * 293.0 / f;
+    EXPECT_NEAR(ctx->store.Dt, Dt, 0.02 * Dt);
+    // Radius of gyration and volume of the model itself.
+    EXPECT_NEAR(ctx->store.Rg, std::sqrt((a * a + 2 * b * b) / 5), 1e-3 * std::sqrt((a * a + 2 * b * b) / 5));
+    EXPECT_NEAR(ctx->store.V, 4.0 / 3 * kPi * a * b * b, 1e-3 * 4.0 / 3 * kPi * a * b * b);
+    EXPECT_NE(slurp("ell.res").find("ZORFAELL Version"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(AxialRatios, ProlateRun,
+                         ::testing::Values(PerrinCase{40, 20, 0, 0}, PerrinCase{60, 15, 60, 30}));
+
+}  // namespace whole
 
 }  // namespace
 }  // namespace zorfatom
