@@ -4,8 +4,7 @@
 //
 // Steps not yet part of this version are placeholders (pending_steps.cpp):
 // a builder or a calculation step stops the run with a message that names
-// what is missing; the pictures are skipped; `nonhydrod` reads its three
-// requests and accepts only a case that asks for none of them.
+// what is missing; the pictures are skipped.
 
 #ifndef ZORFATOM_CASE_STEPS_H
 #define ZORFATOM_CASE_STEPS_H
@@ -36,8 +35,16 @@ void subunitShell(Context& ctx, float sigma, float& Rg, float& V);
 // Returns false when the calculation failed.
 bool shellAcceleratedPath(Context& ctx, bool iterative, int m);
 
-// Non-hydrodynamic properties (every mode but 25).
+// Non-hydrodynamic properties (every mode but 25): longest distance,
+// scattering form factor, distance distribution and covolume of the mode's
+// model (nonhydro_step.cpp).
 void nonhydrod(Context& ctx);
+
+// Subunit mode: the filling of the subunit model with at most `capacity`
+// beads, and its scattering form factor and distance distribution up to
+// HMAX (cm-1) and DMAX (model units).
+void fillinsub(Context& ctx, int capacity);
+void fillincal(Context& ctx, float HMAX, float DMAX);
 
 // NMR relaxation (mode 25).
 void rotani(Context& ctx);
@@ -51,7 +58,8 @@ void graphbeads_2(Context& ctx);
 // The three requests of the non-hydrodynamic properties, one data-file
 // record each: NQ (I7) and, when NQ > 0, HMAX (G10.3); NDIST (I7) and, when
 // NDIST > 0, DMAX (G10.3); NTRIALS (I7).  HMAX and DMAX are left as they
-// are when not read.
+// are when not read.  NQ above 500 or NDIST above 1000 stops the run with a
+// message as soon as it is read.
 struct NonHydroRequests {
     int NQ = 0;
     float HMAX = 0.0f;

@@ -198,6 +198,41 @@ struct Covolume {
     float cov_err_cm3 = 0.0f;
 };
 
+// Volume, radii of gyration and longest distance of a filling model.
+struct Dimensions {
+    float volume = 0.0f;      // cm3
+    float Rg = 0.0f;          // cm, sphere centres
+    float Rg_self = 0.0f;     // cm, with the sphere self term
+    float dlong_cm = 0.0f;    // cm
+};
+
+// The value that the summary line and the file for VEMTAK show for a
+// longest distance or a covolume that the case did not compute.
+constexpr float kNotComputed = -1.0f;
+
+// State of the uniform random generator for the whole run: the lagged
+// subtract-with-borrow words with their two lag indices, the pool of numbers
+// handed out, its position, the seeded flag and the borrow.
+struct Raset1 {
+    std::array<float, 24> U{};
+    int I = 24;
+    int J = 12;
+};
+constexpr int kRandomPool = 10500;
+struct RandomState {
+    Raset1 raset1;
+    std::vector<float> pool = std::vector<float>(kRandomPool, 0.0f);
+    int position = kRandomPool;
+    int seeded = 0;
+    float carry = 0.0f;
+};
+
+// Values that the non-hydrodynamic step keeps from one case to the next.
+struct NonhydState {
+    float HMAX = 0.0f;        // cm-1
+    float DMAX = 0.0f;        // model units
+};
+
 // ------------------------------------------------ primary and shell models
 
 // Capacities of the model-building records.
@@ -299,6 +334,9 @@ struct Context {
 
     Scatter scatter;
     Covolume covolume;
+    Dimensions dimensions;
+    RandomState random;
+    NonhydState nonhyd;
 
     Primary primary;
     Filling filling;

@@ -1,6 +1,5 @@
 // Placeholders of the case-loop steps that this version of the program does
-// not contain yet, and the reading of the requests that follow the
-// hydrodynamic calculation in the data file.
+// not contain yet, and the reading past the requests of a failed case.
 
 #include <string>
 
@@ -32,32 +31,6 @@ void nmrcalcul(Context& ctx) { missing(ctx, "The NMR relaxation calculation"); }
 void graphbeads_1(Context&) {}
 void graphbeads_2(Context&) {}
 
-void readNonHydroRequests(Context& ctx, NonHydroRequests& req) {
-    fortio::Units& u = ctx.units;
-    u.read(kDataFile, "(I7)", {req.NQ});
-    if (req.NQ > 0) u.read(kDataFile, "(G10.3)", {req.HMAX});
-    u.read(kDataFile, "(I7)", {req.NDIST});
-    if (req.NDIST > 0) u.read(kDataFile, "(G10.3)", {req.DMAX});
-    u.read(kDataFile, "(I7)", {req.NTRIALS});
-}
-
-void nonhydrod(Context& ctx) {
-    fortio::Units& u = ctx.units;
-    u.print(kScreen, "(/,' Non-hydrodynamic calculations')");
-    u.print(kLog, "(/,' Non-hydrodynamic calculations')");
-    NonHydroRequests req;
-    req.DMAX = ctx.scatter.DMAX;
-    readNonHydroRequests(ctx, req);
-    ctx.scatter.NQ = req.NQ;
-    ctx.scatter.NDIST = req.NDIST;
-    ctx.scatter.DMAX = req.DMAX;
-    ctx.covolume.NTRIALS = req.NTRIALS;
-    // NQ below -2 asks for nothing; a scattering curve, a distance
-    // distribution or a covolume needs the non-hydrodynamic routines.
-    const bool scattering = req.NQ > 0 || req.NQ == -1 || req.NQ == -2;
-    if (scattering || req.NDIST > 0 || req.NTRIALS > 0)
-        missing(ctx, "The scattering, distance and covolume calculation");
-}
 
 void skipCaseRequests(Context& ctx) {
     fortio::Units& u = ctx.units;

@@ -120,14 +120,16 @@ def main():
               " *** No results are written for this case"]
     write("twin.res", lines)
 
-    # Summary line: Dt, Rg, V, tau1-5, [eta], s, longest distance, covolume.
-    vals = [p['Dt'], p['Rg'], p['V']] + p['tau'] + [p['visc'], p['s'], 0.0, 0.0]
+    # Summary line: Dt, Rg, V, tau1-5, [eta], s, longest distance, covolume
+    # (the cases ask for neither: -1, not computed).
+    NOT_COMPUTED = -1.0
+    vals = [p['Dt'], p['Rg'], p['V']] + p['tau'] + [p['visc'], p['s'], NOT_COMPUTED, NOT_COMPUTED]
     line = title[:10].ljust(10) + "".join(e1p(v, 10, 2) for v in vals)
     write("summary.txt", [line, line, "Long name " + line[10:]])
 
     # VEMTAK values after the title.
     drr = [frot * r['drr'][k][l] for k in range(3) for l in range(3)]
-    vmt = [T, eta, M, p['V'], p['Rg'], 0.0] + drr + p['tau'] + [p['Dt'], p['visc'], 0.0]
+    vmt = [T, eta, M, p['V'], p['Rg'], NOT_COMPUTED] + drr + p['tau'] + [p['Dt'], p['visc'], NOT_COMPUTED]
     write("five.vmt.values", ["%.9e" % v for v in vmt])
 
 

@@ -1,0 +1,225 @@
+// The non-hydrodynamic step of a case: its three requests from the data
+// file, the model each property is computed on in the case's mode, and the
+// results file lines.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "case_steps.h"
+#include "covolume.h"
+#include "nonhydro.h"
+
+namespace zorfatom {
+
+namespace {
+
+// Packing factor of the filling minibeads, 1 / 0.739^0.333.
+constexpr float kPacking = 1.1059650f;
+// Bead count of a filling model above which P(h) is that of points.
+constexpr int kSphereFormLimit = 5000;
+constexpr int kCovolumeSeed = 654321;
+
+const char* const kLongestLine = R"fmt((/,"                     Longest distance :",1P,E11.3," cm",/))fmt";
+const char* const kLongestLineMaps = R"fmt(("                     Longest distance :",1P,E11.3," cm",/))fmt";
+const char* const kTrialsLines =
+    R"fmt((/,/,9X," Monte Carlo simulation of covolume of"," bead models",/,9X," Number of trials=",I10," divided into 10 subsets"))fmt";
+const char* const kCovolumeLine = R"fmt((14X," Covolume=",1P,E11.3," +-",1P,E11.3," cm3",/,/))fmt";
+const char* const kCovolumeMissing = R"fmt((14X," Covolume not computed",/,/))fmt";
+
+void progress(fortio::Units& u, const char* fmt) {
+    u.print(kScreen, fmt);
+    u.print(kLog, fmt);
+}
+
+void longestDistance(Context& ctx, const SphereSet& s, int channel, const char* line) {
+    Scatter& sc = ctx.scatter;
+    sc.dlong = lonchord(s);
+    sc.dlong_cm = sc.dlong * ctx.coords.L;
+    ctx.units.print(channel, line, sc.dlong_cm);
+}
+
+// DMAX of the distance distribution: a negative value (or one without a
+// positive finite value) becomes the longest distance of the model, when
+// the case computed it.  Returns DMAX in model units.
+float distanceRange(Context& ctx) {
+    Scatter& sc = ctx.scatter;
+    const bool usable = sc.DMAX > 0.0f && std::isfinite(sc.DMAX);
+    if (!usable && sc.dlong_cm != kNotComputed) sc.DMAX = sc.dlong_cm;
+    ctx.nonhyd.DMAX = sc.DMAX / ctx.coords.L;
+    return ctx.nonhyd.DMAX;
+}
+
+// Covolume of the model into `covolume`: the trials line on `trialsUnit`,
+// the result on the results file and, when asked, in the log.
+void covolume(Context& ctx, const SphereSet& s, int trialsUnit, bool resultInLog) {
+    fortio::Units& u = ctx.units;
+    Covolume& cv = ctx.covolume;
+    cv.seed = kCovolumeSeed;
+    u.print(trialsUnit, kTrialsLines, cv.NTRIALS);
+    const float L = ctx.coords.L;
+    const bool done = covol(u, ctx.random, s, cv.NTRIALS, cv.seed, cv.cov, cv.cov_err);
+    if (done) {
+        cv.cov_cm3 = cv.cov * (L * L * L);
+        cv.cov_err_cm3 = cv.cov_err * (L * L * L);
+    }
+    for (int unit : {static_cast<int>(kLog), static_cast<int>(kResults)}) {
+        if (unit == kLog && !resultInLog) continue;
+        if (done)
+            u.print(unit, kCovolumeLine, cv.cov_cm3, cv.cov_err_cm3);
+        else
+            u.print(unit, kCovolumeMissing);
+    }
+}
+
+SphereSet coordsSet(Coords& c) {
+    return {c.N, c.xyz.data(), c.xyz.data() + kCoordsLength, c.xyz.data() + 2 * kCoordsLength,
+            c.r.data()};
+}
+
+void scattering(Context& ctx, int ITYPE, const SphereSet& s) {
+    Scatter& sc = ctx.scatter;
+    discat(ctx.units, kResults, ITYPE, s, ctx.coords.L, sc.NQ, kMaxScatteringPoints, sc.H.data(),
+           sc.P.data(), sc.NDIST, kMaxDistanceIntervals, sc.PR.data(), ctx.nonhyd.DMAX);
+}
+
+const char* const kScatteringProgress =
+    "('   * Scattering function and distribution',' of distances')";
+const char* const kPrimaryHeading =
+    "(/,' Non-hydrodynamic calculations for ',' primary hydrodynamic model')";
+
+}  // namespace
+
+void readNonHydroRequests(Context& ctx, NonHydroRequests& req) {
+    fortio::Units& u = ctx.units;
+    // The limits of the tables are checked as the records are read, before
+    // any table is filled.
+    u.read(kDataFile, "(I7)", {req.NQ});
+    if (req.NQ > kMaxScatteringPoints) {
+        u.printList(kScreen, "***ERROR NH=", req.NQ, "  GREATER THAN NHMAX=", kMaxScatteringPoints);
+        throw Stop{1};
+    }
+    if (req.NQ > 0) u.read(kDataFile, "(G10.3)", {req.HMAX});
+    u.read(kDataFile, "(I7)", {req.NDIST});
+    if (req.NDIST > kMaxDistanceIntervals) {
+        u.printList(kScreen, "***ERROR NS=", req.NDIST, "  GREATER THAN NSMAX=", kMaxDistanceIntervals);
+        throw Stop{1};
+    }
+    if (req.NDIST > 0) u.read(kDataFile, "(G10.3)", {req.DMAX});
+    u.read(kDataFile, "(I7)", {req.NTRIALS});
+}
+
+void nonhydrod(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    Scatter& sc = ctx.scatter;
+    Covolume& cv = ctx.covolume;
+    NonhydState& st = ctx.nonhyd;
+    const int IMODE = ctx.settings.modezorfa.IMODE;
+
+    progress(u, "(/,' Non-hydrodynamic calculations')");
+    NonHydroRequests req;
+    req.HMAX = st.HMAX;
+    req.DMAX = sc.DMAX;
+    readNonHydroRequests(ctx, req);
+    sc.NQ = req.NQ;
+    sc.NDIST = req.NDIST;
+    sc.DMAX = req.DMAX;
+    st.HMAX = req.HMAX;
+    cv.NTRIALS = req.NTRIALS;
+
+    // What this case does not compute is shown as not computed, never as
+    // an earlier case's value.
+    sc.dlong = kNotComputed;
+    sc.dlong_cm = kNotComputed;
+    cv.cov = cv.cov_err = kNotComputed;
+    cv.cov_cm3 = cv.cov_err_cm3 = kNotComputed;
+
+    Coords& c = ctx.coords;
+    float rmin = 0.0f;
+    for (int i = 0; i < c.N; ++i) rmin = i == 0 ? c.r[0] : std::min(rmin, c.r[i]);
+    if (!scatteringVectors(sc.NQ, st.HMAX, ctx.properties.v[0], rmin, c.L, sc.H.data())) {
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            u.print(unit, "(' *** No scattering function: the largest vector has no finite value')");
+    }
+    const bool scatteringAsked = sc.NQ > 0 || sc.NDIST > 0;
+
+    switch (IMODE) {
+        case 41: {
+            const SphereSet s = coordsSet(c);
+            progress(u, "('   * Longest distance')");
+            longestDistance(ctx, s, kLog, kLongestLine);
+            u.print(kResults, kLongestLine, sc.dlong_cm);
+            if (cv.NTRIALS > 0) {
+                progress(u, "('   * Covolume')");
+                covolume(ctx, s, kLog, true);
+            }
+            distanceRange(ctx);
+            fillinsub(ctx, 2000);
+            fillincal(ctx, st.HMAX, st.DMAX);
+            break;
+        }
+        case 11: {
+            const SphereSet s = coordsSet(c);
+            if (sc.NDIST > 0) {
+                progress(u, "('   * Longest distance')");
+                longestDistance(ctx, s, kResults, kLongestLine);
+            }
+            if (scatteringAsked) {
+                distanceRange(ctx);
+                progress(u, kScatteringProgress);
+                scattering(ctx, 1, s);
+            }
+            if (cv.NTRIALS > 0) {
+                progress(u, "('   * Covolume')");
+                covolume(ctx, s, kResults, false);
+            }
+            break;
+        }
+        case 21: {
+            Primary& p = ctx.primary;
+            const SphereSet prim{p.NPRIM, p.XP.data(), p.YP.data(), p.ZP.data(), p.RP.data()};
+            progress(u, kPrimaryHeading);
+            progress(u, "('   * Longest distance')");
+            longestDistance(ctx, prim, kResults, kLongestLine);
+            if (scatteringAsked) {
+                progress(u, kScatteringProgress);
+                distanceRange(ctx);
+                scattering(ctx, 2, prim);
+            }
+            // The covolume of the shell model of the last minibead radius.
+            if (cv.NTRIALS > 0) covolume(ctx, coordsSet(c), kResults, false);
+            break;
+        }
+        case 31:
+        case 34: {
+            // The filling beads with the radius of their packed volume, on a
+            // copy: the filling model itself is left as it is.
+            Filling& f = ctx.filling;
+            std::vector<float> radius(static_cast<std::size_t>(std::max(f.NFILL, 0)));
+            for (int i = 0; i < f.NFILL; ++i) radius[i] = f.RF[i] * kPacking;
+            const SphereSet s{f.NFILL, f.XF.data(), f.YF.data(), f.ZF.data(), radius.data()};
+            progress(u, "('   * Radius of gyrations and volume (again)')");
+            sizes(u, kLog, s, c.L, ctx.dimensions);
+            progress(u, kPrimaryHeading);
+            progress(u, "('   * Longest distance')");
+            longestDistance(ctx, s, kResults, kLongestLineMaps);
+            if (scatteringAsked) {
+                progress(u, kScatteringProgress);
+                distanceRange(ctx);
+                scattering(ctx, f.NFILL <= kSphereFormLimit ? 1 : 2, s);
+            }
+            if (cv.NTRIALS > 0) {
+                progress(u, "('   * Covolume')");
+                covolume(ctx, s, kResults, false);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+
+    if (sc.dlong_cm == kNotComputed) u.print(kLog, "(' Longest distance not computed')");
+    if (cv.cov_cm3 == kNotComputed) u.print(kLog, "(' Covolume not computed')");
+}
+
+}  // namespace zorfatom

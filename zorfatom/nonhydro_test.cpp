@@ -1,0 +1,531 @@
+// Tests of the longest distance, the scattering form factor, the distance
+// distribution, the sizes and the non-hydrodynamic step of a case.
+//
+// Reference values: uniform-sphere form factors, Debye sums of spheres and
+// sphere distance distributions evaluated offline with mpmath (30 digits).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_steps.h"
+#include "nonhydro.h"
+#include "primary_model.h"
+#include "lib/test_support/program_run.h"
+
+#ifndef ZORFATOM_FIXTURES
+#error "ZORFATOM_FIXTURES must name tests/zorfatom"
+#endif
+
+namespace zorfatom {
+namespace {
+
+constexpr float kL = 1.0E-8f;
+
+struct Model {
+    std::vector<float> x, y, z, r;
+    SphereSet set() const { return {static_cast<int>(x.size()), x.data(), y.data(), z.data(), r.data()}; }
+    void add(float px, float py, float pz, float pr) {
+        x.push_back(px);
+        y.push_back(py);
+        z.push_back(pz);
+        r.push_back(pr);
+    }
+};
+
+std::string tempName(const char* stem) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "/tmp/znonh_%s_%d_XXXXXX", stem, static_cast<int>(::getpid()));
+    const int fd = ::mkstemp(buf);
+    if (fd >= 0) ::close(fd);
+    return buf;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Units whose screen and results go to files the test can read.
+struct Quiet {
+    Quiet() {
+        u.open(kScreen, screen, fortio::Status::Replace);
+        u.open(kResults, results, fortio::Status::Replace);
+        u.open(kLog, "", fortio::Status::Scratch);
+    }
+    ~Quiet() {
+        u.closeAll();
+        std::remove(screen.c_str());
+        std::remove(results.c_str());
+    }
+    std::string text(int unit, const std::string& path) {
+        std::fflush(u.stream(unit));
+        return readFile(path);
+    }
+    fortio::Units u;
+    std::string screen = tempName("screen");
+    std::string results = tempName("res");
+};
+
+// P(h) of a model at the given h L values (1/model unit).
+std::vector<double> formFactor(const Model& m, int ITYPE, const std::vector<double>& hl) {
+    Quiet q;
+    std::vector<float> H;
+    for (double v : hl) H.push_back(static_cast<float>(v / kL));
+    std::vector<double> P(H.size(), -9.0);
+    std::vector<float> PR(1);
+    discat(q.u, kResults, ITYPE, m.set(), kL, static_cast<int>(H.size()), 500, H.data(), P.data(), 0,
+           1000, PR.data(), 1.0f);
+    return P;
+}
+
+// ------------------------------------------------------------ P(h)
+
+TEST(FormFactor, OneSphereIsTheUniformSphere) {
+    Model m;
+    m.add(3.0f, -1.0f, 2.0f, 2.0f);
+    struct Case {
+        double x, P;
+    } cases[] = {{0.5, 0.95105830780762713},
+                 {2.0, 0.42653525052943668},
+                 {4.4934, 1.881648746200061e-12},
+                 {6.0, 0.0070383645420179826},
+                 {9.0, 0.0012561017722689341}};
+    for (const Case& c : cases) {
+        const std::vector<double> P = formFactor(m, 1, {0.0, c.x / 2.0});
+        EXPECT_EQ(P[0], 1.0);
+        EXPECT_NEAR(P[1], c.P, 2e-6 * c.P + 1e-9) << c.x;
+    }
+}
+
+// Spheres of unequal radii: the cross term carries the sign of
+// Phi_1 Phi_2, negative where one factor has passed its first zero.
+TEST(FormFactor, SpheresOfUnequalRadiiFollowTheDebyeSum) {
+    Model pair;
+    pair.add(0, 0, 0, 1.0f);
+    pair.add(3, 0, 4, 2.0f);
+    const std::vector<double> hl = {0.0, 0.5, 3.0, 5.0};
+    const double ref2[] = {1.0, 0.69840274184028675, 0.006788052808484806, 0.00047942657398898862};
+
+    // Ten radii along a helix: more radii than the distance grid takes.
+    Model helix;
+    for (int i = 0; i < 10; ++i)
+        helix.add(static_cast<float>(3.0 * std::cos(0.7 * i)), static_cast<float>(3.0 * std::sin(0.7 * i)),
+                  1.5f * i, 1.0f + 0.1f * i);
+    const std::vector<double> hl10 = {0.0, 0.3, 1.5, 3.0};
+    const double ref10[] = {1.0, 0.5048934913883645, 0.026001795853281889, 0.0011881460122010557};
+
+    const std::vector<double> P2 = formFactor(pair, 1, hl);
+    const std::vector<double> P10 = formFactor(helix, 1, hl10);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(P2[k], ref2[k], 1e-5 * ref2[k]) << hl[k];
+        EXPECT_NEAR(P10[k], ref10[k], 2e-5 * ref10[k]) << hl10[k];
+    }
+}
+
+TEST(FormFactor, TwoPointsAndCoincidentPoints) {
+    Model two;
+    two.add(0, 0, 0, 1.0f);
+    two.add(0, 1, 0, 1.0f);   // d = 1
+    const std::vector<double> hl = {0.0, 1.0, 4.5, 10.0};
+    const double ref[] = {1.0, 0.92073549240394825, 0.39138554248165588, 0.47279894445553151};
+    const std::vector<double> P = formFactor(two, 2, hl);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(P[k], ref[k], 1e-7) << hl[k];
+
+    // Coincident points scatter as one: P = 1 at every h.
+    Model same;
+    for (int i = 0; i < 3; ++i) same.add(1, 2, 3, 1.0f);
+    for (double p : formFactor(same, 2, hl)) EXPECT_NEAR(p, 1.0, 1e-12);
+    // Coincident spheres of one radius scatter as one sphere.
+    const std::vector<double> Ps = formFactor(same, 1, {0.0, 0.5});
+    EXPECT_NEAR(Ps[1], 0.95105830780762713, 2e-6);   // x = r h L = 0.5
+}
+
+// The point form of a large cloud against the plain sum over its pairs.
+TEST(FormFactor, PointCloudMatchesThePairSum) {
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> U(-20.0f, 20.0f);
+    Model m;
+    for (int i = 0; i < 400; ++i) m.add(U(gen), U(gen), 0.3f * U(gen), 1.0f);
+    const std::vector<double> hl = {0.0, 0.05, 0.2, 0.8, 2.5};
+    const std::vector<double> P = formFactor(m, 2, hl);
+    const int n = 400;
+    for (std::size_t k = 1; k < hl.size(); ++k) {
+        long double sum = n;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < i; ++j) {
+                const long double dx = m.x[i] - m.x[j], dy = m.y[i] - m.y[j], dz = m.z[i] - m.z[j];
+                const long double x = hl[k] * std::sqrt(dx * dx + dy * dy + dz * dz);
+                sum += 2.0L * std::sin(x) / x;
+            }
+        const double ref = static_cast<double>(sum / (static_cast<long double>(n) * n));
+        EXPECT_NEAR(P[k], ref, 2e-7) << hl[k];
+    }
+}
+
+// ------------------------------------------------------------ p(r)
+
+float sumTimesWidth(const std::vector<float>& PR, float width) {
+    double s = 0.0;
+    for (float p : PR) s += p;
+    return static_cast<float>(s * width);
+}
+
+TEST(DistanceDistribution, OneSphere) {
+    Model m;
+    m.add(0, 0, 0, 2.0f);
+    std::vector<float> PR(8);
+    disesfer(m.set(), 4.0f, 8, PR.data());
+    const struct {
+        int k;
+        double p;
+    } cases[] = {{1, 0.021243095397949219}, {4, 0.44286060333251953}, {5, 0.46557140350341797},
+                 {8, 0.030255317687988281}};
+    for (const auto& c : cases) EXPECT_NEAR(PR[c.k - 1], c.p, 1e-6 * c.p + 1e-7) << c.k;
+}
+
+// Every model's p(r) integrates to 1: separate, touching, overlapping and
+// coincident spheres of equal and unequal radii.
+TEST(DistanceDistribution, IntegratesToOne) {
+    struct Case {
+        const char* name;
+        float d, a, b;
+    } cases[] = {{"separate", 6.0f, 1.0f, 2.0f}, {"touching", 3.0f, 1.0f, 2.0f},
+                 {"overlapping", 2.5f, 1.0f, 2.0f}, {"centre inside", 0.5f, 1.0f, 2.0f},
+                 {"equal overlapping", 0.5f, 1.0f, 1.0f}, {"coincident equal", 0.0f, 1.5f, 1.5f},
+                 {"coincident unequal", 0.0f, 1.0f, 2.0f}, {"nearly coincident", 1e-6f, 1.0f, 2.0f}};
+    for (const Case& c : cases) {
+        Model m;
+        m.add(0, 0, 0, c.a);
+        m.add(0, c.d, 0, c.b);
+        const float dmax = std::max(c.d + c.a + c.b, 2.0f * std::max(c.a, c.b));
+        const int NS = 1000;
+        std::vector<float> PR(NS);
+        disesfer(m.set(), dmax, NS, PR.data());
+        for (float p : PR) ASSERT_TRUE(std::isfinite(p) && p >= 0.0f) << c.name;
+        EXPECT_NEAR(sumTimesWidth(PR, dmax / NS), 1.0f, 2e-3f) << c.name;
+    }
+}
+
+// Point form: all pairs within DMAX give the check value 1; a distance
+// equal to DMAX falls into the last interval; DMAX of 0 gives zeros.
+TEST(DistanceDistribution, PointCounts) {
+    Model m;
+    m.add(0, 0, 0, 1);
+    m.add(0, 0, 3, 1);
+    struct Case {
+        float dmax;
+        std::vector<float> pr;   // cm-1
+    } cases[] = {
+        // width 1 A: the self pairs in interval 1, the pair (twice) in 3.
+        {3.0f, {2.0f / (4.0f * kL), 0.0f, 2.0f / (4.0f * kL)}},
+        {6.0f, {2.0f / (8.0f * kL), 2.0f / (8.0f * kL), 0.0f}},
+        {0.0f, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        Quiet q;
+        std::vector<float> PR(3, -1.0f);
+        std::vector<double> P(1);
+        float H = 0.0f;
+        discat(q.u, kResults, 2, m.set(), kL, 0, 500, &H, P.data(), 3, 1000, PR.data(), c.dmax);
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(PR[k], c.pr[k]) << c.dmax << " " << k;
+        const std::string out = q.text(kResults, q.results);
+        EXPECT_NE(out.find(" Distribution of distances"), std::string::npos);
+        EXPECT_EQ(out.find("NaN"), std::string::npos);
+        EXPECT_EQ(out.find("Inf"), std::string::npos);
+    }
+}
+
+// The radius of gyration from p(r) of lysozyme's atoms against the one of
+// the atoms themselves: Rg^2 = (1/2) integral of r^2 p(r).
+TEST(DistanceDistribution, LysozymeRadiusOfGyration) {
+    auto holder = std::make_unique<Context>();
+    Context& ctx = *holder;
+    Quiet q;
+    ctx.units.open(kScreen, "", fortio::Status::Scratch);
+    ctx.units.open(kPdbLog, "", fortio::Status::Scratch);
+    ctx.units.open(kLog, "", fortio::Status::Scratch);
+    const std::string pdb = std::string(ZORFATOM_FIXTURES) + "/pdb/1hel.pdb";
+    ctx.genfiles.strfile = pdb;
+    ctx.units.open(kPdbFile, pdb, fortio::Status::Old);
+    ctx.aer = 2.0f;
+    pdbead(ctx);
+    const Primary& p = ctx.primary;
+    ASSERT_GT(p.NPRIM, 900);
+    const SphereSet s{p.NPRIM, p.XP.data(), p.YP.data(), p.ZP.data(), p.RP.data()};
+
+    double c[3] = {0, 0, 0};
+    for (int i = 0; i < p.NPRIM; ++i) c[0] += p.XP[i], c[1] += p.YP[i], c[2] += p.ZP[i];
+    for (double& v : c) v /= p.NPRIM;
+    double rg2 = 0.0;
+    for (int i = 0; i < p.NPRIM; ++i)
+        rg2 += (p.XP[i] - c[0]) * (p.XP[i] - c[0]) + (p.YP[i] - c[1]) * (p.YP[i] - c[1]) +
+               (p.ZP[i] - c[2]) * (p.ZP[i] - c[2]);
+    const double rgDirect = std::sqrt(rg2 / p.NPRIM) * kL;
+
+    const int NS = 400;
+    const float dmax = lonchord(s);
+    std::vector<float> PR(NS);
+    std::vector<double> P(1);
+    float H = 0.0f;
+    discat(q.u, kResults, 2, s, kL, 0, 500, &H, P.data(), NS, 1000, PR.data(), dmax);
+    const double width = dmax / NS * kL;
+    double m2 = 0.0, m0 = 0.0;
+    for (int k = 0; k < NS; ++k) {
+        const double r = (k + 0.5) * width;
+        m0 += PR[k] * width;
+        m2 += r * r * PR[k] * width;
+    }
+    EXPECT_NEAR(m0, 1.0, 1e-5);
+    EXPECT_NEAR(std::sqrt(m2 / 2.0), rgDirect, 2e-3 * rgDirect);
+}
+
+// ------------------------------------------- longest distance and sizes
+
+TEST(LongestDistance, SmallSetsAndTheLargeSetSearch) {
+    Model one;
+    one.add(5, 5, 5, 1.75f);
+    EXPECT_EQ(lonchord(one.set()), 3.5f);
+    Model none;
+    EXPECT_EQ(lonchord(none.set()), 0.0f);
+
+    // Large sets (ball, rod, flat disc, with varying radii) against the
+    // plain search over every pair.
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> U(-1.0f, 1.0f), R(0.5f, 2.5f);
+    const float shapes[3][3] = {{30, 30, 30}, {8, 8, 120}, {60, 60, 3}};
+    for (const auto& sh : shapes) {
+        Model m;
+        while (m.x.size() < 5000) {
+            const float a = U(gen), b = U(gen), c = U(gen);
+            if (a * a + b * b + c * c > 1.0f) continue;
+            m.add(sh[0] * a, sh[1] * b, sh[2] * c, R(gen));
+        }
+        float best = 0.0f;
+        const SphereSet s = m.set();
+        for (int i = 1; i < s.n; ++i)
+            for (int j = 0; j < i; ++j) {
+                const float dx = s.x[i] - s.x[j], dy = s.y[i] - s.y[j], dz = s.z[i] - s.z[j];
+                best = std::max(best, s.r[i] + s.r[j] + std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+        EXPECT_EQ(lonchord(s), best) << sh[2];
+    }
+}
+
+TEST(Sizes, OneSphere) {
+    Quiet q;
+    Model m;
+    m.add(1, 2, 3, 2.0f);
+    Dimensions d;
+    sizes(q.u, kResults, m.set(), kL, d);
+    const float v = 8.0f * 4.0f * 3.14159f / 3.0f * kL * kL * kL;
+    EXPECT_FLOAT_EQ(d.volume, v);
+    EXPECT_EQ(d.Rg, 0.0f);
+    EXPECT_FLOAT_EQ(d.Rg_self, std::sqrt(0.6f) * 2.0f * kL);
+    EXPECT_FLOAT_EQ(d.dlong_cm, 4.0f * kL);
+    EXPECT_NE(q.text(kResults, q.results).find("Longest distance:  4.000E-08 cm"), std::string::npos);
+}
+
+// ------------------------------------------------ grids and limits
+
+TEST(ScatteringVectors, GivenAndAutomaticGrids) {
+    struct Case {
+        int NQ;
+        float HMAX, Rg, rmin;
+        int NQafter;
+        float HMAXafter, h2, hlast;
+    } cases[] = {
+        {5, 4.0E7f, 0, 0, 5, 4.0E7f, 1.0E7f, 4.0E7f},
+        {1, 4.0E7f, 0, 0, 1, 4.0E7f, 0.0f, 0.0f},
+        {-1, 0.0f, 2.5E-7f, 0, 101, 2.0E7f, 2.0E5f, 2.0E7f},
+        {-2, 0.0f, 0, 2.0f, 101, 1.0E8f, 1.0E6f, 1.0E8f},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> H(500, -7.0f);
+        int NQ = c.NQ;
+        float HMAX = c.HMAX;
+        ASSERT_TRUE(scatteringVectors(NQ, HMAX, c.Rg, c.rmin, kL, H.data()));
+        EXPECT_EQ(NQ, c.NQafter);
+        EXPECT_FLOAT_EQ(HMAX, c.HMAXafter);
+        EXPECT_EQ(H[0], 0.0f);
+        if (NQ > 1) {
+            EXPECT_FLOAT_EQ(H[1], c.h2);
+        }
+        EXPECT_FLOAT_EQ(H[NQ - 1], c.hlast);
+        EXPECT_EQ(H[NQ], -7.0f);
+    }
+    // Other values leave the grid; a radius of 0 gives no grid.
+    std::vector<float> H(500, -7.0f);
+    int NQ = -3;
+    float HMAX = 1.0f;
+    EXPECT_TRUE(scatteringVectors(NQ, HMAX, 1.0f, 1.0f, kL, H.data()));
+    EXPECT_EQ(NQ, -3);
+    EXPECT_EQ(H[0], -7.0f);
+    NQ = -1;
+    EXPECT_FALSE(scatteringVectors(NQ, HMAX, 0.0f, 1.0f, kL, H.data()));
+    EXPECT_EQ(NQ, 0);
+    EXPECT_EQ(H[0], -7.0f);
+}
+
+// Table sizes are checked when the records are read, and discat refuses
+// what would overrun its tables.
+TEST(Limits, RequestsBeyondTheTablesStopTheRun) {
+    struct Case {
+        const char* records;
+        const char* message;
+    } cases[] = {
+        {"    501\n", " ***ERROR NH= 501  GREATER THAN NHMAX= 500"},
+        {"     10\n1.0E7\n   1001\n", " ***ERROR NS= 1001  GREATER THAN NSMAX= 1000"},
+    };
+    for (const Case& c : cases) {
+        auto holder = std::make_unique<Context>();
+        Context& ctx = *holder;
+        const std::string screen = tempName("screen"), data = tempName("dat");
+        std::ofstream(data) << c.records << "      0\n      0\n";
+        ctx.units.open(kScreen, screen, fortio::Status::Replace);
+        ctx.units.open(kDataFile, data, fortio::Status::Old);
+        NonHydroRequests req;
+        EXPECT_THROW(readNonHydroRequests(ctx, req), Stop);
+        ctx.units.closeAll();
+        EXPECT_EQ(readFile(screen), std::string(c.message) + "\n");
+        std::remove(screen.c_str());
+        std::remove(data.c_str());
+    }
+
+    Model m;
+    m.add(0, 0, 0, 1);
+    struct Bad {
+        int ITYPE, NH, NS;
+        const char* message;
+    } bad[] = {{3, 1, 0, " ***ERROR IN DISCAT: ITYPE= 3 NOT VALID"},
+               {1, 501, 0, " ***ERROR NH= 501  GREATER THAN NHMAX= 500"},
+               {2, 1, 1001, " ***ERROR NS= 1001  GREATER THAN NSMAX= 1000"}};
+    for (const Bad& b : bad) {
+        Quiet q;
+        std::vector<float> H(600, 0.0f), PR(1100, 0.0f);
+        std::vector<double> P(600, 0.0);
+        EXPECT_THROW(discat(q.u, kResults, b.ITYPE, m.set(), kL, b.NH, 500, H.data(), P.data(), b.NS,
+                            1000, PR.data(), 1.0f),
+                     Stop);
+        EXPECT_EQ(q.text(kScreen, q.screen), std::string(b.message) + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace zorfatom
+
+// ------------------------------------------------------- whole cases
+
+namespace zorfatom {
+namespace {
+
+struct Folder {
+    Folder() {
+        char t[] = "/tmp/znonh_run_XXXXXX";
+        path = ::mkdtemp(t);
+    }
+    ~Folder() {
+        for (const char* f : {"zorfa.dat", "zorfatom.dat", "tetra.bea", "bpti.pdb", "summary.txt",
+                              "tetra.res", "tetra.vmt", "plain.res", "plain.vmt", "bpti.res",
+                              "bpti.vmt", "shellcoords.txt"})
+            std::remove((path + "/" + f).c_str());
+        ::rmdir(path.c_str());
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + "/" + name) << text;
+    }
+    std::string read(const std::string& name) const { return readFile(path + "/" + name); }
+    std::string path;
+};
+
+std::vector<std::string> splitLines(const std::string& t) {
+    std::vector<std::string> out;
+    std::istringstream in(t);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+const char* const kTetramer =
+    "1.0E-8\n     4\n  25.0   25.0   25.0   21.6\n -25.0  -25.0   25.0   21.6\n"
+    " -25.0   25.0  -25.0   21.6\n  25.0  -25.0  -25.0   21.6\n";
+
+// The case records after the structure: T, eta, M, v-bar, rho, the three
+// requests and the 6x6 option.
+std::string requests(const std::string& nq, const std::string& nd, const std::string& trials) {
+    return "-1.\n-1.\n100000.\n0.73\n1.0\n" + nq + nd + trials + "0\n";
+}
+
+TEST(NonHydroCase, BeadModelRequestsAndACaseWithout) {
+    Folder f;
+    f.write("tetra.bea", kTetramer);
+    const std::string data = "Tetramer\ntetra\ntetra.bea\n" +
+                             requests("     -1\n", "     20\n-1.\n", "   1000\n") +
+                             "Plain\nplain\ntetra.bea\n" +
+                             requests("      0\n", "      0\n", "      0\n") + "*\n";
+    f.write("zorfa.dat", data);
+    const ProgramRun r1 = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path);
+    ASSERT_EQ(r1.status, 0) << r1.out << r1.err;
+    const std::string first = f.read("summary.txt");
+    const ProgramRun r2 = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path);
+    ASSERT_EQ(r2.status, 0);
+    EXPECT_EQ(f.read("summary.txt"), first);   // the same covolume each run
+
+    const std::vector<std::string> line = splitLines(first);
+    ASSERT_EQ(line.size(), 2u);
+    // Blocks 1 to 3: 12 values, NQ, h(NQ) and 101 P(h), NDIST, DMAX and 20 p(r).
+    EXPECT_EQ(line[0].size(), 10u + 10u * (12 + 2 + 101 + 2 + 20));
+    // Longest distance 50 sqrt(2) + 2 * 21.6 A; the case without requests
+    // shows -1 (not computed) for it and the covolume.
+    EXPECT_EQ(line[0].substr(110, 10), "  1.14E-06");
+    EXPECT_EQ(line[0].substr(130, 10), "  1.01E+02");
+    EXPECT_EQ(line[0].substr(150, 10), "  1.00E+00");   // P(0)
+    EXPECT_EQ(line[1].size(), 130u);
+    EXPECT_EQ(line[1].substr(110), " -1.00E+00 -1.00E+00");
+
+    const std::string res = f.read("tetra.res");
+    for (const char* want : {"                     Longest distance :  1.139E-06 cm",
+                             " Calculation of scattering form factor, P vs h",
+                             " Distribution of distances", " (RMAX-RMIN)*SUM(p(R))=",
+                             " Monte Carlo simulation of covolume of bead models",
+                             " Number of trials=      1000 divided into 10 subsets",
+                             "              Covolume="})
+        EXPECT_NE(res.find(want), std::string::npos) << want;
+    const std::string plain = f.read("plain.res");
+    EXPECT_EQ(plain.find("Longest distance :"), std::string::npos);
+    EXPECT_EQ(plain.find("Covolume"), std::string::npos);
+}
+
+TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
+    Folder f;
+    f.write("bpti.pdb", readFile(std::string(ZORFATOM_FIXTURES) + "/pdb/bpti_2ptc.pdb"));
+    f.write("zorfatom.dat", "BPTI\nbpti\nbpti.pdb\n2.0\n2\n3.5\n4.5\n" +
+                                requests("      5\n1.0E7\n", "     10\n-1.\n", "      5\n") +
+                                "*\n");
+    const ProgramRun r = runProgram(ZORFATOM_EXE, {}, f.path);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string res = f.read("bpti.res");
+    EXPECT_NE(res.find("                     Longest distance :"), std::string::npos);
+    EXPECT_NE(res.find("  SHOULD BE= 1"), std::string::npos);
+    // Fewer than 10 trials leave the subsets empty: no covolume.
+    EXPECT_NE(res.find("              Covolume not computed"), std::string::npos);
+    const std::vector<std::string> line = splitLines(f.read("summary.txt"));
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].size(), 10u + 10u * (12 + 2 + 5 + 2 + 10));
+    EXPECT_EQ(line[0].substr(120, 10), " -1.00E+00");
+    EXPECT_EQ(line[0].substr(130, 20), "  5.00E+00  1.00E+07");
+    EXPECT_EQ(line[0].substr(150, 10), "  1.00E+00");
+}
+
+}  // namespace
+}  // namespace zorfatom
