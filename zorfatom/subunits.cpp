@@ -10,6 +10,7 @@
 
 #include "case_steps.h"
 #include "filling.h"
+#include "nonhydro.h"
 #include "text.h"
 
 namespace zorfatom {
@@ -691,6 +692,34 @@ void fillinsub(Context& ctx, int nwanted) {
             "('     Coordinates of first and last minibeads and',/,"
             "'        first and last extrabeads:     ')");
     if (NFILL > 0) u.print(kLog, "(7X,I5,3(F9.3))", 1, f.XF[0], f.YF[0], f.ZF[0]);
+}
+
+void fillincal(Context& ctx, float HMAX, float DMAX) {
+    fortio::Units& u = ctx.units;
+    const Zorfaell& m = ctx.zorfaell;
+    const Filling& f = ctx.filling;
+    Scatter& sc = ctx.scatter;
+    // Extra beads have radii of their own: the filling is then a set of
+    // spheres, else a set of points.
+    const int ITIPO = m.NEXTRA > 0 ? 1 : 2;
+    both(u,
+         "('     Calculation of P(h) and p(r)',/,'     Subroutine DISCAT, mode ',I1,"
+         "' becase there are',I3,' extra beads')",
+         fortio::List(ITIPO, m.NEXTRA));
+    const int NQ = sc.NQ;
+    for (int i = 1; i <= NQ; ++i)
+        sc.H[i - 1] = NQ == 1 ? 0.0f
+                              : HMAX * static_cast<float>(i - 1) / static_cast<float>(NQ - 1);
+    both(u, "(5X,I3,' values of h, up to',1P,E10.3,/,5X,I3,' values of r, up to',F7.1)",
+         fortio::List(NQ, HMAX, sc.NDIST, DMAX));
+    if (f.NFILL == 0) {
+        // No bead to scatter: the normalisations would divide by zero.
+        both(u, "('     No minibead in the filling model: no P(h) and no p(r)')", fortio::List());
+        return;
+    }
+    const SphereSet s{f.NFILL, f.XF.data(), f.YF.data(), f.ZF.data(), f.RF.data()};
+    discat(u, kResults, ITIPO, s, ctx.coords.L, NQ, kMaxScatteringPoints, sc.H.data(), sc.P.data(),
+           sc.NDIST, kMaxDistanceIntervals, sc.PR.data(), DMAX);
 }
 
 }  // namespace zorfatom

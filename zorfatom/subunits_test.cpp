@@ -609,6 +609,56 @@ TEST_P(ProlateRun, TranslationalDiffusionAgreesWithPerrin) {
 INSTANTIATE_TEST_SUITE_P(AxialRatios, ProlateRun,
                          ::testing::Values(PerrinCase{40, 20, 0, 0}, PerrinCase{60, 15, 60, 30}));
 
+
+// P(h) of a uniform sphere of radius R: (3 (sin x - x cos x) / x^3)^2 with
+// x = h R.  The filling of one sphere (points) must follow it; with an
+// extra bead the filling is taken as spheres.
+TEST(SubunitRun, FillingOfASphereScattersAsASphere) {
+    for (bool extra : {false, true}) {
+        WorkDir dir;
+        std::ofstream("model.sub") << (extra ? "1\n1 0 0 0 0 0 30 30\n1\n0 0 0 2\n"
+                                             : "1\n1 0 0 0 0 0 30 30\n0\n");
+        std::ofstream("zorfaell.dat") << "Sphere\nell\nmodel.sub\n3\n2.0\n3.0\n-1.\n-1.\n1000.\n0.7\n1.0\n"
+                                         "     11\n1.5E7\n     10\n-1.\n      0\n0\n*\n";
+        auto ctx = std::make_unique<Context>();
+        ASSERT_EQ(runSubunitMode(*ctx), 0) << slurp("screen.txt");
+        const Scatter& sc = ctx->scatter;
+        ASSERT_EQ(sc.NQ, 11);
+        for (int i = 0; i < 11; ++i) {
+            const double h = 1.5e7 * i / 10.0, x = h * 30e-8;
+            EXPECT_NEAR(sc.H[i], h, 1e-6 * 1.5e7);
+            const double phi = x == 0 ? 1.0 : 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+            EXPECT_NEAR(sc.P[i], phi * phi, 0.01) << "h " << h << (extra ? " with the extra bead" : "");
+        }
+        // The longest distance of the shell is the default range of p(r).
+        // The shell of the smallest radius (2 A) reaches 2 (30 + 2) A across.
+        EXPECT_NEAR(sc.DMAX, 64e-8, 1e-3 * 64e-8);
+        const std::string screen = slurp("screen.txt");
+        EXPECT_NE(screen.find(extra ? " Subroutine DISCAT, mode 1 becase there are  1 extra beads"
+                                    : " Subroutine DISCAT, mode 2 becase there are  0 extra beads"),
+                  std::string::npos)
+            << screen;
+        const std::string res = slurp("ell.res");
+        const std::size_t at = res.find("(RMAX-RMIN)*SUM(p(R))=");
+        ASSERT_NE(at, std::string::npos) << res;
+        EXPECT_NEAR(std::stod(res.substr(at + 22, 11)), 1.0, 0.01);
+    }
+}
+
+TEST(SubunitRun, FillingWithoutBeadsWritesNoTables) {
+    // A subunit of type 0 has a volume but neither shell nor filling: its
+    // volume sets a filling radius that leaves the small sphere empty.
+    WorkDir dir;
+    std::ofstream("model.sub") << "2\n1 0 0 0 0 0 1 1\n0 0 0 80 0 0 50 50\n0\n";
+    std::ofstream("zorfaell.dat") << "Type 0\nell\nmodel.sub\n2\n0.3\n0.4\n-1.\n-1.\n1000.\n0.7\n1.0\n"
+                                     "     11\n1.5E7\n      0\n      0\n0\n*\n";
+    auto ctx = std::make_unique<Context>();
+    ASSERT_EQ(runSubunitMode(*ctx), 0) << slurp("screen.txt");
+    EXPECT_EQ(ctx->filling.NFILL, 0);
+    EXPECT_NE(slurp("screen.txt").find("     No minibead in the filling model: no P(h) and no p(r)"),
+              std::string::npos);
+    EXPECT_EQ(slurp("ell.res").find("NaN"), std::string::npos);
+}
 }  // namespace whole
 
 }  // namespace
