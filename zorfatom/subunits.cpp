@@ -24,6 +24,10 @@ constexpr float kTwoPi = 6.2832f;
 // very small sigma from exhausting memory (the bead capacity is far lower).
 constexpr int kGeneratedCapacity = 1000000;
 
+// Lattice points tried for the filling of one subunit, in units of the
+// filling's capacity.
+constexpr double kLatticeLimit = 20.0;
+
 void both(fortio::Units& u, std::string_view fmt, const fortio::List& list) {
     u.write(kScreen, fmt, list);
     u.write(kLog, fmt, list);
@@ -581,12 +585,17 @@ void fillmodel(Context& ctx, const std::array<float, 3>& box, float sigma, int& 
         pntprt_gen(ctx, origin, flag);
         return;
     }
+    // A subunit much thinner than sigma has a box of many lattice points
+    // and almost none inside: its lattice is bounded.
     int NX = 0, NY = 0, NZ = 0;
-    if (!latticeCounts(box, sigma, NX, NY, NZ)) {
+    const bool counted = latticeCounts(box, sigma, NX, NY, NZ);
+    const double tried = static_cast<double>(NX) * NY * NZ;
+    if (!counted || tried > kLatticeLimit * static_cast<double>(capacity)) {
         ctx.units.print(kScreen,
-                        "(' ***ERROR: The lattice of the filling model for SIGMA=',F8.4,/,"
-                        "'    has too many points: SIGMA must be increased')",
-                        sigma);
+                        "(' ***ERROR: The filling lattice of a subunit',1P,E10.3,' A across and',E10.3,"
+                        "' A along its axis',/,'    is too large for minibeads of radius',E10.3,"
+                        "': the subunit is too thin for the model')",
+                        box[0], box[2], sigma);
         throw Stop{1};
     }
     points.resize(3 * static_cast<std::size_t>(capacity));

@@ -498,6 +498,15 @@ TEST(Filling, SubunitFillingHasTheSubunitsVolumeAndSpread) {
     EXPECT_NEAR(msr, 120.0, 0.02 * 120.0);
 }
 
+TEST(Filling, SubunitFarThinnerThanTheMinibeadsStops) {
+    // A disk 6e10 A across and 1 A thick beside a sphere that sets the
+    // minibead radius: its lattice would have some 5e8 points.
+    Fixture f;
+    f.read("2\n3 0 0 0 0 0 3e10 0.5\n0 0 0 0 0 0 2e7 2e7\n0\n");
+    EXPECT_THROW(fillinsub(f.ctx, kFillingWanted), Stop);
+    EXPECT_NE(f.screenText().find("is too large for minibeads of radius"), std::string::npos);
+}
+
 TEST(Filling, InvalidTypeIsReportedOnceAndGetsNoPoints) {
     Fixture f;
     f.ctx.internal = Internal{6, 10, 10};
