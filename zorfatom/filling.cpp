@@ -119,12 +119,7 @@ void rfill(Context& ctx, float sigma, int report) {
     fortio::Units& u = ctx.units;
     const Primary& p = ctx.primary;
     Filling& f = ctx.filling;
-    if (f.XF.size() < static_cast<std::size_t>(kFillingCapacity)) {
-        f.XF.resize(kFillingCapacity);
-        f.YF.resize(kFillingCapacity);
-        f.ZF.resize(kFillingCapacity);
-        f.RF.resize(kFillingCapacity);
-    }
+    sizeFilling(f);
     if (!(sigma > 0.0f) || !std::isfinite(sigma)) {
         u.print(kScreen, "(' ***ERROR: The minibead radius must be positive; SIGMA=',1P,E10.3)", sigma);
         throw Stop{1};

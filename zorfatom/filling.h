@@ -64,6 +64,16 @@ void countNeighbours(int n, const float* x, const float* y, const float* z, floa
 // the lattice would hold more points than an int counts.
 bool latticeCounts(const std::array<float, 3>& box, float sigma, int& NX, int& NY, int& NZ);
 
+// The arrays of the filling model at their capacity (on first use).
+inline void sizeFilling(Filling& f) {
+    if (f.XF.size() < static_cast<std::size_t>(kFillingCapacity)) {
+        f.XF.resize(kFillingCapacity);
+        f.YF.resize(kFillingCapacity);
+        f.ZF.resize(kFillingCapacity);
+        f.RF.resize(kFillingCapacity);
+    }
+}
+
 // A filling point found inside beyond the capacity: the message on the
 // screen, then the run stops.
 [[noreturn]] void fillingCapacityStop(fortio::Units& u, int count, int capacity);

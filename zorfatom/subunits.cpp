@@ -294,19 +294,27 @@ bool countFits(float q) { return q >= 0.0f && q < static_cast<float>(kGeneratedC
 
 constexpr float kPi = 3.14159265f;   // 4 atan(1) in single precision
 
+// Beads of diameter 2 sigma along a length L: one per 2 sigma, and one more
+// when more than sigma is left.  -1 (and the buffer full) for a count beyond
+// the generation bound.
+int beadsAlong(ShellBuffer& buf, float L, float sigma) {
+    const float q = L / (2.0f * sigma);
+    if (!countFits(q)) {
+        buf.full = true;
+        return -1;
+    }
+    int n = static_cast<int>(q);
+    if (L - 2.0f * sigma * static_cast<float>(n) > sigma) ++n;
+    return n;
+}
+
 // One ring of radius y at height z (and its mirror at -z): beads spaced
 // about 2 sigma along the circumference.  A ring shorter than sigma has no
 // room for a bead and is left out.
 void ring(ShellBuffer& buf, float y, float z, bool mirror, float sigma) {
     const float C = 2.0f * kPi * y;
-    const float q = C / (2.0f * sigma);
-    if (!countFits(q)) {
-        buf.full = true;
-        return;
-    }
-    int n = static_cast<int>(q);
-    if (C - 2.0f * sigma * static_cast<float>(n) > sigma) ++n;
-    if (n == 0) return;
+    const int n = beadsAlong(buf, C, sigma);
+    if (n <= 0) return;
     const float step = (C / static_cast<float>(n)) / y;
     for (int k = 1; k <= n; ++k) {
         const float phi = static_cast<float>(k) * step;
@@ -366,13 +374,7 @@ bool closedCylinder(ShellBuffer& buf, float a, float b, float sigma) {
 // from sigma up to 2a).
 void prolateOrOpen(ShellBuffer& buf, int type, float a, float b, float sigma) {
     const float L = type == kProlate ? a : 2.0f * a;
-    const float q = L / (2.0f * sigma);
-    if (!countFits(q)) {
-        buf.full = true;
-        return;
-    }
-    int NSLICES = static_cast<int>(q);
-    if (L - 2.0f * sigma * static_cast<float>(NSLICES) > sigma) ++NSLICES;
+    const int NSLICES = beadsAlong(buf, L, sigma);
     for (int i = 1; i <= NSLICES && !buf.full; ++i) {
         const float z = sigma + 2.0f * sigma * static_cast<float>(i - 1);
         const float y =
@@ -643,12 +645,7 @@ void fillinsub(Context& ctx, int nwanted) {
     fortio::Units& u = ctx.units;
     const Zorfaell& m = ctx.zorfaell;
     Filling& f = ctx.filling;
-    if (f.XF.size() < static_cast<std::size_t>(kFillingCapacity)) {
-        f.XF.resize(kFillingCapacity);
-        f.YF.resize(kFillingCapacity);
-        f.ZF.resize(kFillingCapacity);
-        f.RF.resize(kFillingCapacity);
-    }
+    sizeFilling(f);
     const float sigma = std::pow(m.V * 0.1790489f / static_cast<float>(nwanted), 0.333f);
     both(u,
          "('   * Building filling model for ZORFAELL structure',/,"
