@@ -15,6 +15,7 @@
 
 #include "fortio/fortio.h"
 #include "limits.h"
+#include "subunit_records.h"
 #include "supermatrix.h"
 
 namespace zorfatom {
@@ -382,6 +383,8 @@ struct Context {
     Rescalfil rescalfil;
     Extrap extrap;
     Shellcoords shellcoords;
+    Zorfaell zorfaell;
+    Internal internal;
 
     // Radius of the atom spheres (A) and the translation applied to the
     // primary model's atoms, set by the primary-model step; zero in the

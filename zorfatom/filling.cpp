@@ -13,7 +13,6 @@ namespace {
 // Lattice constants, rounded to single precision.
 constexpr float kSqrt3 = 1.7320508f;
 constexpr float kSqrt8over3 = 1.6329932f;
-constexpr float kInvSqrt3 = 0.5773503f;
 // Two filling beads are neighbours within this many minibead radii.
 constexpr float kNeighbourFactor = 2.2f;
 
@@ -91,40 +90,50 @@ void pntprt(float x, float y, float z, int& flag, int NPRIM, const float* XP, co
     }
 }
 
-void rfill(Context& ctx, float sigma, int report) {
-    fortio::Units& u = ctx.units;
-    const Primary& p = ctx.primary;
-    Filling& f = ctx.filling;
-    if (f.XF.size() < static_cast<std::size_t>(kFillingCapacity)) {
-        f.XF.resize(kFillingCapacity);
-        f.YF.resize(kFillingCapacity);
-        f.ZF.resize(kFillingCapacity);
-        f.RF.resize(kFillingCapacity);
-    }
-    if (!(sigma > 0.0f) || !std::isfinite(sigma)) {
-        u.print(kScreen, "(' ***ERROR: The minibead radius must be positive; SIGMA=',1P,E10.3)", sigma);
-        throw Stop{1};
-    }
+void fillingCapacityStop(fortio::Units& u, int count, int capacity) {
+    u.print(kScreen,
+            "(' ERROR: NUMBER OF BEADS IN INITIAL FILLING MODEL=',I6,"
+            "' GREATER THAN PROGRAM DIMENSION =',I7)",
+            count, capacity);
+    throw Stop{1};
+}
 
+bool latticeCounts(const std::array<float, 3>& box, float sigma, int& NX, int& NY, int& NZ) {
     // The box enlarged by 2 sigma; the rows and layers span the enlarged
     // extent less 2 sigma.
-    const std::array<float, 3> box = p.box;
     const float two = 2.0f * sigma;
     const float ex = box[0] + two, ey = box[1] + two, ez = box[2] + two;
     const float qx = ex / two;
     const float qy = (ey - two) / (kSqrt3 * sigma);
     const float qz = (ez - two) / (kSqrt8over3 * sigma);
     if (!(static_cast<double>(qx) * (static_cast<double>(qy) + 1.0) * (static_cast<double>(qz) + 1.0) <
-          static_cast<double>(std::numeric_limits<int>::max()))) {
+          static_cast<double>(std::numeric_limits<int>::max())))
+        return false;
+    NX = static_cast<int>(qx);
+    NY = static_cast<int>(qy) + 1;
+    NZ = static_cast<int>(qz) + 1;
+    return true;
+}
+
+void rfill(Context& ctx, float sigma, int report) {
+    fortio::Units& u = ctx.units;
+    const Primary& p = ctx.primary;
+    Filling& f = ctx.filling;
+    sizeFilling(f);
+    if (!(sigma > 0.0f) || !std::isfinite(sigma)) {
+        u.print(kScreen, "(' ***ERROR: The minibead radius must be positive; SIGMA=',1P,E10.3)", sigma);
+        throw Stop{1};
+    }
+
+    const std::array<float, 3> box = p.box;
+    int NX = 0, NY = 0, NZ = 0;
+    if (!latticeCounts(box, sigma, NX, NY, NZ)) {
         u.print(kScreen,
                 "(' ***ERROR: The lattice of the filling model for SIGMA=',F8.4,/,"
                 "'    has too many points: SIGMA must be increased')",
                 sigma);
         throw Stop{1};
     }
-    const int NX = static_cast<int>(qx);
-    const int NY = static_cast<int>(qy) + 1;
-    const int NZ = static_cast<int>(qz) + 1;
 
     float rmax = 0.0f;
     for (int i = 0; i < p.NPRIM; ++i) rmax = std::max(rmax, p.RP[i]);
@@ -137,38 +146,18 @@ void rfill(Context& ctx, float sigma, int report) {
     const float* YP = p.YP.data();
     const float* ZP = p.ZP.data();
     const float* RP = p.RP.data();
-    for (int k = 1; k <= NZ; ++k) {
-        const float zk = sigma + kSqrt8over3 * sigma * static_cast<float>(k - 1);
-        for (int j = 1; j <= NY; ++j) {
-            const float yj = sigma + kSqrt3 * sigma * static_cast<float>(j - 1);
-            for (int i = 1; i <= NX; ++i) {
-                ++ICONT;
-                float x = (j % 2 == 1) ? sigma * static_cast<float>(2 * i - 1)
-                                       : sigma * static_cast<float>(2 * i - 2);
-                float y = yj;
-                const float z = zk;
-                if (k % 2 == 0) {
-                    x = x + sigma;
-                    y = y + sigma * kInvSqrt3;
-                }
-                const bool in = grid.any(x, y, z, [&](int s) {
-                    return insideSphere(x, y, z, XP[s], YP[s], ZP[s], RP[s]);
-                });
-                if (!in) continue;
-                if (NFILL == kFillingCapacity) {
-                    u.print(kScreen,
-                            "(' ERROR: NUMBER OF BEADS IN INITIAL FILLING MODEL=',I6,"
-                            "' GREATER THAN PROGRAM DIMENSION =',I7)",
-                            NFILL + 1, kFillingCapacity);
-                    throw Stop{1};
-                }
-                f.XF[NFILL] = x;
-                f.YF[NFILL] = y;
-                f.ZF[NFILL] = z;
-                ++NFILL;
-            }
-        }
-    }
+    forEachLatticePoint(NX, NY, NZ, sigma, [&](float x, float y, float z) {
+        ++ICONT;
+        const bool in = grid.any(x, y, z, [&](int s) {
+            return insideSphere(x, y, z, XP[s], YP[s], ZP[s], RP[s]);
+        });
+        if (!in) return;
+        if (NFILL == kFillingCapacity) fillingCapacityStop(u, NFILL + 1, kFillingCapacity);
+        f.XF[NFILL] = x;
+        f.YF[NFILL] = y;
+        f.ZF[NFILL] = z;
+        ++NFILL;
+    });
     f.NFILL = NFILL;
     ctx.rescalfil.VOLFILL =
         box[0] * box[1] * box[2] * static_cast<float>(NFILL) / static_cast<float>(ICONT);

@@ -58,6 +58,32 @@ void rshell(Context& ctx, float sigma, int report);
 void countNeighbours(int n, const float* x, const float* y, const float* z, float reach,
                      float reach2, std::vector<int>& count, CellGrid& grid);
 
+// The hexagonal close-packed lattice of a filling of the box (Bx, By, Bz)
+// with minibeads of radius sigma: NX points per row, NY rows per layer, NZ
+// layers (the box enlarged by 2 sigma along each axis).  Returns false when
+// the lattice would hold more points than an int counts.
+bool latticeCounts(const std::array<float, 3>& box, float sigma, int& NX, int& NY, int& NZ);
+
+// The arrays of the filling model at their capacity (on first use).
+inline void sizeFilling(Filling& f) {
+    if (f.XF.size() < static_cast<std::size_t>(kFillingCapacity)) {
+        f.XF.resize(kFillingCapacity);
+        f.YF.resize(kFillingCapacity);
+        f.ZF.resize(kFillingCapacity);
+        f.RF.resize(kFillingCapacity);
+    }
+}
+
+// A filling point found inside beyond the capacity: the message on the
+// screen, then the run stops.
+[[noreturn]] void fillingCapacityStop(fortio::Units& u, int count, int capacity);
+
+// Calls visit(x, y, z) for every lattice point in the filling order: layers,
+// rows, points.  Neighbouring points lie 2 sigma apart; rows are shifted by
+// sigma along x, every second layer by (sigma, sigma/sqrt 3).
+template <class F>
+void forEachLatticePoint(int NX, int NY, int NZ, float sigma, F&& visit);
+
 // ------------------------------------------------------------ details
 
 inline int CellGrid::cell(double p, double o, int n) const {
@@ -82,6 +108,30 @@ bool CellGrid::any(float px, float py, float pz, F&& f) const {
                 if (f(index_[s])) return true;
         }
     return false;
+}
+
+template <class F>
+void forEachLatticePoint(int NX, int NY, int NZ, float sigma, F&& visit) {
+    // Lattice constants, rounded to single precision.
+    constexpr float kSqrt3 = 1.7320508f;
+    constexpr float kSqrt8over3 = 1.6329932f;
+    constexpr float kInvSqrt3 = 0.5773503f;
+    for (int k = 1; k <= NZ; ++k) {
+        const float zk = sigma + kSqrt8over3 * sigma * static_cast<float>(k - 1);
+        for (int j = 1; j <= NY; ++j) {
+            const float yj = sigma + kSqrt3 * sigma * static_cast<float>(j - 1);
+            for (int i = 1; i <= NX; ++i) {
+                float x = (j % 2 == 1) ? sigma * static_cast<float>(2 * i - 1)
+                                       : sigma * static_cast<float>(2 * i - 2);
+                float y = yj;
+                if (k % 2 == 0) {
+                    x = x + sigma;
+                    y = y + sigma * kInvSqrt3;
+                }
+                visit(x, y, zk);
+            }
+        }
+    }
 }
 
 }  // namespace zorfatom

@@ -20,20 +20,10 @@ namespace {
 
 }  // namespace
 
-void structure_sub(Context& ctx) { missing(ctx, "The subunit model"); }
-void subunitShell(Context& ctx, float, float&, float&) { missing(ctx, "The subunit shell model"); }
-void estsub(Context& ctx, int, int, int, int, float&, float&, int&, int&) {
-    missing(ctx, "The automatic radii of the subunit shell");
-}
 void rotani(Context& ctx) { missing(ctx, "The rotational anisotropy analysis"); }
 void dipolesnmr(Context& ctx) { missing(ctx, "The NMR dipole set"); }
 void nmrcalcul(Context& ctx) { missing(ctx, "The NMR relaxation calculation"); }
 
-// The subunit model and its extra beads come with the subunit builder.
-int subunitExtraBeads(const Context&) { return 0; }
-
-void fillinsub(Context& ctx, int) { missing(ctx, "The filling of the subunit model"); }
-void fillincal(Context& ctx, float, float) { missing(ctx, "The scattering of the subunit model"); }
 
 void skipCaseRequests(Context& ctx) {
     fortio::Units& u = ctx.units;

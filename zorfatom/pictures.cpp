@@ -3,6 +3,7 @@
 #include "pictures.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -341,7 +342,7 @@ void graphbeads_1(Context& ctx) {
     const int IMODE = ctx.settings.modezorfa.IMODE;
     if (IMODE != 11 && IMODE != 41) return;
     Coords& c = ctx.coords;
-    const int nextra = IMODE == 41 ? subunitExtraBeads(ctx) : 0;
+    const int nextra = IMODE == 41 ? std::max(ctx.zorfaell.NEXTRA, 0) : 0;
     pictureRequest(ctx, PictureModel::Calculation, &c.x(1), &c.y(1), &c.z(1), c.r.data(), 0.0f, c.N,
                    nextra, "");
     if (IMODE == 41 && ctx.settings.modepub == 1) {

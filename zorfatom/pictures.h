@@ -98,10 +98,6 @@ void graphbeads_1(Context& ctx);
 // Pictures of the atomic, NMR, map and voxel modes (21, 25, 31, 34).
 void graphbeads_2(Context& ctx);
 
-// Number of extra beads of the subunit model, drawn blue (provided by the
-// subunit-model builder).
-int subunitExtraBeads(const Context& ctx);
-
 }  // namespace zorfatom
 
 #endif

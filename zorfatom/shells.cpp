@@ -7,6 +7,7 @@
 
 #include "case_steps.h"
 #include "filling.h"
+#include "subunits.h"
 
 namespace zorfatom {
 
@@ -20,26 +21,86 @@ void both(fortio::Units& u, int first, int second, std::string_view fmt) {
     u.print(second, fmt);
 }
 
-// One window of the search over rough shells: at most kMaxTrials trial
-// radii, the step factor shrinking by a square root at every miss.
-bool searchWindow(Context& ctx, int lo, int up, float& sigma, int& N) {
+// How the trial radius of a search window moves after a miss.
+enum class Steps {
+    Shrinking,   // factor 1.5, reduced by a square root at every miss
+    Subunit,     // factor 1.5 upwards; downwards by the square root of lower/N
+};
+
+// One window of a search: at most kMaxTrials trial radii.  `build` lays the
+// shell of a trial radius and gives its bead count (-1: beyond capacity).
+// An empty shell never meets a window.
+template <class Build>
+bool searchWindow(Context& ctx, int lo, int up, float& sigma, int& N, Build&& build, Steps steps) {
     fortio::Units& u = ctx.units;
     for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
         u.print(unit, "('    Finding sigma so that N is between',I5,' and',I5)", lo, up);
     float f = 1.5f;
     for (int trial = 1; trial <= kMaxTrials; ++trial) {
-        rshell(ctx, sigma, -1);
-        N = ctx.coords.N;
+        N = build(sigma);
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.print(unit, "('    For sigma=',F6.3,' the number of minibeads is N=',I5)", sigma, N);
-        if (N > lo && N <= up) return true;
-        f = std::sqrt(f);
-        if (N == -1 || N > up)
+        if (N > lo && N <= up && N > 0) return true;
+        if (steps == Steps::Shrinking) {
+            f = std::sqrt(f);
+            if (N == -1 || N > up)
+                sigma = sigma * f;
+            else
+                sigma = sigma / f;
+        } else if (N == -1 || N > up) {
             sigma = sigma * f;
-        else
+        } else if (N > 0 && N < lo) {
+            sigma = sigma / std::sqrt(static_cast<float>(lo) / static_cast<float>(N));
+        } else if (N > 0) {
+            // N at the lower bound: a factor of 1 would repeat the trial.
+            sigma = sigma / std::sqrt(static_cast<float>(up) / static_cast<float>(N));
+        } else {
+            // An empty shell gives no ratio to step by.
             sigma = sigma / f;
+        }
     }
     return false;
+}
+
+// Both windows from the starting radius of window 1; the results (all -1 on
+// failure) with the closing lines of the search.
+template <class Build>
+void searchBothWindows(Context& ctx, int lo1, int up1, int lo2, int up2, float sigma, Build&& build,
+                       Steps first, float& sigma1, float& sigma2, int& N1, int& N2) {
+    fortio::Units& u = ctx.units;
+    sigma1 = sigma2 = -1.0f;
+    N1 = N2 = -1;
+    int N = 0;
+    bool met = searchWindow(ctx, lo1, up1, sigma, N, build, first);
+    if (met) {
+        sigma1 = sigma;
+        N1 = N;
+        sigma = std::sqrt(static_cast<float>(N1) / static_cast<float>(up2)) * sigma1;
+        met = searchWindow(ctx, lo2, up2, sigma, N, build, Steps::Shrinking);
+    }
+    if (!met) {
+        sigma1 = sigma2 = -1.0f;
+        N1 = N2 = -1;
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            u.print(unit,
+                    "(' Maximum number of trials=',I2,' exceeded',/,"
+                    "' Estimation of first and last sigmas has failed',/,"
+                    "' Employ manual assignment of sigmas')",
+                    kMaxTrials);
+        return;
+    }
+    sigma2 = sigma;
+    N2 = N;
+    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+        u.print(unit,
+                "(' Estimation of first and last sigmas has been succesfull',/,"
+                "' For sigma1=',F6.3,'  N1=',I6,' For sigma2=',F6.3,'  N2=',I6)",
+                sigma1, N1, sigma2, N2);
+}
+
+void searchHeading(fortio::Units& u) {
+    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+        u.print(unit, "(' Estimation of first and last sigma for ','the shell extrapolation')");
 }
 
 }  // namespace
@@ -72,45 +133,47 @@ float primaryRg(const Primary& p) {
 
 void estsig(Context& ctx, int lo1, int up1, int lo2, int up2, float& sigma1, float& sigma2, int& N1,
             int& N2) {
-    fortio::Units& u = ctx.units;
     Primary& p = ctx.primary;
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        u.print(unit, "(' Estimation of first and last sigma for ','the shell extrapolation')");
+    searchHeading(ctx.units);
     float rg = primaryRg(p);
     // A model of one sphere (or of spheres at one place) has no spread of
     // centres: the sphere's own radius of gyration sets the scale then.
     if (!(rg > 0.0f)) rg = std::sqrt(0.6f) * ctx.aer;
     p.RP.assign(static_cast<std::size_t>(p.NPRIM), ctx.aer);
+    const float sigma = 2.0f * rg / std::sqrt(static_cast<float>(up1));
+    auto build = [&](float s) {
+        rshell(ctx, s, -1);
+        return ctx.coords.N;
+    };
+    searchBothWindows(ctx, lo1, up1, lo2, up2, sigma, build, Steps::Shrinking, sigma1, sigma2, N1, N2);
+}
 
+void estsub(Context& ctx, int lo1, int up1, int lo2, int up2, float& sigma1, float& sigma2, int& N1,
+            int& N2) {
+    fortio::Units& u = ctx.units;
+    const Zorfaell& m = ctx.zorfaell;
+    searchHeading(u);
     sigma1 = sigma2 = -1.0f;
     N1 = N2 = -1;
-    float sigma = 2.0f * rg / std::sqrt(static_cast<float>(up1));
-    int N = 0;
-    bool met = searchWindow(ctx, lo1, up1, sigma, N);
-    if (met) {
-        sigma1 = sigma;
-        N1 = N;
-        sigma = std::sqrt(static_cast<float>(N1) / static_cast<float>(up2)) * sigma1;
-        met = searchWindow(ctx, lo2, up2, sigma, N);
-    }
-    if (!met) {
-        sigma1 = sigma2 = -1.0f;
-        N1 = N2 = -1;
+    // The shell alone must meet the windows: the extra beads are added to it.
+    lo1 -= m.NEXTRA;
+    up1 -= m.NEXTRA;
+    lo2 -= m.NEXTRA;
+    up2 -= m.NEXTRA;
+    if (up1 < 1 || up2 < 1) {
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-            u.print(unit,
-                    "(' Maximum number of trials=',I2,' exceeded',/,"
-                    "' Estimation of first and last sigmas has failed',/,"
-                    "' Employ manual assignment of sigmas')",
-                    kMaxTrials);
+            u.print(unit, "(' *** With',I5,' extra beads the bead-count windows leave no room for a shell')",
+                    m.NEXTRA);
         return;
     }
-    sigma2 = sigma;
-    N2 = N;
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        u.print(unit,
-                "(' Estimation of first and last sigmas has been succesfull',/,"
-                "' For sigma1=',F6.3,'  N1=',I6,' For sigma2=',F6.3,'  N2=',I6)",
-                sigma1, N1, sigma2, N2);
+    if (!(m.S > 0.0f)) {
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            u.print(unit, "(' *** The subunit model has no surface to lay a shell on')");
+        return;
+    }
+    const float sigma = std::sqrt(m.S / (3.1416f * static_cast<float>(up1)));
+    auto build = [&](float s) { return subunitTrialShell(ctx, s); };
+    searchBothWindows(ctx, lo1, up1, lo2, up2, sigma, build, Steps::Subunit, sigma1, sigma2, N1, N2);
 }
 
 void estimatesigmas(Context& ctx, int lo1, int up1, int lo2, int up2, float& sigmax, float& sigmin) {
