@@ -651,6 +651,12 @@ TEST(SubunitRun, FillingOfASphereScattersAsASphere) {
         const std::size_t at = res.find("(RMAX-RMIN)*SUM(p(R))=");
         ASSERT_NE(at, std::string::npos) << res;
         EXPECT_NEAR(std::stod(res.substr(at + 22, 11)), 1.0, 0.01);
+        // The picture of the model draws the extra bead, and only it, blue.
+        const std::string vrml = slurp("ell.vrml");
+        ASSERT_FALSE(vrml.empty());
+        const std::string blue = "diffuseColor 0.0 0.0 1.0";
+        EXPECT_EQ(vrml.find(blue) != std::string::npos, extra);
+        if (extra) EXPECT_EQ(vrml.find(blue), vrml.rfind(blue));
     }
 }
 
