@@ -57,10 +57,6 @@ void reportFailure(const plon::Status& st) {
     if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
 }
 
-void removeIfPresent(const char* name) {
-    if (fileExists(name)) reportFailure(plon::remove_file(name));
-}
-
 // The words of a command line after splitting, without trailing blanks.
 struct CommandWords {
     std::vector<std::string> keys;
@@ -313,7 +309,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     }
 
     ctx.units.close(kSummary);
-    removeIfPresent(kDataListFile);
+    removeIfExists(kDataListFile);
     for (std::size_t k = 0; k < words.files.size(); ++k) {
         if (kinds[k].data) {
             reportFailure(plon::list_files(words.files[k], kDataListFile, plon::ListMode::Append));
@@ -403,7 +399,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         }
         ctx.units.close(kDataList);
     }
-    removeIfPresent(kDataListFile);
+    removeIfExists(kDataListFile);
     throw Stop(failed ? 1 : 0);
 }
 
@@ -491,7 +487,7 @@ bool walkInputList(Context& ctx) {
         files.pop_back();
     }
 
-    removeIfPresent(kInputListFile);
+    removeIfExists(kInputListFile);
     bool failed = false;
     try {
         buildInputList(ctx, files);
@@ -499,11 +495,11 @@ bool walkInputList(Context& ctx) {
     } catch (const Stop&) {
         // Every end of the run removes the input list.
         ctx.units.close(kInputList);
-        removeIfPresent(kInputListFile);
+        removeIfExists(kInputListFile);
         throw;
     }
     ctx.units.close(kInputList);
-    removeIfPresent(kInputListFile);
+    removeIfExists(kInputListFile);
     ctx.units.close(kSummary);
     PRGEND();
     throw Stop(failed ? 1 : 0);

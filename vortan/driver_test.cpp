@@ -24,6 +24,7 @@
 #include "libquib/system_services.h"
 #include "libtresk/stop.h"
 #include "test_support/printed.h"
+#include "test_support/work_dir.h"
 
 #ifndef VORTAN_EXE
 #error "VORTAN_EXE must name the vortan program"
@@ -101,30 +102,6 @@ std::string readFile(const std::string& name) {
 
 void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
 
-// A fresh working directory for the duration of a test.
-class WorkDir {
-public:
-    WorkDir() {
-        char buf[] = "/tmp/vortan_driver_test_XXXXXX";
-        const char* d = ::mkdtemp(buf);
-        if (!d) throw std::runtime_error("mkdtemp failed");
-        path_ = d;
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
-        old_ = cwd;
-        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
-    }
-    ~WorkDir() {
-        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
-        plon::run_program({"rm", "-rf", path_});
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-
-private:
-    std::string path_;
-    std::string old_;
-};
 
 // What the per-model double saw of one model.
 struct Seen {

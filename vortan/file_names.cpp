@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "libplon/process.h"
+#include "libtresk/messages.h"
 #include "libtresk/file_specifications.h"
 #include "libtresk/string_utilities.h"
 #include "libtresk/sysinf.h"
@@ -12,6 +13,20 @@ namespace vortan {
 bool fileExists(const std::string& name) {
     struct stat st;
     return !name.empty() && ::stat(name.c_str(), &st) == 0;
+}
+
+void removeIfExists(const std::string& name) {
+    if (!fileExists(name)) return;
+    const plon::Status st = plon::remove_file(name);
+    if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa;
+    struct stat sb;
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string upperExtension(std::string_view word) {

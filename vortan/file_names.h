@@ -17,6 +17,14 @@ constexpr const char* kDataListFile = "data_inp.lst";
 // True when NAME names an existing file (or directory).
 bool fileExists(const std::string& name);
 
+// Removes the file NAME when it exists (through the safe process layer); a
+// failure prints the system's text and the run goes on.
+void removeIfExists(const std::string& name);
+
+// True when A and B lead to one existing file (the same device and inode
+// after links are followed).
+bool sameFile(const std::string& a, const std::string& b);
+
 // The text after the last "." of WORD (the whole word when it has none), in
 // upper case.
 std::string upperExtension(std::string_view word);

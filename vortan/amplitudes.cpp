@@ -1,0 +1,305 @@
+#include "vortan/amplitudes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fortio/fortio.h"
+#include "libtresk/channels.h"
+#include "libtresk/messages.h"
+#include "libtresk/special_functions.h"
+#include "libtresk/stop.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+constexpr double kSqrtTwoOverPi = 0.7978845608028653;
+// Margin (Å) of an atom's reach on the envelope rays beyond its radius.
+constexpr double kRayMargin = 1.55;
+
+// An error of the model or the settings: a message line on standard output
+// and in the log, then the stop.
+[[noreturn]] void modelError(int logunit, const std::string& text) {
+    I05MES(text);
+    CHANNELS().print(logunit, "(A)", " " + text);
+    throw Stop(1);
+}
+
+// One atom of a block as the amplitude sums need it.
+struct Scatterer {
+    double r;      // distance from the centre
+    int group;
+    bool dummy;
+    bool centre;   // at the centre: order 0 only
+};
+
+// The state of ATFALMX while the blocks of atoms come in.
+struct AtomSums {
+    const HARMTABLES& T;
+    const DIRVECS& DIRVEC;
+    AMPWORK& W;
+    double* ENVRAD;
+    const double* SGRID;
+    int NS;
+    int LM;
+    bool amplitudes;
+    ALMARRAY& AT;
+    ALMARRAY& EX;
+    std::vector<Scatterer> run;   // one run of atoms (capacity fixed once)
+
+    // Envelope: the atom (number NUM) competes for the rays near it.
+    void envelope(double x, double y, double z, double r2, double r, double cth, int g, int num) {
+        const int N = T.GRID.N;
+        const double R = GROUPTAB[g - 1].RADIUS;
+        const double Rp = R + kRayMargin;
+        const double theta = std::acos(cth);
+        const double delta = std::asin(std::min(Rp, r) / r);
+        const double c1 = std::cos(std::max(theta - delta, 0.0));
+        const double c2 = std::cos(std::min(theta + delta, kPi));
+        const int from = std::max(1, static_cast<int>((1.0 - c1) * 0.5 * (N - 1) + 1));
+        const int to = std::min(N, static_cast<int>((1.0 - c2) * 0.5 * (N - 1) + 1) + 1);
+        ENVELOPE& E = W.ENV;
+        for (int i = from; i <= to; ++i) {
+            const double* u = DIRVEC[i - 1];
+            const double P = u[0] * x + u[1] * y + u[2] * z;
+            if (!(P > 0.0)) continue;
+            const double d2 = r2 - P * P;
+            if (!(Rp * Rp >= d2)) continue;
+            const double t = 0.5 * R + P;
+            if (t >= ENVRAD[i - 1]) {
+                E.RUNNER[i - 1] = ENVRAD[i - 1];
+                E.RUNATOM[i - 1] = E.WINATOM[i - 1];
+                E.RUND2[i - 1] = E.WIND2[i - 1];
+                ENVRAD[i - 1] = t;
+                E.WINATOM[i - 1] = num;
+                E.WIND2[i - 1] = d2;
+            }
+        }
+    }
+
+    // Adds the atoms of RUN (their harmonics in W.YBUF) to the amplitudes:
+    // s point by s point, each amplitude over the atoms in their order.
+    void addRun() {
+        const int nsl = LMINDEX(LM, LM);
+        const RADTAB& RAD = W.RAD;
+        double c1[LMAXH + 1], c2[LMAXH + 1];
+        const int n = static_cast<int>(run.size());
+        for (int j = 0; j < NS; ++j) {
+            const double s = SGRID[j];
+            double* A1 = reinterpret_cast<double*>(AT.A[j]);
+            double* A2 = reinterpret_cast<double*>(EX.A[j]);
+            for (int k = 0; k < n; ++k) {
+                const Scatterer& a = run[k];
+                const double x = a.r * s;
+                const int top = a.centre ? 0 : TOPORDER(x, LM);
+                if (top < 0) continue;
+                const int idx = std::min(static_cast<int>(x * RAD.RH + 1.0), NRAD - 1);
+                const double(*line)[2] = RAD.LINE[idx - 1];
+                const double* Y = W.YBUF + static_cast<std::size_t>(2 * nsl) * k;
+                if (a.dummy) {
+                    const double f = W.FD[j];
+                    for (int l = 0; l <= top; ++l) c1[l] = f * (line[l][0] * x + line[l][1]);
+                    ADDORDERS(A1, Y, c1, top);
+                } else {
+                    const double f = W.FF.GFF[a.group - 1][j];
+                    const double v = W.VG[a.group - 1];
+                    for (int l = 0; l <= top; ++l) {
+                        const double b = line[l][0] * x + line[l][1];
+                        c1[l] = f * b;
+                        c2[l] = v * b;
+                    }
+                    ADDORDERS(A1, A2, Y, c1, c2, top);
+                }
+            }
+        }
+    }
+
+    void block(const ATOMBLOCK& B) {
+        const int nsl = LMINDEX(LM, LM);
+        const int perRun = std::max(1, AMPWORK::NYBUF / nsl);
+        run.clear();
+        for (int k = 0; k < B.N; ++k) {
+            const double x = B.X[k], y = B.Y[k], z = B.Z[k];
+            const double r2 = x * x + y * y + z * z;
+            const int g = B.GROUP[k];
+            Scatterer a{0.0, g, B.DUMMY[k] != 0, true};
+            double cth = 1.0, phi = 0.0;
+            if (r2 != 0.0) {
+                a.r = std::sqrt(r2);
+                a.centre = false;
+                cth = z / a.r;
+                if (x != 0.0 || y != 0.0) {
+                    phi = std::atan2(y, x);
+                    if (phi < 0.0) phi += kTwoPi;
+                }
+                envelope(x, y, z, r2, a.r, cth, g, B.FIRST + k);
+            }
+            if (!amplitudes) continue;
+            CONJHARM(cth, phi, LM, T, W,
+                     W.YBUF + static_cast<std::size_t>(2 * nsl) * run.size());
+            run.push_back(a);
+            if (static_cast<int>(run.size()) == perRun) {
+                addRun();
+                run.clear();
+            }
+        }
+        if (!run.empty()) addRun();
+        run.clear();
+    }
+};
+
+}  // namespace
+
+int TOPORDER(double X, int LM) {
+    // 0.75 l - 2.7 < X; the estimate is corrected on the exact test.
+    double e = (X + 2.7) / 0.75;
+    int l = e < 0.0 ? -1 : (e > LMAXH + 1 ? LMAXH + 1 : static_cast<int>(e));
+    if (l > LM) l = LM;
+    while (l >= 0 && 0.75 * l - 2.7 >= X) --l;
+    while (l < LM && 0.75 * (l + 1) - 2.7 < X) ++l;
+    return l;
+}
+
+void HARMNORMS(const FACTORIALS& F, AMPWORK& W) {
+    for (int l = 0; l <= LMAXH; ++l) {
+        W.NL[l] = std::sqrt((2 * l + 1) * 0.07957747154594767);
+        for (int m = 0; m <= l; ++m)
+            W.SQF[LMINDEX(l, m) - 1] = std::sqrt(F.FACT[l - m] / F.FACT[l + m]);
+    }
+}
+
+void CONJHARM(double C, double PHI, int LM, const HARMTABLES& T, const AMPWORK& W, double* Y) {
+    const LEGPOS pos = LEGPOSITION(C);
+    const double* lo = T.LEG.P[pos.K - 1];
+    const double* hi = T.LEG.P[pos.K];
+    const std::complex<double>* az = T.AZI.E[AZIROW(PHI) - 1];
+    double sn[LMAXH + 1], cs[LMAXH + 1];
+    for (int m = 0; m <= LM; ++m) {
+        sn[m] = static_cast<float>(az[m].real());
+        cs[m] = static_cast<float>(az[m].imag());
+    }
+    for (int l = 0; l <= LM; ++l) {
+        const double nl = W.NL[l];
+        const int s0 = l * (l + 1) / 2;
+        const double P0 = lo[s0] + (hi[s0] - lo[s0]) * pos.T;
+        Y[2 * s0] = P0 * nl;
+        Y[2 * s0 + 1] = 0.0;
+        for (int m = 1; m <= l; ++m) {
+            const int s = s0 + m;
+            const double P = lo[s] + (hi[s] - lo[s]) * pos.T;
+            const double a = P * nl * W.SQF[s];
+            Y[2 * s] = a * cs[m];
+            Y[2 * s + 1] = -(a * sn[m]);
+        }
+    }
+}
+
+void SCALEALM(ALMARRAY& A, int LM, int NS, double FACTOR, const FACTORIALS& F) {
+    for (int j = 0; j < NS; ++j)
+        for (int l = 0; l <= LM; ++l) {
+            const double zr = FACTOR * F.IPOW[l].real();
+            const double zi = FACTOR * F.IPOW[l].imag();
+            for (int s = LMINDEX(l, 0) - 1; s < LMINDEX(l, l); ++s) {
+                const double ar = A.A[j][s].real(), ai = A.A[j][s].imag();
+                A.A[j][s] = {ar * zr - ai * zi, ar * zi + ai * zr};
+            }
+        }
+}
+
+void CLEARALM(ALMARRAY& A, int LM, int NS) {
+    for (int j = 0; j < NS; ++j)
+        std::fill(A.A[j], A.A[j] + LMINDEX(LM, LM), std::complex<double>(0.0, 0.0));
+}
+
+void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const double* SGRID,
+             int NS, ALMARRAY& ALM_AT, ALMARRAY& ALM_EX, int& NATOM, int& HFLAG, double& RGEL,
+             double& RMSR, int NOAMP, double& MASS, double& VEXCL, int RESCNT[3],
+             const HARMTABLES& T, const DIRVECS& DIRVEC, AMPWORK& W) {
+    const bool amplitudes = NOAMP == 0;
+    if (LM < 0 || LM > LMAXH || LM > T.LEG.LM || LM > T.AZI.LM || T.GRID.N < 1)
+        throw Stop(1, " ATFALMX -E- Harmonic tables not built for the order asked");
+    if (amplitudes && (NS < 1 || NS > ALM_NS))
+        throw Stop(1, " ATFALMX -E- Number of s points out of range");
+
+    static ATOMMODEL M;
+    ATRESET(M);
+    for (int g = 1; g <= NGROUP; ++g) W.VG[g - 1] = GROUPVOLUME(g);
+    if (amplitudes) DUMMYFF(SGRID, NS, W.FD);
+
+    const bool explicitH = HFLAG == -1;
+    M.NATOM = explicitH ? -1 : 0;
+    CENTER(UNIT, LOGUNIT, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG);
+    if (!(M.EXTMAX > 0.0)) {
+        CHANNELS().close(UNIT);
+        modelError(LOGUNIT,
+                   "ATFALMX --E- The atoms of the model lie at one point: no envelope and no "
+                   "amplitudes can be formed");
+    }
+    RMAX = M.EXTMAX;
+
+    const int N = T.GRID.N;
+    std::fill(ENVRAD, ENVRAD + N, 0.0);
+    ENVELOPE& E = W.ENV;
+    std::fill(E.RUNNER, E.RUNNER + N, 0.0);
+    std::fill(E.WINATOM, E.WINATOM + N, 0);
+    std::fill(E.RUNATOM, E.RUNATOM + N, 0);
+    std::fill(E.WIND2, E.WIND2 + N, 0.0);
+    std::fill(E.RUND2, E.RUND2 + N, 0.0);
+
+    if (amplitudes) {
+        if (!(SGRID[NS - 1] > 0.0)) {
+            CHANNELS().close(UNIT);
+            modelError(LOGUNIT,
+                       "ATFALMX --E- The s range is zero: amplitudes need a positive last s point");
+        }
+        GRPFF(SGRID, NS, W.FF);
+        const double h = 0.00050005 * RMAX * SGRID[NS - 1];
+        FILLRADTAB(W.RAD, LM, h, [h](int l, int k) { return SPHBESJ(l, (k - 1) * h); });
+        HARMNORMS(T.FACTS, W);
+        CLEARALM(ALM_AT, LM, NS);
+        CLEARALM(ALM_EX, LM, NS);
+    }
+
+    AtomSums sums{T, DIRVEC, W, ENVRAD, SGRID, NS, LM, amplitudes, ALM_AT, ALM_EX, {}};
+    sums.run.reserve(std::max(1, AMPWORK::NYBUF / LMINDEX(LM, LM)));
+    ATREAD(UNIT, LOGUNIT, explicitH, M, [&sums](const ATOMBLOCK& B) { sums.block(B); });
+
+    if (amplitudes) {
+        SCALEALM(ALM_AT, LM, NS, kSqrtTwoOverPi, T.FACTS);
+        SCALEALM(ALM_EX, LM, NS, kSqrtTwoOverPi, T.FACTS);
+    }
+
+    // A ray whose runner-up atom wins some other ray, and lies at least as
+    // close to this ray as the winner, takes the runner-up's radius.
+    std::vector<int> winners(E.WINATOM, E.WINATOM + N);
+    std::sort(winners.begin(), winners.end());
+    for (int i = 0; i < N; ++i) {
+        if (!std::binary_search(winners.begin(), winners.end(), E.RUNATOM[i])) continue;
+        if (E.RUND2[i] <= E.WIND2[i] && E.RUNNER[i] > 0.0) ENVRAD[i] = E.RUNNER[i];
+    }
+
+    RMAX = *std::max_element(ENVRAD, ENVRAD + N);
+    const double fill = 0.1 * M.RGEL;
+    int zeros = 0;
+    for (int i = 0; i < N; ++i)
+        if (ENVRAD[i] == 0.0) {
+            ENVRAD[i] = fill;
+            ++zeros;
+        }
+    if (zeros > 0)
+        for (int unit : {6, LOGUNIT})
+            CHANNELS().print(unit, "(' For', I5, '  zero directions radius ', F7.2, ' assumed')",
+                             zeros, fill);
+
+    ATREPORT(LOGUNIT, M);
+
+    NATOM = M.NATOM;
+    HFLAG = M.NUNKNOWN;
+    RGEL = M.RGEL;
+    RMSR = M.RMSR;
+    MASS = M.MASS;
+    VEXCL = M.VEXCL;
+    for (int k = 0; k < 3; ++k) RESCNT[k] = M.RESCNT[k];
+}

@@ -1,0 +1,173 @@
+// The envelope of a model and its multipole scattering amplitudes.
+//
+// ATFALMX reads the atoms of a PDB model (atomic_model.h) and forms, on the
+// direction grid and the s grid:
+// - the angular envelope: along every grid direction the outermost atom
+//   surface, F(omega_i) = R/2 + (projection of the atom's centre), about
+//   the geometric centre;
+// - the amplitudes of the atoms in vacuo,
+//   A_at(l, m, s) = sqrt(2/pi) i^l sum_atoms f(s) j_l(s r) Y*_lm(theta, phi),
+// - and of the solvent volume the atoms displace,
+//   A_ex(l, m, s) = sqrt(2/pi) i^l sum_atoms V_g j_l(s r) Y*_lm(theta, phi),
+// so that the intensity of a set is 2 pi^2 sum_l [|A_l0|^2 + 2 sum_m |A_lm|^2]
+// (ALMSELF).  j_l comes from a radial table of straight-line pieces, P_l^m
+// from the Legendre table by linear interpolation, the azimuth factors from
+// the nearest tabulated angle (angular_tables.h).  Terms whose argument
+// s r lies at or below 0.75 l - 2.7, where j_l is negligible, are skipped.
+//
+// Every amplitude is summed over the atoms in file order.
+
+#ifndef VORTAN_AMPLITUDES_H
+#define VORTAN_AMPLITUDES_H
+
+#include "vortan/atomic_model.h"
+#include "vortan/form_factors.h"
+#include "vortan/harmonics.h"
+
+// Points of a radial table.
+constexpr int NRAD = 2001;
+
+// A radial function of orders l = 0..50 tabulated at x_k = (k - 1) H,
+// k = 1..2001, as straight-line pieces: on [x_k, x_(k+1)] the order-l value
+// is LINE[k - 1][l][0] x + LINE[k - 1][l][1] (piece 2001 repeats piece
+// 2000).  Look-up: k = int(x RH + 1), RH = 1/H.  One row of orders per point,
+// so that all orders at one argument are read together.
+struct RADTAB {
+    double LINE[NRAD][LMAXH + 1][2];
+    double H;
+    double RH;
+    int LM;   // orders filled
+};
+
+// Values f_l(x_k) of orders l = 0..LM at x_k = (k - 1) H into T as straight
+// pieces through the points (ANGLIN).  F(l, k) gives the value at point k
+// (1-based); it is called for k = 1..2001 in turn for each order.
+template <class F>
+void FILLRADTAB(RADTAB& T, int LM, double H, F&& f);
+
+// The envelope of one model: per grid direction the radius of the winning
+// atom surface and of the runner-up, the atom numbers (1-based over the
+// file, 0 for none) and the squared distances of their centres from the ray.
+struct ENVELOPE {
+    double RUNNER[NDIRMAX];
+    int WINATOM[NDIRMAX];
+    int RUNATOM[NDIRMAX];
+    double WIND2[NDIRMAX];
+    double RUND2[NDIRMAX];
+};
+
+// Work storage of the amplitude builders (several megabytes: the owner
+// keeps it in static or heap storage).
+struct AMPWORK {
+    RADTAB RAD;
+    FORMFACTORS FF;
+    ENVELOPE ENV;
+    double FD[ALM_NS];          // dummy-residue form factor on the s grid
+    double VG[NGROUP];          // group volumes
+    // Harmonic normalisation per packed slot: sqrt((2l+1)/(4 pi)) and
+    // sqrt((l-m)!/(l+m)!).
+    double NL[LMAXH + 1];
+    double SQF[NSLOTS];
+    // Conjugate harmonics of a run of scatterers (re, im per slot).
+    static constexpr int NYBUF = 1 << 16;   // complex values
+    double YBUF[2 * NYBUF];
+};
+
+// The unit vector (x, y, z) of every grid direction.
+using DIRVECS = double[NDIRMAX][3];
+
+// Reads the model open on channel UNIT (closed on return; report lines on
+// standard output and in the log LOGUNIT) and forms its envelope and
+// amplitudes.
+//   ENVRAD   out: envelope radius per grid direction (T.GRID.N values), Å
+//   RMAX     out: the largest envelope radius (before the zero-direction
+//            repair); on the way, the extent of the model
+//   LM       harmonic order 0..50;  SGRID, NS: the s points (NS 1..256,
+//            ascending, first point 0)
+//   ALM_AT, ALM_EX  out: atomic and excluded-volume amplitudes, slots of
+//            l <= LM and the first NS points (others untouched)
+//   NATOM    out: accepted atoms
+//   HFLAG    in: -1 requests the explicit hydrogens of the file; out: the
+//            number of atoms of unknown type
+//   RGEL, RMSR  out: electron radius of gyration, RMS radius (Å)
+//   NOAMP    non-zero: envelope and model quantities only, the amplitude
+//            arrays are not touched
+//   MASS, VEXCL  out: molecular mass (Da), displaced volume (Å^3)
+//   RESCNT   out: amino-acid, nucleotide and dummy residues
+//   T        tables built by FACTAB and ANGTABS for LM;  DIRVEC the unit
+//            vectors of the grid directions;  W work storage
+// A model without extent (one atom, or all atoms at one point) and, when
+// amplitudes are wanted, an s range without a positive point stop the run
+// (Stop, status 1) after a message on standard output and in the log.
+void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const double* SGRID,
+             int NS, ALMARRAY& ALM_AT, ALMARRAY& ALM_EX, int& NATOM, int& HFLAG, double& RGEL,
+             double& RMSR, int NOAMP, double& MASS, double& VEXCL, int RESCNT[3],
+             const HARMTABLES& T, const DIRVECS& DIRVEC, AMPWORK& W);
+
+// Building blocks, shared with the hydration shell.
+
+// The harmonic normalisation of W (NL, SQF) from the factorial table.
+void HARMNORMS(const FACTORIALS& F, AMPWORK& W);
+
+// Conjugate spherical harmonics Y*_lm(theta, phi) of the orders 0..LM at
+// cos theta = C and azimuth PHI (0 <= PHI < 2 pi) into Y (re, im per packed
+// slot): P_l^m from the Legendre table (linear form), the azimuth factors
+// of the nearest tabulated angle rounded to single precision.
+void CONJHARM(double C, double PHI, int LM, const HARMTABLES& T, const AMPWORK& W, double* Y);
+
+// A(l, m, j) *= FACTOR i^l for l <= LM, j <= NS.
+void SCALEALM(ALMARRAY& A, int LM, int NS, double FACTOR, const FACTORIALS& F);
+
+// A(l, m, j) = 0 for l <= LM, j <= NS.
+void CLEARALM(ALMARRAY& A, int LM, int NS);
+
+// Adds C1[l] Y to A1 and C2[l] Y to A2 over the slots of the orders
+// l = 0..LMAX (arrays of re, im per packed slot).
+inline void ADDORDERS(double* __restrict A1, double* __restrict A2, const double* __restrict Y,
+                      const double* C1, const double* C2, int LMAX) {
+    for (int l = 0; l <= LMAX; ++l) {
+        const double c1 = C1[l], c2 = C2[l];
+        const int e = (l + 1) * (l + 2);
+        for (int q = l * (l + 1); q < e; ++q) {
+            A1[q] += c1 * Y[q];
+            A2[q] += c2 * Y[q];
+        }
+    }
+}
+inline void ADDORDERS(double* __restrict A1, const double* __restrict Y, const double* C1,
+                      int LMAX) {
+    for (int l = 0; l <= LMAX; ++l) {
+        const double c1 = C1[l];
+        const int e = (l + 1) * (l + 2);
+        for (int q = l * (l + 1); q < e; ++q) A1[q] += c1 * Y[q];
+    }
+}
+
+// Highest order l <= LM whose term is not skipped at the argument X
+// (0.75 l - 2.7 < X); -1 when none.
+int TOPORDER(double X, int LM);
+
+// ----------------------------------------------------------- inline parts
+
+#include "libtresk/special_functions.h"
+
+template <class F>
+void FILLRADTAB(RADTAB& T, int LM, double H, F&& f) {
+    static double row[2 * NRAD];
+    T.H = H;
+    T.RH = 1.0 / H;
+    T.LM = LM;
+    for (int l = 0; l <= LM; ++l) {
+        for (int k = 1; k <= NRAD; ++k) {
+            row[2 * (k - 1)] = (k - 1) * H;
+            row[2 * (k - 1) + 1] = f(l, k);
+        }
+        ANGLIN(row, NRAD);
+        for (int k = 0; k < NRAD; ++k) {
+            T.LINE[k][l][0] = row[2 * k];
+            T.LINE[k][l][1] = row[2 * k + 1];
+        }
+    }
+}
+
+#endif

@@ -1,0 +1,286 @@
+#include "model_setup.h"
+
+#include <cmath>
+#include <string>
+
+#include "file_names.h"
+#include "libquib/dialogs.h"
+#include "libquib/report_lines.h"
+#include "libquib/system_services.h"
+#include "libtresk/conversion.h"
+#include "libtresk/stop.h"
+#include "libtresk/string_utilities.h"
+#include "release.h"
+#include "report.h"
+
+namespace vortan {
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
+}
+
+void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
+
+// The model file: the input name in batch mode, asked in the dialog;
+// opened on the work channel.
+void openModelFile(Context& ctx) {
+    for (;;) {
+        if (!ctx.batch) {
+            std::string path(512, ' ');
+            std::string name(kNameCapacity, ' ');
+            FILEDLG(kWork, "vortan", "             ***  PLEASE SELECT THE PDB FILE NAME  ***",
+                    "PDB files(*.pdb),*.pdb;PDB entries(*.ent),*.ent;", "OLD", path, name);
+            if (TRIMLEN(name) == 0) ASKNAM("Brookhaven file name ", "pdb", name);
+            ctx.inputName = trimmed(name);
+            ctx.inputCopy = ctx.inputName;
+        }
+        if (!fileExists(ctx.inputName)) {
+            writeBoth(ctx, " Error -- File does not exist " + ctx.inputName);
+            throw Stop(1);
+        }
+        try {
+            ctx.units.open(kWork, ctx.inputName, fortio::Status::Old);
+            return;
+        } catch (const fortio::Error& e) {
+            // The dialog asks again; batch mode has no other name to try.
+            if (ctx.batch) failModel(ctx, std::string(" Error -- ") + e.what());
+            ctx.units.printList(kScreen, std::string(" Error -- ") + e.what());
+        }
+    }
+}
+
+// LM, IORD, SMAX and NS: asked in the dialog, limited in both modes, and
+// reported in the log; the direction grid and the tables in between.
+void askOrders(Context& ctx, ModelData& md) {
+    RunPar& rp = ctx.RUNPAR;
+    if (!ctx.batch) {
+        do ASKINT(" Maximum order of  harmonics ", rp.LM);
+        while (rp.LM < 0);  // a negative order has no harmonics
+    }
+    if (rp.LM >= LMAXH + 1) {
+        REPINT(kScreen, " Warning: LM reduced to ", LMAXH);
+        rp.LM = LMAXH;
+    }
+    REPINT(kLog, " Maximum order of harmonics  ", rp.LM);
+
+    if (!ctx.batch) {
+        if (rp.LM >= 21) {
+            rp.IORD = 18;
+            rp.SMAX = 1.0;
+        }
+        ASKINT(" Order of Fibonacci grid     ", rp.IORD);
+    }
+    if (rp.IORD <= 9 || rp.IORD >= 19) {
+        rp.IORD = rp.IORD <= 9 ? 10 : 18;
+        REPINT(kScreen, " Warning: IORD increased to ", rp.IORD);
+    }
+    REPINT(kLog, " Order of Fibonacci grid     ", rp.IORD);
+
+    ANGTABS(rp.LM, rp.IORD, md.T);
+    REPINT(kLog, " Total number of directions  ", md.T.GRID.N);
+    makeDirections(md);
+}
+
+void askSGrid(Context& ctx, ModelData& md) {
+    RunPar& rp = ctx.RUNPAR;
+    ctx.units.printList(kScreen, " ----------  Reciprocal space grid  -------------");
+    ctx.units.printList(kScreen, "  ( in s = 4*pi*sin(theta)/lambda [1/angstrom] ) ");
+    logLine(ctx, " ");
+    logLine(ctx, " ------------  Reciprocal space grid  -------------");
+    logLine(ctx, " ");
+    logLine(ctx, "   in s = 4*pi*sin(theta)/lambda [1/angstrom] ");
+
+    if (!ctx.batch) {
+        do ASKREAL("Maximum s value ", rp.SMAX);
+        while (!(rp.SMAX > 0.0));  // the grid needs a positive range
+    }
+    REPREAL(kLog, " Maximum scattering angle", rp.SMAX);
+
+    if (!ctx.batch) {
+        ctx.NS = std::min(static_cast<int>(rp.SMAX * 100.00000223517424) + 1, ALM_NS);
+        do ASKINT(" Number of points ", ctx.NS);
+        while (ctx.NS < 2);  // the grid step divides by NS - 1
+    }
+    if (ctx.NS > ALM_NS) {
+        REPINT(kScreen, " Warning: Max number of points", ALM_NS);
+        ctx.NS = ALM_NS;
+    }
+    REPINT(kLog, " Number of angular points", ctx.NS);
+    makeSGrid(rp.SMAX, ctx.NS, md.SGRID);
+
+    if (!ctx.batch) {
+        std::string yes(1, ' ');
+        ASKYON("Account for explicit hydrogens?", "N", yes);
+        if (yes[0] == 'Y') {
+            md.explicitH = true;
+            logLine(ctx, "Explicit hydrogen/deuterium used");
+        }
+    }
+}
+
+}  // namespace
+
+void printBanner(Context& ctx) {
+    if (ctx.bannerShown) return;
+    ctx.bannerShown = true;
+    fortio::Units& u = ctx.units;
+    u.printList(kScreen);
+    u.printList(kScreen, " ***  ------------------------------------------------  *** ");
+    u.printList(kScreen, std::string(" ***    V O R T A N  Wintel/UNIX/Linux version ") + kReleaseNumber +
+                             "      *** ");
+    u.printList(kScreen, " ***   Version (LMAX=50) for small and wide angles      *** ");
+    u.printList(kScreen, std::string(" ***        Last revised  ---  ") + kReleaseDate + " " +
+                             kReleaseTime + "           *** ");
+    u.printList(kScreen, " ***  ------------------------------------------------  *** ");
+    u.printList(kScreen);
+}
+
+void chooseOption(Context& ctx) {
+    fortio::Units& u = ctx.units;
+    for (;;) {
+        u.printList(kScreen, kDashes);
+        u.printList(kScreen, "                 Program options :       ");
+        u.printList(kScreen, " 0 - evaluate scattering amplitudes and envelope ");
+        u.printList(kScreen, " 1 - evaluate only envelope and Flms ");
+        u.printList(kScreen, " 2 - read VORTAN information from a .sav file ");
+        u.printList(kScreen, "  Type vortan /help for batch mode use      ");
+        u.printList(kScreen, kDashes);
+        u.printList(kScreen);
+        if (ctx.batch) return;
+        ASKINT("Enter your option ", ctx.OPTION);
+        if (ctx.OPTION >= 0 && ctx.OPTION <= 2) return;
+    }
+}
+
+void failModel(Context& ctx, std::string_view message) {
+    writeBoth(ctx, message);
+    if (ctx.batch) throw ModelFailed{};
+    throw Stop(1);
+}
+
+std::string serialText(int serial) {
+    std::string text(15, ' ');
+    int nch = 0;
+    int ierr = 0;
+    R02I2C1(serial, text, nch, ierr);
+    if (nch == 1) return "0" + text.substr(0, 1);
+    return text.substr(0, 2);
+}
+
+int nextSerial(const std::string& stem) {
+    for (int serial = 99; serial >= 0; --serial) {
+        if (fileExists(stem + serialText(serial) + ".log")) return serial == 99 ? -1 : serial + 1;
+    }
+    return 0;
+}
+
+std::string restartStem(std::string_view pdbName) {
+    const std::string name = trimmed(pdbName);
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos) return name;
+    if (name.compare(0, 3, "PDB") != 0 && name.compare(0, 3, "pdb") != 0) return name.substr(0, dot);
+    return dot > 3 ? name.substr(3, dot - 3) : std::string();
+}
+
+void makeBaseName(Context& ctx, ModelData& md, const std::string& stem) {
+    const int serial = nextSerial(stem);
+    if (serial < 0)
+        failModel(ctx, " Error -- No free serial number is left for the output files of " + stem +
+                           " (" + stem + "99.log exists)");
+    md.BASENAME = stem + serialText(serial);
+}
+
+void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
+    static const char* const kModel[][2] = {
+        {".log", "VORTAN log-file          (ASCII) "}, {".sav", "save VORTAN information  (binary)"},
+        {".flm", "  multipole coefficients (ASCII)"},   {".int", "  scattering intensities (ASCII)"},
+        {".fit", "fit to experimental data (ASCII)"},   {".alm", "  net partial amplitudes (binary)"},
+    };
+    static const char* const kRestart[][2] = {
+        {".log", "      VORTAN log-file    (ASCII) "}, {".int", "  scattering intensities (ASCII)"},
+        {".fit", "fit to experimental data (ASCII)"},   {".alm", "  net partial amplitudes (binary)"},
+    };
+    fortio::Units& u = ctx.units;
+    u.printList(kScreen, kDashes);
+    if (restart) {
+        u.printList(kScreen, "       Following file names will be used: ");
+        for (const auto& row : kRestart)
+            u.print(kScreen, "( ' ', A, A4, ' -- ', A )", md.BASENAME, row[0], row[1]);
+    } else {
+        u.printList(kScreen, "         Following file names will be used: ");
+        for (const auto& row : kModel)
+            u.print(kScreen, "( ' ', A, A4, ' -- ', A )", md.BASENAME, row[0], row[1]);
+    }
+    u.printList(kScreen, kDashes);
+}
+
+void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& name) {
+    const std::string input = ctx.OPTION == 2 ? md.saveName : ctx.inputName;
+    for (const std::string& in : {input, ctx.dataFile}) {
+        if (!in.empty() && sameFile(in, name))
+            failModel(ctx, " Error -- Output file " + name + " is the input file " + in);
+    }
+}
+
+void openLog(Context& ctx, const ModelData& md) {
+    const std::string name = md.BASENAME + ".log";
+    refuseInputAsOutput(ctx, md, name);
+    try {
+        ctx.units.open(kLog, name, fortio::Status::Unknown);
+    } catch (const fortio::Error&) {
+        ctx.units.printList(kScreen, " Fatal error: cannot open logfile " + name);
+        PRGEND();
+        throw Stop(1);
+    }
+}
+
+std::string versionLine() {
+    return std::string("   V O R T A N    Version ") + kReleaseNumber + "  -- " + kReleaseDate + " ";
+}
+
+void makeDirections(ModelData& md) {
+    const DIRGRID& g = md.T.GRID;
+    for (int i = 0; i < g.N; ++i) {
+        const double c = g.COSTH[i];
+        const double s = std::sqrt(1.0 - c * c);
+        md.DIRVEC[i][0] = s * std::cos(g.PHI[i]);
+        md.DIRVEC[i][1] = s * std::sin(g.PHI[i]);
+        md.DIRVEC[i][2] = c;
+    }
+}
+
+void makeSGrid(double SMAX, int NS, double* SGRID) {
+    const double step = SMAX / (NS - 1);
+    for (int j = 0; j < NS; ++j) SGRID[j] = j * step;
+}
+
+void setUpFromModel(Context& ctx, ModelData& md) {
+    openModelFile(ctx);
+    makeBaseName(ctx, md, outputStem(ctx.inputName));
+    announceOutputs(ctx, md, false);
+    openLog(ctx, md);
+
+    logLine(ctx, versionLine());
+    logLine(ctx, " ");
+    logLine(ctx, " ");
+    logLine(ctx, " -- Program  started  at " + ctx.dateStamp + "--");
+    logLine(ctx, " ");
+    logLine(ctx, " --------  Real space resolution and grid  -------- ");
+    logLine(ctx, " ");
+
+    askOrders(ctx, md);
+    if (ctx.OPTION == 0) askSGrid(ctx, md);
+
+    logLine(ctx, " ");
+    logLine(ctx, " --- Structural parameters (sizes in angstroms) --- ");
+    logLine(ctx, " ");
+    REPTEXT(kLog, "PDB file name", ctx.inputName);
+
+    md.HFLAG = md.explicitH ? -1 : 0;
+    const int ns = ctx.OPTION == 0 ? ctx.NS : 0;
+    modelStages().atoms(ctx, md, ctx.RUNPAR.LM, ns, ctx.OPTION == 1 ? 1 : 0);
+}
+
+}  // namespace vortan

@@ -1,0 +1,78 @@
+// The set-up of one vortan model: the banner, the option menu, the model
+// file, the output base name and its serial, the log and its header, the
+// harmonic order, the grid order, the s grid and the call of the atom and
+// amplitude stage.  The questions are asked in the dialog only; batch mode
+// takes the run settings as the driver left them.
+
+#ifndef VORTAN_MODEL_SETUP_H
+#define VORTAN_MODEL_SETUP_H
+
+#include <string>
+#include <string_view>
+
+#include "context.h"
+#include "model_data.h"
+
+namespace vortan {
+
+// Separator line of the screen sections.
+inline constexpr const char* kDashes = " ------------------------------------------------ ";
+
+// The banner, once per process.
+void printBanner(Context& ctx);
+
+// The option menu (shown before every model) and, in the dialog, the
+// question for the option until it is 0, 1 or 2.
+void chooseOption(Context& ctx);
+
+// Abandons the current model after MESSAGE (to the summary file in batch
+// mode and to standard output): batch mode goes on with the next name of
+// the list, the dialog stops (status 1).
+[[noreturn]] void failModel(Context& ctx, std::string_view message);
+
+// Two-character text of a serial number 0..99 ("00" .. "99").
+std::string serialText(int serial);
+
+// The serial of the next model with output stem STEM: one above the highest
+// serial from 99 down whose log STEM<nn>.log exists, 0 when none exists;
+// -1 when the serial 99 is taken (no free serial is left).
+int nextSerial(const std::string& stem);
+
+// The output stem of a model under option 2, from the PDB name stored in
+// its save file: the name up to its first "." (the whole name without
+// one), a leading "PDB" or "pdb" dropped; a directory part stays.
+std::string restartStem(std::string_view pdbName);
+
+// BASENAME = STEM and its serial; a stem whose 99 serials are all taken
+// abandons the model.
+void makeBaseName(Context& ctx, ModelData& md, const std::string& stem);
+
+// The table of output names on standard output: all six files for a model
+// file, the log and the three result files for a restart.
+void announceOutputs(Context& ctx, const ModelData& md, bool restart);
+
+// Refuses (abandoning the model) an output file NAME that is one of the
+// model's input files: the model or save file, or the data file.
+void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& name);
+
+// Opens the log BASENAME.log on the log channel; a log that cannot be
+// opened stops the program.
+void openLog(Context& ctx, const ModelData& md);
+
+// The first log line: the program and its release.
+std::string versionLine();
+
+// Options 0 and 1: from the model file to the atom and amplitude stage.
+// The model file is the current input name in batch mode, asked in the
+// dialog.
+void setUpFromModel(Context& ctx, ModelData& md);
+
+// The direction vectors of the grid (unit vectors) into md.DIRVEC.
+void makeDirections(ModelData& md);
+
+// The s grid: NS points from 0 to SMAX.
+void makeSGrid(double SMAX, int NS, double* SGRID);
+
+}  // namespace vortan
+
+#endif
