@@ -54,11 +54,11 @@ show "$out/framelink/protein_movie.prt"
 
 echo
 cp "$here/1ubq.pdb" "$out/vortan/"
-if [ -x "$build/vortan/vortan" ]; then
-  run "vortan" "$out/vortan" "$build/vortan/vortan" 1ubq.pdb
-else
-  echo "== vortan is not a program yet: its scattering computation is still to come"
-fi
+run "vortan" "$out/vortan" "$build/vortan/vortan" 1ubq.pdb > "$out/vortan/vortan_screen.txt"
+tail -n 1 "$out/vortan/vortan_screen.txt"
+echo "== vortan screen output in $out/vortan/vortan_screen.txt"
+echo "== the scattering curve: $out/vortan/1ubq00.int (s, I(s), in vacuo, excluded volume, shell)"
+show "$out/vortan/1ubq00.int" "$out/vortan/vortan_summary.txt"
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -27,14 +27,6 @@ constexpr double kRayMargin = 1.55;
     throw Stop(1);
 }
 
-// One atom of a block as the amplitude sums need it.
-struct Scatterer {
-    double r;      // distance from the centre
-    int group;
-    bool dummy;
-    bool centre;   // at the centre: order 0 only
-};
-
 // The state of ATFALMX while the blocks of atoms come in.
 struct AtomSums {
     const HARMTABLES& T;
@@ -45,9 +37,8 @@ struct AtomSums {
     int NS;
     int LM;
     bool amplitudes;
-    ALMARRAY& AT;
-    ALMARRAY& EX;
-    std::vector<Scatterer> run;   // one run of atoms (capacity fixed once)
+    RUNLAYOUT R;
+    int inRun = 0;                 // atoms in the current run
 
     // Envelope: the atom (number NUM) competes for the rays near it.
     void envelope(double x, double y, double z, double r2, double r, double cth, int g, int num) {
@@ -79,78 +70,146 @@ struct AtomSums {
         }
     }
 
-    // Adds the atoms of RUN (their harmonics in W.YBUF) to the amplitudes:
-    // s point by s point, each amplitude over the atoms in their order.
-    void addRun() {
-        const int nsl = LMINDEX(LM, LM);
+    void endRun() {
+        if (inRun > 0) ADDRUN(R, inRun, W);
+        inRun = 0;
+    }
+
+    // The radial weights of one atom (R = 0: order 0 only) in the run.
+    void weights(double r, int g, bool dummy, bool centre) {
         const RADTAB& RAD = W.RAD;
-        double c1[LMAXH + 1], c2[LMAXH + 1];
-        const int n = static_cast<int>(run.size());
+        const int k = inRun;
+        const double v = dummy ? 0.0 : W.VG[g - 1];
+        const double* f = dummy ? W.FD : W.FF.GFF[g - 1];
+        double x[ALM_NS];
+        int top[ALM_NS], idx[ALM_NS];
         for (int j = 0; j < NS; ++j) {
-            const double s = SGRID[j];
-            double* A1 = reinterpret_cast<double*>(AT.A[j]);
-            double* A2 = reinterpret_cast<double*>(EX.A[j]);
-            for (int k = 0; k < n; ++k) {
-                const Scatterer& a = run[k];
-                const double x = a.r * s;
-                const int top = a.centre ? 0 : TOPORDER(x, LM);
-                if (top < 0) continue;
-                const int idx = std::min(static_cast<int>(x * RAD.RH + 1.0), NRAD - 1);
-                const double(*line)[2] = RAD.LINE[idx - 1];
-                const double* Y = W.YBUF + static_cast<std::size_t>(2 * nsl) * k;
-                if (a.dummy) {
-                    const double f = W.FD[j];
-                    for (int l = 0; l <= top; ++l) c1[l] = f * (line[l][0] * x + line[l][1]);
-                    ADDORDERS(A1, Y, c1, top);
+            x[j] = r * SGRID[j];
+            top[j] = centre ? 0 : TOPORDER(x[j], LM);
+            idx[j] = std::min(static_cast<int>(x[j] * RAD.RH + 1.0), NRAD - 1) - 1;
+        }
+        for (int l = 0; l <= LM; ++l) {
+            const double(*line)[2] = RAD.LINE[l];
+            double* wat = RUNWEIGHTS(R, W, 0, l, k);
+            double* wex = RUNWEIGHTS(R, W, 1, l, k);
+            int first = NS;
+            for (int j = 0; j < NS; ++j) {
+                if (l <= top[j]) {
+                    const double b = line[idx[j]][0] * x[j] + line[idx[j]][1];
+                    wat[j] = f[j] * b;
+                    wex[j] = v * b;
+                    if (j < first) first = j;
                 } else {
-                    const double f = W.FF.GFF[a.group - 1][j];
-                    const double v = W.VG[a.group - 1];
-                    for (int l = 0; l <= top; ++l) {
-                        const double b = line[l][0] * x + line[l][1];
-                        c1[l] = f * b;
-                        c2[l] = v * b;
-                    }
-                    ADDORDERS(A1, A2, Y, c1, c2, top);
+                    wat[j] = wex[j] = 0.0;
                 }
             }
+            RUNFIRST(R, W, l, k) = first;
         }
     }
 
     void block(const ATOMBLOCK& B) {
-        const int nsl = LMINDEX(LM, LM);
-        const int perRun = std::max(1, AMPWORK::NYBUF / nsl);
-        run.clear();
         for (int k = 0; k < B.N; ++k) {
             const double x = B.X[k], y = B.Y[k], z = B.Z[k];
             const double r2 = x * x + y * y + z * z;
             const int g = B.GROUP[k];
-            Scatterer a{0.0, g, B.DUMMY[k] != 0, true};
-            double cth = 1.0, phi = 0.0;
+            double r = 0.0, cth = 1.0, phi = 0.0;
             if (r2 != 0.0) {
-                a.r = std::sqrt(r2);
-                a.centre = false;
-                cth = z / a.r;
+                r = std::sqrt(r2);
+                cth = z / r;
                 if (x != 0.0 || y != 0.0) {
                     phi = std::atan2(y, x);
                     if (phi < 0.0) phi += kTwoPi;
                 }
-                envelope(x, y, z, r2, a.r, cth, g, B.FIRST + k);
+                envelope(x, y, z, r2, r, cth, g, B.FIRST + k);
             }
             if (!amplitudes) continue;
-            CONJHARM(cth, phi, LM, T, W,
-                     W.YBUF + static_cast<std::size_t>(2 * nsl) * run.size());
-            run.push_back(a);
-            if (static_cast<int>(run.size()) == perRun) {
-                addRun();
-                run.clear();
-            }
+            CONJHARM(cth, phi, LM, T, W, W.YH);
+            RUNHARM(R, inRun, W);
+            weights(r, g, B.DUMMY[k] != 0, r2 == 0.0);
+            if (++inRun == R.KC) endRun();
         }
-        if (!run.empty()) addRun();
-        run.clear();
     }
 };
 
+// The run sums of NARR arrays over blocks of JB s points: the partial sums
+// of a block stay in registers while the scatterers of the run are added.
+template <int NARR, int JB>
+void addRun(const RUNLAYOUT& R, int N, AMPWORK& W) {
+    for (int l = 0; l <= R.LM; ++l) {
+        const int* jk = &RUNFIRST(R, W, l, 0);
+        const int jmin = *std::min_element(jk, jk + N);
+        if (jmin >= R.NS) continue;
+        const int j0 = jmin / JB * JB;
+        const double* c[NARR];
+        for (int a = 0; a < NARR; ++a) c[a] = RUNWEIGHTS(R, W, a, l, 0);
+        const std::size_t kstep = R.NSP;
+        for (int slot = l * (l + 1) / 2; slot <= l * (l + 1) / 2 + l; ++slot) {
+            const double* y = W.YT + 2 * static_cast<std::size_t>(slot) * R.KC;
+            for (int jb = j0; jb < R.NSP; jb += JB) {
+                double acc[NARR][2][JB];
+                for (int a = 0; a < NARR; ++a)
+                    for (int q = 0; q < JB; ++q) {
+                        acc[a][0][q] = W.ACC[a][slot][0][jb + q];
+                        acc[a][1][q] = W.ACC[a][slot][1][jb + q];
+                    }
+                for (int k = 0; k < N; ++k) {
+                    if (jk[k] >= jb + JB) continue;   // nothing of this atom here
+                    const double yr = y[2 * k], yi = y[2 * k + 1];
+                    for (int a = 0; a < NARR; ++a) {
+                        const double* ck = c[a] + k * kstep + jb;
+                        for (int q = 0; q < JB; ++q) {
+                            acc[a][0][q] += ck[q] * yr;
+                            acc[a][1][q] += ck[q] * yi;
+                        }
+                    }
+                }
+                for (int a = 0; a < NARR; ++a)
+                    for (int q = 0; q < JB; ++q) {
+                        W.ACC[a][slot][0][jb + q] = acc[a][0][q];
+                        W.ACC[a][slot][1][jb + q] = acc[a][1][q];
+                    }
+            }
+        }
+    }
+}
+
 }  // namespace
+
+RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
+    RUNLAYOUT R;
+    R.LM = LM;
+    R.NSL = LMINDEX(LM, LM);
+    R.NS = NS;
+    R.NSP = (NS + 7) / 8 * 8;
+    R.NARR = NARR;
+    R.KC = std::max(1, std::min(AMPWORK::RUNMAX, AMPWORK::NCT / (NARR * (LM + 1) * R.NSP)));
+    std::fill(W.CT, W.CT + static_cast<std::size_t>(NARR) * (LM + 1) * R.KC * R.NSP, 0.0);
+    for (int a = 0; a < NARR; ++a)
+        for (int s = 0; s < R.NSL; ++s) {
+            std::fill(W.ACC[a][s][0], W.ACC[a][s][0] + R.NSP, 0.0);
+            std::fill(W.ACC[a][s][1], W.ACC[a][s][1] + R.NSP, 0.0);
+        }
+    return R;
+}
+
+void RUNHARM(const RUNLAYOUT& R, int K, AMPWORK& W) {
+    for (int s = 0; s < R.NSL; ++s) {
+        W.YT[2 * (static_cast<std::size_t>(s) * R.KC + K)] = W.YH[2 * s];
+        W.YT[2 * (static_cast<std::size_t>(s) * R.KC + K) + 1] = W.YH[2 * s + 1];
+    }
+}
+
+void ADDRUN(const RUNLAYOUT& R, int N, AMPWORK& W) {
+    if (R.NARR == 2)
+        addRun<2, 4>(R, N, W);
+    else
+        addRun<1, 8>(R, N, W);
+}
+
+void STORERUN(const RUNLAYOUT& R, int A, ALMARRAY& ALM, const AMPWORK& W) {
+    for (int j = 0; j < R.NS; ++j)
+        for (int s = 0; s < R.NSL; ++s) ALM.A[j][s] = {W.ACC[A][s][0][j], W.ACC[A][s][1][j]};
+}
 
 int TOPORDER(double X, int LM) {
     // 0.75 l - 2.7 < X; the estimate is corrected on the exact test.
@@ -208,11 +267,6 @@ void SCALEALM(ALMARRAY& A, int LM, int NS, double FACTOR, const FACTORIALS& F) {
         }
 }
 
-void CLEARALM(ALMARRAY& A, int LM, int NS) {
-    for (int j = 0; j < NS; ++j)
-        std::fill(A.A[j], A.A[j] + LMINDEX(LM, LM), std::complex<double>(0.0, 0.0));
-}
-
 void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const double* SGRID,
              int NS, ALMARRAY& ALM_AT, ALMARRAY& ALM_EX, int& NATOM, int& HFLAG, double& RGEL,
              double& RMSR, int NOAMP, double& MASS, double& VEXCL, int RESCNT[3],
@@ -258,15 +312,18 @@ void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const 
         const double h = 0.00050005 * RMAX * SGRID[NS - 1];
         FILLRADTAB(W.RAD, LM, h, [h](int l, int k) { return SPHBESJ(l, (k - 1) * h); });
         HARMNORMS(T.FACTS, W);
-        CLEARALM(ALM_AT, LM, NS);
-        CLEARALM(ALM_EX, LM, NS);
     }
 
-    AtomSums sums{T, DIRVEC, W, ENVRAD, SGRID, NS, LM, amplitudes, ALM_AT, ALM_EX, {}};
-    sums.run.reserve(std::max(1, AMPWORK::NYBUF / LMINDEX(LM, LM)));
+    AtomSums sums{T, DIRVEC, W, ENVRAD, SGRID, NS, LM, amplitudes, {}, 0};
+    if (amplitudes) {
+        sums.R = RUNSETUP(LM, NS, 2, W);
+    }
     ATREAD(UNIT, LOGUNIT, explicitH, M, [&sums](const ATOMBLOCK& B) { sums.block(B); });
 
     if (amplitudes) {
+        sums.endRun();
+        STORERUN(sums.R, 0, ALM_AT, W);
+        STORERUN(sums.R, 1, ALM_EX, W);
         SCALEALM(ALM_AT, LM, NS, kSqrtTwoOverPi, T.FACTS);
         SCALEALM(ALM_EX, LM, NS, kSqrtTwoOverPi, T.FACTS);
     }

@@ -29,11 +29,10 @@ constexpr int NRAD = 2001;
 
 // A radial function of orders l = 0..50 tabulated at x_k = (k - 1) H,
 // k = 1..2001, as straight-line pieces: on [x_k, x_(k+1)] the order-l value
-// is LINE[k - 1][l][0] x + LINE[k - 1][l][1] (piece 2001 repeats piece
-// 2000).  Look-up: k = int(x RH + 1), RH = 1/H.  One row of orders per point,
-// so that all orders at one argument are read together.
+// is LINE[l][k - 1][0] x + LINE[l][k - 1][1] (piece 2001 repeats piece
+// 2000).  Look-up: k = int(x RH + 1), RH = 1/H.
 struct RADTAB {
-    double LINE[NRAD][LMAXH + 1][2];
+    double LINE[LMAXH + 1][NRAD][2];
     double H;
     double RH;
     int LM;   // orders filled
@@ -56,7 +55,7 @@ struct ENVELOPE {
     double RUND2[NDIRMAX];
 };
 
-// Work storage of the amplitude builders (several megabytes: the owner
+// Work storage of the amplitude builders (about 16 MB: the owner
 // keeps it in static or heap storage).
 struct AMPWORK {
     RADTAB RAD;
@@ -68,9 +67,18 @@ struct AMPWORK {
     // sqrt((l-m)!/(l+m)!).
     double NL[LMAXH + 1];
     double SQF[NSLOTS];
-    // Conjugate harmonics of a run of scatterers (re, im per slot).
-    static constexpr int NYBUF = 1 << 16;   // complex values
-    double YBUF[2 * NYBUF];
+    // The multipole sums of a run of at most RUNMAX scatterers at a time
+    // (see RUNLAYOUT): the conjugate harmonics of one scatterer (YH, re and
+    // im per slot) and of the run (YT), the radial weights of the run (CT)
+    // and the running sums of up to two amplitude arrays (ACC[a][slot][0]
+    // real and [1] imaginary parts over the s points).
+    static constexpr int RUNMAX = 64;
+    static constexpr int NCT = 1 << 18;
+    double YH[2 * NSLOTS];
+    double YT[2 * NSLOTS * RUNMAX];
+    double CT[NCT];
+    int JK[(LMAXH + 1) * RUNMAX];   // first s point of order l, scatterer k
+    double ACC[2][NSLOTS][2][ALM_NS];
 };
 
 // The unit vector (x, y, z) of every grid direction.
@@ -118,30 +126,39 @@ void CONJHARM(double C, double PHI, int LM, const HARMTABLES& T, const AMPWORK& 
 // A(l, m, j) *= FACTOR i^l for l <= LM, j <= NS.
 void SCALEALM(ALMARRAY& A, int LM, int NS, double FACTOR, const FACTORIALS& F);
 
-// A(l, m, j) = 0 for l <= LM, j <= NS.
-void CLEARALM(ALMARRAY& A, int LM, int NS);
+// Layout of the run sums of NARR (1 or 2) amplitude arrays up to order LM
+// on NS s points.  A run holds up to KC scatterers: scatterer k's harmonic
+// of a slot at YT[2 (slot KC + k)] (re, im); its radial weight of order l on
+// s point j for array a at CT[((a (LM + 1) + l) KC + k) NSP + j], NSP being
+// NS rounded up to a multiple of 8 (weights of the padding stay 0).  A run
+// adds weight x harmonic to ACC, each sum over the scatterers in order.
+struct RUNLAYOUT {
+    int LM, NSL, NS, NSP, KC, NARR;
+};
 
-// Adds C1[l] Y to A1 and C2[l] Y to A2 over the slots of the orders
-// l = 0..LMAX (arrays of re, im per packed slot).
-inline void ADDORDERS(double* __restrict A1, double* __restrict A2, const double* __restrict Y,
-                      const double* C1, const double* C2, int LMAX) {
-    for (int l = 0; l <= LMAX; ++l) {
-        const double c1 = C1[l], c2 = C2[l];
-        const int e = (l + 1) * (l + 2);
-        for (int q = l * (l + 1); q < e; ++q) {
-            A1[q] += c1 * Y[q];
-            A2[q] += c2 * Y[q];
-        }
-    }
+// The layout for NARR arrays up to order LM on NS points, with the weights
+// and the sums cleared.
+RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W);
+
+// The weights of array A, order L, scatterer K (NSP values over j).
+inline double* RUNWEIGHTS(const RUNLAYOUT& R, AMPWORK& W, int A, int L, int K) {
+    return W.CT + (static_cast<std::size_t>(A * (R.LM + 1) + L) * R.KC + K) * R.NSP;
 }
-inline void ADDORDERS(double* __restrict A1, const double* __restrict Y, const double* C1,
-                      int LMAX) {
-    for (int l = 0; l <= LMAX; ++l) {
-        const double c1 = C1[l];
-        const int e = (l + 1) * (l + 2);
-        for (int q = l * (l + 1); q < e; ++q) A1[q] += c1 * Y[q];
-    }
-}
+
+// The first s point at which scatterer K has a non-zero weight of order L
+// (NS or more: none); the weights before it are 0.
+inline int& RUNFIRST(const RUNLAYOUT& R, AMPWORK& W, int L, int K) { return W.JK[L * R.KC + K]; }
+
+// Copies the harmonics W.YH into column K of the run.
+void RUNHARM(const RUNLAYOUT& R, int K, AMPWORK& W);
+
+// Adds the first N scatterers of the run to the sums (a scatterer's terms
+// before its RUNFIRST point are skipped).
+void ADDRUN(const RUNLAYOUT& R, int N, AMPWORK& W);
+
+// The sums of array A into the slots of l <= LM and the first NS points of
+// ALM.
+void STORERUN(const RUNLAYOUT& R, int A, ALMARRAY& ALM, const AMPWORK& W);
 
 // Highest order l <= LM whose term is not skipped at the argument X
 // (0.75 l - 2.7 < X); -1 when none.
@@ -153,20 +170,15 @@ int TOPORDER(double X, int LM);
 
 template <class F>
 void FILLRADTAB(RADTAB& T, int LM, double H, F&& f) {
-    static double row[2 * NRAD];
     T.H = H;
     T.RH = 1.0 / H;
     T.LM = LM;
     for (int l = 0; l <= LM; ++l) {
         for (int k = 1; k <= NRAD; ++k) {
-            row[2 * (k - 1)] = (k - 1) * H;
-            row[2 * (k - 1) + 1] = f(l, k);
+            T.LINE[l][k - 1][0] = (k - 1) * H;
+            T.LINE[l][k - 1][1] = f(l, k);
         }
-        ANGLIN(row, NRAD);
-        for (int k = 0; k < NRAD; ++k) {
-            T.LINE[k][l][0] = row[2 * k];
-            T.LINE[k][l][1] = row[2 * k + 1];
-        }
+        ANGLIN(T.LINE[l][0], NRAD);
     }
 }
 

@@ -30,10 +30,6 @@ constexpr std::size_t kCommandLineLength = 1024;
 constexpr std::size_t kWordSlots = 32;    // keywords, values and file words
 constexpr std::size_t kWordLength = 255;  // characters of each
 
-std::string trimmed(std::string_view s) {
-    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
-}
-
 std::string upper(std::string_view s) {
     std::string u(s.size(), ' ');
     UPCASE(s, u);

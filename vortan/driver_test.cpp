@@ -582,18 +582,20 @@ TEST(Program, HostileNamesThroughAllCreateNothing) {
     touch("a;touch X.pdb");
     touch("e1.dat");
     touch("e2.dat");
-    const std::string missing =
-        "  Error -- The scattering computation of a model is not available in this version of "
-        "VORTAN\n";
+    // The model file holds no atoms: the model computation stops.
     const std::string noEnt = " *.ent: No such file or directory\n";
+    const auto endsWith = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
     ProgramRun r = runProgram({"all"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, noEnt + missing);
+    EXPECT_EQ(r.out.substr(0, noEnt.size()), noEnt);
     r = runProgram({"all", "e1.dat", "e2.dat"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, noEnt + missing +
-                         "  Error -- The model run ended with status 1\n"
-                         "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n");
+    EXPECT_EQ(r.out.substr(0, noEnt.size()), noEnt);
+    EXPECT_TRUE(endsWith(r.out, "  Error -- The model run ended with status 1\n"
+                                "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n"))
+        << r.out;
     EXPECT_FALSE(fileExists("X"));
     EXPECT_FALSE(fileExists(kDataListFile));
     EXPECT_EQ(runProgram({"/h"}).out, kUsage);

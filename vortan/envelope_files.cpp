@@ -25,18 +25,6 @@ constexpr int kSaveRecord1 = 4 * 3 + 8 + 4 + kSaveNameLength + 4;
 constexpr int kSaveRecord2 = 7 * 8;
 constexpr int kSaveRecord3 = 3 * 8;
 
-std::string trimmed(std::string_view s) {
-    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
-}
-
-std::string padded(std::string_view s, std::size_t n) {
-    std::string t(s.substr(0, std::min(s.size(), n)));
-    t.resize(n, ' ');
-    return t;
-}
-
-void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
-
 // The five lines of the envelope and shell sizes on UNIT.
 void printSizes(Context& ctx, int unit, const ModelData& md, bool capitalR, double shellWidth) {
     const ENVSTAT& e = md.ENV;
@@ -126,16 +114,30 @@ void envelopeStatistics(const double* ENVRAD, const double (*DIRVEC)[3], int N, 
         w3 += g3 - f3;
         w5 += g3 * g * g - f3 * f2;
     }
-    // Largest distance between two surface points.
-    std::vector<double> p(static_cast<std::size_t>(3 * N));
+    // Largest distance between two surface points.  The points are taken
+    // in order of decreasing radius: no pair can be farther apart than the
+    // sum of its radii, so the search over a point's partners ends at the
+    // first whose radius cannot beat the running maximum.
+    struct Point {
+        double r, x, y, z;
+    };
+    std::vector<Point> p(static_cast<std::size_t>(N));
     for (int i = 0; i < N; ++i) {
-        for (int c = 0; c < 3; ++c) p[3 * i + c] = DIRVEC[i][c] * ENVRAD[i];
+        const double f = ENVRAD[i];
+        p[i] = {std::fabs(f), DIRVEC[i][0] * f, DIRVEC[i][1] * f, DIRVEC[i][2] * f};
     }
+    std::sort(p.begin(), p.end(), [](const Point& a, const Point& b) { return a.r > b.r; });
+    // The bound is widened a little against rounding.
+    const auto beyond = [](double ri, double rj, double d2) {
+        const double b = ri + rj;
+        return b * b * (1.0 + 1e-9) < d2;
+    };
     double d2max = 0;
-    for (int i = 1; i < N; ++i) {
-        const double x = p[3 * i], y = p[3 * i + 1], z = p[3 * i + 2];
-        for (int j = 0; j < i; ++j) {
-            const double dx = x - p[3 * j], dy = y - p[3 * j + 1], dz = z - p[3 * j + 2];
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+        if (beyond(p[i].r, p[i + 1].r, d2max)) break;
+        for (std::size_t j = i + 1; j < p.size(); ++j) {
+            if (beyond(p[i].r, p[j].r, d2max)) break;
+            const double dx = p[i].x - p[j].x, dy = p[i].y - p[j].y, dz = p[i].z - p[j].z;
             d2max = std::max(d2max, dx * dx + dy * dy + dz * dz);
         }
     }
@@ -210,12 +212,17 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
         r.clear();
         r.put(e.SHELLRG).put(e.SHELLVOL).put(e.RMSR);
         u.writeUnformatted(kWork, r);
-        r.clear();
-        r.put(md.SGRID, static_cast<std::size_t>(NS));
+        // Record 4 gathered first and added at once (one buffer, no regrowth).
+        std::vector<double> v(md.SGRID, md.SGRID + NS);
+        v.reserve(static_cast<std::size_t>(NS) * (1 + 6 * static_cast<std::size_t>(NLM)));
         for (const ALMARRAY* a : {&md.ALM_AT, &md.ALM_EX, &md.ALM_SH}) {
-            for (int j = 0; j < NS; ++j)
-                r.put(reinterpret_cast<const double*>(a->A[j]), 2 * static_cast<std::size_t>(NLM));
+            for (int j = 0; j < NS; ++j) {
+                const double* p = reinterpret_cast<const double*>(a->A[j]);
+                v.insert(v.end(), p, p + 2 * NLM);
+            }
         }
+        r.clear();
+        r.put(v.data(), v.size());
         u.writeUnformatted(kWork, r);
         u.close(kWork);
         return true;

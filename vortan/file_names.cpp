@@ -21,14 +21,6 @@ void removeIfExists(const std::string& name) {
     if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa;
-    struct stat sb;
-    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 std::string upperExtension(std::string_view word) {
     const std::size_t dot = word.rfind('.');
     const std::string_view ext = dot == std::string_view::npos ? word : word.substr(dot + 1);

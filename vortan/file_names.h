@@ -21,9 +21,6 @@ bool fileExists(const std::string& name);
 // failure prints the system's text and the run goes on.
 void removeIfExists(const std::string& name);
 
-// True when A and B lead to one existing file (the same device and inode
-// after links are followed).
-bool sameFile(const std::string& a, const std::string& b);
 
 // The text after the last "." of WORD (the whole word when it has none), in
 // upper case.

@@ -43,7 +43,6 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
     if (NS < 1 || NS > ALM_NS) throw Stop(1, " SOLBOR -E- Number of s points out of range");
     const int N = T.GRID.N;
     TYNOCR(" Processing envelope: ", "IBMPC");
-    CLEARALM(ALM_SH, LM, NS);
 
     // The table must reach the outermost shell radius.
     const double reach = std::max(RMAX, *std::max_element(ENVRAD, ENVRAD + N));
@@ -68,44 +67,63 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
         rs3[j] = s > 0.0 ? 1.0 / (s * s * s) : 0.0;
     }
 
-    const int nsl = LMINDEX(LM, LM);
-    const int perRun = std::max(1, AMPWORK::NYBUF / nsl);
+    const RUNLAYOUT run = RUNSETUP(LM, NS, 1, W);
     const int every = N / 40;
     double c[LMAXH + 1];
-    for (int first = 0; first < N; first += perRun) {
-        const int n = std::min(perRun, N - first);
-        for (int k = 0; k < n; ++k)
-            CONJHARM(T.GRID.COSTH[first + k], T.GRID.PHI[first + k], LM, T, W,
-                     W.YBUF + static_cast<std::size_t>(2 * nsl) * k);
-        for (int j = 0; j < NS; ++j) {
-            const double s = SGRID[j];
-            double* A = reinterpret_cast<double*>(ALM_SH.A[j]);
-            for (int k = 0; k < n; ++k) {
-                const double Rin = ENVRAD[first + k] + 1.0;
-                const double Rout = ENVRAD[first + k] + 1.0 + D;
-                const double xo = Rout * s;
-                const int top = TOPORDER(xo, LM);
-                if (top < 0) continue;
-                const double xi = std::max(xo - D * s, 0.0);
-                if (xo > kSeriesLimit) {
-                    const int ko = std::min(static_cast<int>(xo * RAD.RH + 1.0), NRAD - 1);
-                    const int ki = std::min(static_cast<int>(xi * RAD.RH + 1.0), NRAD - 1);
-                    const double(*lo)[2] = RAD.LINE[ko - 1];
-                    const double(*li)[2] = RAD.LINE[ki - 1];
-                    for (int l = 0; l <= top; ++l)
-                        c[l] = ((lo[l][0] * xo + lo[l][1]) - (li[l][0] * xi + li[l][1])) * rs3[j];
-                } else {
-                    seriesIntegrals(Rout, Rin, xo, xi, top, T.FACTS, c);
+    for (int first = 0; first < N; first += run.KC) {
+        const int n = std::min(run.KC, N - first);
+        for (int k = 0; k < n; ++k) {
+            const int i = first + k;
+            CONJHARM(T.GRID.COSTH[i], T.GRID.PHI[i], LM, T, W, W.YH);
+            RUNHARM(run, k, W);
+            const double Rin = ENVRAD[i] + 1.0;
+            const double Rout = ENVRAD[i] + 1.0 + D;
+            double xo[ALM_NS], xi[ALM_NS];
+            int top[ALM_NS], ko[ALM_NS], ki[ALM_NS];
+            bool series[ALM_NS];
+            for (int j = 0; j < NS; ++j) {
+                const double s = SGRID[j];
+                xo[j] = Rout * s;
+                top[j] = TOPORDER(xo[j], LM);
+                xi[j] = std::max(xo[j] - D * s, 0.0);
+                series[j] = !(xo[j] > kSeriesLimit);
+                ko[j] = std::min(static_cast<int>(xo[j] * RAD.RH + 1.0), NRAD - 1) - 1;
+                ki[j] = std::min(static_cast<int>(xi[j] * RAD.RH + 1.0), NRAD - 1) - 1;
+            }
+            for (int l = 0; l <= LM; ++l) {
+                const double(*line)[2] = RAD.LINE[l];
+                double* w = RUNWEIGHTS(run, W, 0, l, k);
+                int jf = NS;
+                for (int j = 0; j < NS; ++j) {
+                    if (l <= top[j] && !series[j]) {
+                        w[j] = ((line[ko[j]][0] * xo[j] + line[ko[j]][1]) -
+                                (line[ki[j]][0] * xi[j] + line[ki[j]][1])) * rs3[j];
+                        if (j < jf) jf = j;
+                    } else {
+                        w[j] = 0.0;
+                    }
                 }
-                ADDORDERS(A, W.YBUF + static_cast<std::size_t>(2 * nsl) * k, c, top);
+                RUNFIRST(run, W, l, k) = jf;
+            }
+            // Small outer arguments: the power series.
+            for (int j = 0; j < NS; ++j) {
+                if (!series[j] || top[j] < 0) continue;
+                seriesIntegrals(Rout, Rin, xo[j], xi[j], top[j], T.FACTS, c);
+                for (int l = 0; l <= top[j]; ++l) {
+                    RUNWEIGHTS(run, W, 0, l, k)[j] = c[l];
+                    int& jf = RUNFIRST(run, W, l, k);
+                    if (j < jf) jf = j;
+                }
             }
         }
+        ADDRUN(run, n, W);
         // Progress: one mark per fortieth of the directions.
         for (int i = first + 1; i <= first + n; ++i) {
             if (every < 1 || i % every == 0) TYNOCR(">", "IBMPC");
             std::fflush(stdout);
         }
     }
+    STORERUN(run, 0, ALM_SH, W);
 
     SCALEALM(ALM_SH, LM, NS, kShellFactor / N, T.FACTS);
     CHANNELS().print(6, "(A)", "");

@@ -9,6 +9,7 @@
 #include "libtresk/special_functions.h"
 #include "libtresk/stop.h"
 #include "model_setup.h"
+#include "report.h"
 
 namespace vortan {
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr double kInv4Pi = 0.07957747154594767;
 constexpr double kDummyVolume = 220.0;   // cubic angstrom per dummy residue
-
-void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
 
 // Natural logarithm of |x|, kept finite.
 double logMagnitude(double x) { return std::log(std::max(std::fabs(x), 1e-300)); }

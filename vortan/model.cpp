@@ -4,7 +4,10 @@
 
 #include "model.h"
 
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "context.h"
 #include "envelope_files.h"
@@ -14,6 +17,46 @@
 #include "output_files.h"
 
 namespace vortan {
+
+namespace {
+
+// Large records in zeroed storage from calloc: big requests get fresh
+// pages of zeros that are mapped only when written, so a model of order 15
+// on 51 points does not pay for zeroing the 12 MB of the order-50 tables
+// nor the 22 MB of the amplitude arrays for 256 points.  The records are
+// plain data (trivially copyable and destructible), all zero when new
+// apart from the tables' "not built" markers, which are set here.
+template <class T>
+T& zeroed() {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "only plain data can live in calloc storage");
+    void* mem = std::calloc(1, sizeof(T));
+    if (!mem) throw std::bad_alloc();
+    return *static_cast<T*>(mem);
+}
+
+HARMTABLES& zeroedTables() {
+    HARMTABLES& t = zeroed<HARMTABLES>();
+    t.LEG.LM = -1;
+    t.AZI.LM = -1;
+    t.IORD = -1;
+    return t;
+}
+
+}  // namespace
+
+ModelData::ModelData()
+    : T(zeroedTables()),
+      ALM_AT(zeroed<ALMARRAY>()),
+      ALM_EX(zeroed<ALMARRAY>()),
+      ALM_SH(zeroed<ALMARRAY>()),
+      ALM_NET(zeroed<ALMARRAY>()) {}
+
+ModelData::~ModelData() {
+    for (void* p : {static_cast<void*>(&T), static_cast<void*>(&ALM_AT), static_cast<void*>(&ALM_EX),
+                    static_cast<void*>(&ALM_SH), static_cast<void*>(&ALM_NET)})
+        std::free(p);
+}
 
 ModelData& modelData() {
     // Default-initialised: every stage writes the parts it reads later.

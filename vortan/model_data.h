@@ -2,8 +2,8 @@
 // amplitude arrays and intensity curves that the stages of a model pass on
 // to each other, from the set-up to the output files.
 //
-// One record serves every model of a run (it is about 35 MB: the owner
-// keeps it on the heap).  Each stage writes the parts it owns and reads what
+// One record serves every model of a run; its tables and amplitude arrays
+// (about 34 MB) live in separately allocated zeroed storage.  Each stage writes the parts it owns and reads what
 // the stages before it left; nothing is carried from one model to the next
 // except what the run context says (the limits of LM, IORD and NS, DRO)
 // and the explicit-hydrogen request of the dialog.
@@ -63,16 +63,23 @@ struct CURVES {
 };
 
 struct ModelData {
-    HARMTABLES T;                 // factorials, direction grid, Legendre and azimuth tables
+    // The arrays are left uninitialised (each stage writes what it later
+    // reads); the tables start zero, as not built.
+    ModelData();
+    ~ModelData();
+    ModelData(const ModelData&) = delete;
+    ModelData& operator=(const ModelData&) = delete;
+
+    HARMTABLES& T;                // factorials, direction grid, Legendre and azimuth tables
     double DIRVEC[NDIRMAX][3];    // unit vector of every grid direction
     double SGRID[ALM_NS];         // s values of the computed curve
     double ENVRAD[NDIRMAX];       // envelope radius per direction
     int NDIR = 0;                 // number of grid directions of the model
 
-    ALMARRAY ALM_AT;              // atoms in vacuo
-    ALMARRAY ALM_EX;              // excluded volume
-    ALMARRAY ALM_SH;              // hydration shell
-    ALMARRAY ALM_NET;             // the particle in solution
+    ALMARRAY& ALM_AT;             // atoms in vacuo
+    ALMARRAY& ALM_EX;             // excluded volume
+    ALMARRAY& ALM_SH;             // hydration shell
+    ALMARRAY& ALM_NET;            // the particle in solution
 
     ENVSTAT ENV;
     FLMSET FLM;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "file_names.h"
+#include "libplon/same_file.h"
 #include "libquib/dialogs.h"
 #include "libquib/report_lines.h"
 #include "libquib/system_services.h"
@@ -16,12 +18,6 @@
 namespace vortan {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
-}
-
-void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
 
 // The model file: the input name in batch mode, asked in the dialog;
 // opened on the work channel.
@@ -103,6 +99,7 @@ void askSGrid(Context& ctx, ModelData& md) {
         do ASKINT(" Number of points ", ctx.NS);
         while (ctx.NS < 2);  // the grid step divides by NS - 1
     }
+    if (ctx.NS < 2) failModel(ctx, " Error -- The computed curve needs at least 2 points");
     if (ctx.NS > ALM_NS) {
         REPINT(kScreen, " Warning: Max number of points", ALM_NS);
         ctx.NS = ALM_NS;
@@ -217,11 +214,10 @@ void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
 }
 
 void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& name) {
-    const std::string input = ctx.OPTION == 2 ? md.saveName : ctx.inputName;
-    for (const std::string& in : {input, ctx.dataFile}) {
-        if (!in.empty() && sameFile(in, name))
-            failModel(ctx, " Error -- Output file " + name + " is the input file " + in);
-    }
+    const std::vector<std::string> inputs{ctx.OPTION == 2 ? md.saveName : ctx.inputName,
+                                          ctx.dataFile};
+    if (const std::string* in = plon::input_behind(name, inputs))
+        failModel(ctx, " Error -- Output file " + name + " leads to the input file " + *in);
 }
 
 void openLog(Context& ctx, const ModelData& md) {

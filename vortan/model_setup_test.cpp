@@ -129,6 +129,26 @@ TEST(EnvelopeStatistics, SphereOfRadiusTen) {
     // The two most distant grid points lie nearly opposite each other.
     EXPECT_LE(e.DIAM, 2 * r + 1e-12);
     EXPECT_GT(e.DIAM, 1.99 * r);
+
+    // An irregular envelope: the diameter is the largest distance of all
+    // pairs of surface points.
+    for (int i = 0; i < n; ++i) {
+        const double c = md->T.GRID.COSTH[i], phi = md->T.GRID.PHI[i];
+        f[i] = 10.0 + 3.0 * c * c * c + 2.0 * std::sin(3 * phi) + (i % 7 == 0 ? 4.0 : 0.0);
+    }
+    envelopeStatistics(f.data(), md->DIRVEC, n, 3.0, e);
+    double d2 = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            double s2 = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double d = md->DIRVEC[i][k] * f[i] - md->DIRVEC[j][k] * f[j];
+                s2 += d * d;
+            }
+            d2 = std::max(d2, s2);
+        }
+    }
+    EXPECT_DOUBLE_EQ(e.DIAM, std::sqrt(d2));
 }
 
 // ------------------------------------------------------- coefficient file

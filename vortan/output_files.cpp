@@ -8,23 +8,12 @@
 #include "libquib/system_services.h"
 #include "libtresk/string_utilities.h"
 #include "model_setup.h"
+#include "report.h"
 #include "release.h"
 
 namespace vortan {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
-}
-
-std::string padded(std::string_view s, std::size_t n) {
-    std::string t(s.substr(0, std::min(s.size(), n)));
-    t.resize(n, ' ');
-    return t;
-}
-
-void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
 
 // The amplitude file, read.  Throws fortio::Error on a bad file.
 void readAlms(int UNIT, std::string& TITLE, int& LMAX, int& NPTS, double* S, ALMARRAY& ALM) {

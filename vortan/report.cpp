@@ -1,6 +1,9 @@
 #include "report.h"
 
+#include <algorithm>
+
 #include "file_names.h"
+#include "libtresk/string_utilities.h"
 
 namespace vortan {
 
@@ -14,6 +17,18 @@ void appendBoth(Context& ctx, std::string_view text) {
                    fortio::Position::Append);
     writeBoth(ctx, text);
     ctx.units.close(kSummary);
+}
+
+void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
+
+std::string trimmed(std::string_view s) {
+    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
+}
+
+std::string padded(std::string_view s, std::size_t n) {
+    std::string t(s.substr(0, std::min(s.size(), n)));
+    t.resize(n, ' ');
+    return t;
 }
 
 }  // namespace vortan

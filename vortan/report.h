@@ -5,6 +5,7 @@
 #ifndef VORTAN_REPORT_H
 #define VORTAN_REPORT_H
 
+#include <string>
 #include <string_view>
 
 #include "context.h"
@@ -18,6 +19,15 @@ void writeBoth(Context& ctx, std::string_view text);
 // TEXT appended to "vortan_summary.txt" while the file is closed (multi-data
 // mode, between the runs that append to it), then on standard output.
 void appendBoth(Context& ctx, std::string_view text);
+
+// TEXT as a line of the model's log (format "(A)").
+void logLine(Context& ctx, std::string_view text);
+
+// S without its trailing blanks.
+std::string trimmed(std::string_view s);
+
+// S cut or blank-padded to N characters.
+std::string padded(std::string_view s, std::size_t n);
 
 }  // namespace vortan
 
