@@ -16,9 +16,9 @@
 #include "libquib/system_services.h"
 #include "libtresk/special_functions.h"
 #include "libtresk/stop.h"
-#include "libtresk/string_utilities.h"
 #include "model_setup.h"
 #include "rebin.h"
+#include "report.h"
 
 namespace vortan {
 
@@ -37,18 +37,6 @@ constexpr int kDroSteps = 30;           // 31 values
 
 // The first abscissa of a curve that starts at s = 0 (single precision).
 const double kZeroAbscissa = static_cast<double>(1e-8f);
-
-void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
-
-std::string trimmed(std::string_view s) {
-    return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
-}
-
-std::string padded(std::string_view s, std::size_t n) {
-    std::string t(s.substr(0, std::min(s.size(), n)));
-    t.resize(n, ' ');
-    return t;
-}
 
 bool yes(char c) { return c == 'Y' || c == 'y'; }
 
@@ -69,6 +57,72 @@ double chiSum(int M, const double* Y, const double* I, const double* WT, double 
     }
     return sum;
 }
+
+// Spline interpolation of many curves on one set of knots at one set of
+// new abscissae, with the values of RESPLINE: the bracketing interval of
+// every new abscissa and its weights are found once, so that each curve
+// costs one SPLINE and a few products per point.
+class KnotSpline {
+public:
+    // False when a new abscissa lies beyond RESPLINE's margins (whose
+    // out-of-range handling then applies: use RESPLINE).
+    bool prepare(int N, const double* X, int M, const double* XNEW) {
+        if (N < 3 || N > SPLINE_MAXKNOTS || M > kCurveCapacity) return false;
+        const double margin = 0.01 * (X[N - 1] - X[0]);
+        for (int k = 0; k < M; ++k) {
+            const double x = XNEW[k];
+            if (x < X[0] - margin || x > X[N - 1] + margin) return false;
+            // The bisection of SPLINT.
+            int klo = 1, khi = N;
+            while (khi - klo > 1) {
+                const int j = (khi + klo) / 2;
+                if (X[j - 1] > x) khi = j; else klo = j;
+            }
+            const int lo = klo - 1;
+            const double h = X[lo + 1] - X[lo];
+            if (h == 0.0) return false;
+            const double a = (X[lo + 1] - x) / h;
+            const double b = (x - X[lo]) / h;
+            lo_[k] = lo;
+            a_[k] = a;
+            b_[k] = b;
+            ca_[k] = a * a * a - a;
+            cb_[k] = b * b * b - b;
+            hh_[k] = h * h;
+        }
+        n_ = N;
+        m_ = M;
+        x_ = X;
+        return true;
+    }
+
+    void apply(const double* Y, double* YNEW) {
+        // End slopes of the parabolas through the first and last three knots.
+        double c[3];
+        POLCOE(x_, Y, 3, c);
+        const double yp1 = 2.0 * c[2] * x_[0] + c[1];
+        POLCOE(x_ + n_ - 3, Y + n_ - 3, 3, c);
+        const double ypn = 2.0 * c[2] * x_[n_ - 1] + c[1];
+        SPLINE(x_, Y, n_, yp1, ypn, y2_);
+        for (int k = 0; k < m_; ++k) {
+            const int lo = lo_[k];
+            YNEW[k] = a_[k] * Y[lo] + b_[k] * Y[lo + 1] +
+                      (ca_[k] * y2_[lo] + cb_[k] * y2_[lo + 1]) * hh_[k] / 6.0;
+        }
+    }
+
+private:
+    int n_ = 0;
+    int m_ = 0;
+    const double* x_ = nullptr;
+    int lo_[kCurveCapacity];
+    double a_[kCurveCapacity];
+    double b_[kCurveCapacity];
+    double ca_[kCurveCapacity];
+    double cb_[kCurveCapacity];
+    double hh_[kCurveCapacity];
+    double y2_[SPLINE_MAXKNOTS];
+};
 
 }  // namespace
 
@@ -181,6 +235,8 @@ SearchResult gridSearch(CURVES& C, const double* SGRID, int NA, double RHO0, con
     const double bl[2] = {kScaleMin, LIM.bckMin};
     const double bu[2] = {kScaleMax, LIM.bckMax};
     double best = kBestStart;
+    const auto spline = std::make_unique<KnotSpline>();
+    const bool planned = spline->prepare(R.NC, SGRID + j1, mf, X);
 
     const double dv = (LIM.volMax - LIM.volMin) / kVolSteps;
     const double dr = (LIM.raMax - LIM.raMin) * 0.05;
@@ -195,7 +251,10 @@ SearchResult gridSearch(CURVES& C, const double* SGRID, int NA, double RHO0, con
                 const double dro = LIM.droMin + id * dd;
                 totalIntensity(C, R.JHI, dro, W.Iw);
                 logIntensity(W.Iw, j1, j2, W.L);
-                RESPLINE(R.NC, SGRID + j1, W.L + j1, mf, X, W.y);
+                if (planned)
+                    spline->apply(W.L + j1, W.y);
+                else
+                    RESPLINE(R.NC, SGRID + j1, W.L + j1, mf, X, W.y);
                 for (int k = 0; k < mf; ++k) {
                     W.y[k] = std::pow(10.0, W.y[k]);
                     W.A[k] = W.y[k] * W.u[k];
