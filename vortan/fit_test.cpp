@@ -334,13 +334,17 @@ protected:
 
     // A curve file of the model intensity times 3 at the abscissae S
     // (written multiplied by UNIT), with a header and 2 % errors.
-    void writeCurve(const std::string& name, const std::vector<double>& S, double unit) {
+    void writeCurve(const std::string& name, const std::vector<double>& S, double unit,
+                    int columns = 3) {
         std::ofstream out(dir.path() + "/" + name);
         out << "Lysozyme, computed\n# s  I  sigma\nsample 17 of run 4: s in 1/A or 1/nm\n";
         char buf[128];
         for (double x : S) {
             const double y = 3 * logLinear(s, I, x);
-            std::snprintf(buf, sizeof buf, "%.8e %.8e %.8e\n", x * unit, y, 0.02 * y);
+            if (columns == 2)
+                std::snprintf(buf, sizeof buf, "%.8e %.8e\n", x * unit, y);
+            else
+                std::snprintf(buf, sizeof buf, "%.8e %.8e %.8e\n", x * unit, y, 0.02 * y);
             out << buf;
         }
     }
@@ -417,23 +421,48 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
     EXPECT_NE(log.find(" Data fit       saved to file 1hel01.fit"), std::string::npos);
 }
 
-TEST_F(Runs, ShortCurvesAreRefusedWithAMessage) {
-    writeCurve("four.dat", {0.05, 0.1, 0.15, 0.2}, 1.0);
-    const ProgramRun r = runVortan({"1hel.pdb", "four.dat"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(" Error -- Too few experimental points to fit: 4 inside the computed "
-                         "range, at least 10 are needed"),
-              std::string::npos)
-        << r.out;
-    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/1hel01.fit"));
-    EXPECT_NE(readFile(dir.path() + "/vortan_summary.txt").find("Too few experimental points"),
-              std::string::npos);
-
-    // Points beyond the computed curve do not count.
-    writeCurve("beyond.dat", {0.1, 0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7, 0.8, 0.9, 0.95}, 1.0);
-    const ProgramRun b = runVortan({"1hel.pdb", "beyond.dat"}, dir.path());
-    EXPECT_EQ(b.status, 1);
-    EXPECT_NE(b.out.find("Too few experimental points to fit: 5 inside"), std::string::npos) << b.out;
+// Curves that give no fit end the model with a message (to standard output
+// and the summary file) and no fit file; a curve without an error column
+// is fitted with estimated errors.
+TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        std::vector<double> s;
+        int columns;
+        int status;
+        const char* message;
+    };
+    std::vector<double> oneInterval, twoColumns;
+    for (int k = 0; k < 12; ++k) oneInterval.push_back(0.0105 + k * 0.0008);   // 0.01 .. 0.02
+    for (int k = 0; k < 60; ++k) twoColumns.push_back(0.02 + k * 0.007);
+    const Case cases[] = {
+        {"four.dat", {0.05, 0.1, 0.15, 0.2}, 3, 1,
+         " Error -- Too few experimental points to fit: 4 inside the computed range, at least 10 "
+         "are needed"},
+        // Points beyond the computed curve (s = 0.5) do not count.
+        {"beyond.dat", {0.1, 0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7, 0.8, 0.9, 0.95}, 3, 1,
+         " Error -- Too few experimental points to fit: 5 inside"},
+        // All points inside one interval of the computed curve: two knots.
+        {"narrow.dat", oneInterval, 3, 1, " Error -- The fitting range is too short"},
+        {"twocol.dat", twoColumns, 2, 0, "Data fit       saved to file 1hel"},
+    };
+    const auto fitFiles = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            n += e.path().extension() == ".fit";
+        return n;
+    };
+    for (const Case& c : cases) {
+        writeCurve(c.name, c.s, 1.0, c.columns);
+        const ProgramRun r = runVortan({"1hel.pdb", c.name}, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(fitFiles(), c.status == 0 ? 1 : 0) << c.name;
+        if (c.status != 0)
+            EXPECT_NE(readFile(dir.path() + "/vortan_summary.txt").find(c.message + 1),
+                      std::string::npos)
+                << c.name;
+    }
 }
 
 }  // namespace
