@@ -20,6 +20,8 @@
 #include "intensity.h"
 #include "model.h"
 #include "model_data.h"
+#include "libgr/gnuplot/gnuplot_driver.h"
+#include "test_support/standard_input.h"
 #include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/program_run.h"
@@ -174,7 +176,7 @@ TEST(FitFile, LowAngleExtensionAbscissae) {
 
 // The lysozyme model computed once in this process (batch, 51 points up to
 // s = 0.5, no fit): its partial intensities stay in the model record.
-class Recovery : public ::testing::Test {
+class Lysozyme : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new WorkDir;
@@ -197,8 +199,8 @@ protected:
     static double rho0_;
 };
 
-WorkDir* Recovery::dir_ = nullptr;
-double Recovery::rho0_ = 0;
+WorkDir* Lysozyme::dir_ = nullptr;
+double Lysozyme::rho0_ = 0;
 
 struct NodeCase {
     int iv, ir, id;   // grid indices of V (0..30), r0 (0..20), DRO (0..30)
@@ -207,7 +209,7 @@ struct NodeCase {
     double background;   // relative, with constant subtraction
 };
 
-TEST_F(Recovery, CurveOfTheModelAtAGridNodeGivesThatNode) {
+TEST_F(Lysozyme, CurveOfTheModelAtAGridNodeGivesThatNode) {
     const NodeCase cases[] = {
         {15, 10, 12, 2.5, 'N', 0.0},
         {9, 13, 20, 1e3, 'N', 0.0},
@@ -274,7 +276,7 @@ TEST_F(Recovery, CurveOfTheModelAtAGridNodeGivesThatNode) {
     }
 }
 
-TEST_F(Recovery, FailedSolvesAreSkippedAndCounted) {
+TEST_F(Lysozyme, FailedSolvesAreSkippedAndCounted) {
     ModelData& md = modelData();
     auto F = std::make_unique<EXPFIT>();
     CURVES C = md.C;
@@ -295,6 +297,70 @@ TEST_F(Recovery, FailedSolvesAreSkippedAndCounted) {
     EXPECT_FALSE(res.found);
     EXPECT_EQ(res.failed, 31 * 21 * 31);
     EXPECT_NE(out.find("F04BVLLS -E- Inconsistent bounds on X."), std::string::npos);
+}
+
+// The dialog of the fit: constant subtraction, a plot (through a recording
+// stand-in for gnuplot), a search with new limits and parameters by hand;
+// each evaluation has its log line and the last one makes the fit file.
+TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
+    ModelData& md = modelData();
+    {
+        CURVES C = md.C;
+        excludedFactor(md.SGRID, 51, C.IEE, rho0_, md.VEX / md.ENV.NATOM, gaussianWidth(1.6),
+                       C.F);
+        totalIntensity(C, 51, 0.02, C.I);
+        std::ofstream out("dlg.dat");
+        out << "Lysozyme for the dialog\n";
+        for (int j = 1; j < 50; ++j)
+            out << md.SGRID[j] << " " << 2 * C.I[j] + 1e4 << " " << 0.01 * C.I[j] << "\n";
+    }
+    writeFile("gp.sh",
+              "#!/bin/sh\necho \"$@\" > rec_args.txt\ncat wqgnuplo.tmp > rec_plot.txt\n"
+              "cat \"$1\" > rec_screen.txt\n");
+    std::filesystem::permissions("gp.sh", std::filesystem::perms::owner_all);
+    const std::string savedGnuplot = gnuplotProgram();
+    gnuplotProgram() = std::filesystem::current_path().string() + "/gp.sh";
+
+    Context ctx;
+    ctx.batch = false;
+    ctx.NS = 51;
+    ctx.inputName = "1hel.pdb";
+    ctx.units.open(kLog, "dialog.log", fortio::Status::Replace);
+    StandardInput in;
+    in.feed(std::string("dlg.dat\nY\n1\n\n") +          // file, subtraction, units, density
+            "\nY\nY\n" +                                // plot, another set, new limits
+            "1.5\n1.7\n\n0.01\n0.05\n\n\n\n-0.2\n0.3\n" +  // the limits
+            "N\nY\nN\n" +                               // no plot, another set, by hand
+            "0.0333\n1.55\n17000\n\n" +                 // DRO, r0, volume, tail
+            "N\nN\n");                                  // no plot, no other set
+    const std::string out = printed([&] { fitExperimentalCurve(ctx, md); });
+    gnuplotProgram() = savedGnuplot;
+    ctx.units.close(kLog);
+
+    EXPECT_EQ(readFile("rec_args.txt"), "wqgnucmd.tmp wqgnupri.tmp\n");
+    const std::string plot = readFile("rec_plot.txt");
+    EXPECT_NE(plot.find("\"wqgnu001.tmp\""), std::string::npos) << plot;
+    EXPECT_NE(plot.find("\"wqgnu002.tmp\""), std::string::npos) << plot;
+    EXPECT_NE(readFile("rec_screen.txt").find("set title 'Dro: "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("wqgnu001.tmp"));
+
+    std::vector<std::string> results;
+    const std::string log = readFile("dialog.log");
+    for (const std::string& l : lines(log))
+        if (l.size() > 46 && l[46] == '|' && l.find("DroMin") == std::string::npos)
+            results.push_back(l);
+    ASSERT_EQ(results.size(), 3u) << log;
+    EXPECT_EQ(results[0].substr(0, 46), " 0.000 0.075   1.40 1.80  16108.  18720. 0.490");
+    EXPECT_EQ(results[1].substr(0, 46), " 0.010 0.050   1.50 1.70  16108.  18720. 0.490");
+    EXPECT_EQ(results[2].substr(46, 21), "|0.033 1.550  17000. ");
+    // The first search finds the parameters and the background of the curve.
+    EXPECT_EQ(results[0].substr(46, 28), "|0.020 1.600  17414. 0.000 0");
+    EXPECT_NE(log.find("; BCK0 (rel/abs) :  0.155 /  0.100E+05"), std::string::npos);
+    EXPECT_NE(log.find("  -- RelBCK limits:-0.200 0.300; BCK0 (rel/abs) : "), std::string::npos);
+    EXPECT_DOUBLE_EQ(ctx.RUNPAR.DRO, 0.0333);
+    EXPECT_EQ(lines(readFile(md.BASENAME + ".fit")).at(0).substr(0, 36),
+              "1hel.pdb  Dro:0.033  Ra:1.550  RGE:1");
+    EXPECT_NE(out.find("Data fit       saved to file " + md.BASENAME + ".fit"), std::string::npos);
 }
 
 // ------------------------------------------------------- whole program runs
