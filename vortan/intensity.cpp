@@ -175,7 +175,11 @@ void intensityStage(Context& ctx, ModelData& md) {
     REPREAL(kLog, "Solvent density", rp.DNS);
     if (!ctx.batch) ASKREAL("Contrast of the solvation shell ", rp.DRO);
     REPREAL(kLog, "Contrast of the solvation shell", rp.DRO);
-    if (!ctx.batch) ASKREAL("Average atomic radius ", md.RAVG);
+    // A radius that is not positive has no atomic volume: asked again.
+    if (!ctx.batch) {
+        do ASKREAL("Average atomic radius ", md.RAVG);
+        while (!(md.RAVG > 0));
+    }
     REPREAL(kLog, "Average atomic radius", md.RAVG);
     if (!ctx.batch) ASKREAL("Excluded Volume ", volume);
     REPREAL(kLog, "Excluded Volume", volume);

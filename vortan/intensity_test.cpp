@@ -473,6 +473,10 @@ TEST_F(WholeModel, RestartFromTheSaveFileGivesTheSameCurveAndAmplitudes) {
     EXPECT_EQ(readFile("1hel01.alm"), readFile("1hel00.alm"));
     EXPECT_FALSE(fileExists("1hel01.sav"));
     EXPECT_FALSE(fileExists("1hel01.flm"));
+    // A restart without keep deletes nothing: the input save file stays.
+    run("1hel00.sav", 'N');
+    for (const char* kept : {"1hel00.sav", "1hel02.log", "1hel02.int", "1hel02.alm"})
+        EXPECT_TRUE(fileExists(kept)) << kept;
 }
 
 TEST_F(WholeModel, PredictionWithoutKeepDeletesSaveAndCoefficients) {

@@ -113,8 +113,15 @@ struct ModelData {
 //           VDISP and, unless NOAMP, ALM_AT and ALM_EX for the orders
 //           0..LM and the NS points of SGRID;
 //   shell   fills ALM_SH from ENVRAD and ENV.RMAX;
-//   fit     fits the experimental curve after the partial intensities are
-//           known; empty while the program has no fit.
+//   fit     fits the experimental curve ctx.dataFile once the partial
+//           intensities (C) are known: it leaves the best DRO in the run
+//           settings, RAVG, VOLUME, VTOT (the fitted displaced volume) and
+//           CHI in the record, C.F and C.I for the best parameters, writes
+//           the fit file and its log lines, the radius lines
+//           (reportRadii(ctx, md, true)) and the log's output-files
+//           heading; the intensity and amplitude files follow
+//           (outputFiles).  Empty while the program has no fit: a model
+//           that asks for one is abandoned with a message.
 struct ModelStages {
     std::function<void(Context&, ModelData&, int LM, int NS, int NOAMP)> atoms;
     std::function<void(Context&, ModelData&, int LM, int NS)> shell;

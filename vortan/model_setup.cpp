@@ -1,5 +1,6 @@
 #include "model_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -95,7 +96,9 @@ void askSGrid(Context& ctx, ModelData& md) {
     REPREAL(kLog, " Maximum scattering angle", rp.SMAX);
 
     if (!ctx.batch) {
-        ctx.NS = std::min(static_cast<int>(rp.SMAX * 100.00000223517424) + 1, ALM_NS);
+        // Limited before the conversion, so that a huge SMAX stays in range.
+        ctx.NS = static_cast<int>(std::min(rp.SMAX * 100.00000223517424, double(ALM_NS))) + 1;
+        ctx.NS = std::min(ctx.NS, ALM_NS);
         do ASKINT(" Number of points ", ctx.NS);
         while (ctx.NS < 2);  // the grid step divides by NS - 1
     }
