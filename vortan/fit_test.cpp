@@ -260,7 +260,9 @@ TEST_F(Lysozyme, CurveOfTheModelAtAGridNodeGivesThatNode) {
         EXPECT_EQ(res.best.RA, ra);
         EXPECT_EQ(res.best.DRO, dro);
         EXPECT_NEAR(res.best.C1, c.scale, 1e-7 * c.scale);
-        if (c.csub == 'Y') EXPECT_NEAR(res.best.C2, c.background, 1e-7);
+        if (c.csub == 'Y') {
+            EXPECT_NEAR(res.best.C2, c.background, 1e-7);
+        }
         EXPECT_LT(res.best.CHI2, 1e-12);
 
         // The evaluation on the points as read: the same scale and chi
@@ -476,7 +478,9 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
         EXPECT_NEAR(v[0], want[k], 1e-12);
         EXPECT_NEAR(v[1], 0.1 * first[1], 1e-6 * first[1]);
         if (k % 2 == 0) ratio.push_back(v[2] / fI[k / 2]);
-        if (k > 0) EXPECT_LT(v[2], numbers(fit[k])[2]);   // falling from s = 0
+        if (k > 0) {
+            EXPECT_LT(v[2], numbers(fit[k])[2]);   // falling from s = 0
+        }
     }
     EXPECT_NEAR(ratio[0], 3.0, 0.3);
     EXPECT_NEAR(ratio[1], ratio[0], 1e-5 * ratio[0]);
@@ -524,10 +528,11 @@ TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
         EXPECT_EQ(fitFiles(), c.status == 0 ? 1 : 0) << c.name;
-        if (c.status != 0)
+        if (c.status != 0) {
             EXPECT_NE(readFile(dir.path() + "/vortan_summary.txt").find(c.message + 1),
                       std::string::npos)
                 << c.name;
+        }
     }
 }
 
