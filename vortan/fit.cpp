@@ -350,6 +350,7 @@ int lowAngleExtension(double S1, double S2, double* T) {
 bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std::string& name) {
     fortio::Units& u = ctx.units;
     const int nd = md.RESCNT[2];
+    bool complete = true;
     try {
         u.open(kWork, name, fortio::Status::Unknown);
         u.print(kWork, "(A)",
@@ -367,18 +368,20 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
                         F.fit.C1 * std::pow(10.0, lt[k]));
         }
         for (int i = 0; i < F.n; ++i) {
-            const double s = i == 0 && next == 0 ? 0.0 : F.s[i];
+            const double s = i == 0 && next == 0 ? 0.0 : F.s[i];   // a curve from s = 0
             u.print(kWork, "(5E14.6)", s, F.expFit[i], F.modelFit[i]);
         }
-        u.close(kWork);
-        return true;
     } catch (const fortio::Error&) {
-        try {
-            u.close(kWork);
-        } catch (const fortio::Error&) {
-        }
-        return false;
+        complete = false;
     }
+    // Closing writes what is still buffered: a failure there leaves the
+    // file incomplete too.
+    try {
+        u.close(kWork);
+    } catch (const fortio::Error&) {
+        complete = false;
+    }
+    return complete;
 }
 
 namespace {
