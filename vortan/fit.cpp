@@ -316,7 +316,8 @@ bool evaluateFit(CURVES& C, const double* SGRID, int NS, int NA, double RHO0, do
     p.CHI2 = chiSum(mo, F.y, F.I, F.w, F.T, c1, c2) / mo;
     F.CHI = std::sqrt(p.CHI2);
 
-    const double i0m = c1 * C.I[0];
+    // Normalised to the fitted model at s = 0 (to 1 should that vanish).
+    const double i0m = c1 * C.I[0] != 0.0 ? c1 * C.I[0] : 1.0;
     for (int i = 0; i < n; ++i)
         F.plotExp[i] = std::log10(std::fabs(F.expFit[i] / i0m) + kTiny);
     for (int j = 0; j < NS; ++j) F.plotTheo[j] = std::log10(std::fabs(c1 * C.I[j] / i0m) + kTiny);
