@@ -491,6 +491,37 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
     EXPECT_NE(log.find(" Data fit       saved to file 1hel01.fit"), std::string::npos);
 }
 
+// Curves of 202 points or more are rebinned to a tenth (at least 201).
+TEST_F(Runs, LongCurvesAreRebinned) {
+    struct Case {
+        int n;
+        const char* line;
+    } const cases[] = {
+        {201, " No regriding. Number of exp points kept ............... : 201"},
+        {202, " Number of points after regriding ...................... : 201"},
+        {2048, " Number of points after regriding ...................... : 204"},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> S;
+        for (int k = 0; k < c.n; ++k) S.push_back(0.012 + k * (0.48 / c.n));
+        const std::string name = "n" + std::to_string(c.n) + ".dat";
+        writeCurve(name, S, 1.0);
+        const ProgramRun r = runVortan({"1hel.pdb", name, "/kp", "y"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        bool found = false;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            if (e.path().extension() != ".log") continue;
+            const std::string log = readFile(e.path().string());
+            if (log.find("Data file name ......................................... : " + name) ==
+                std::string::npos)
+                continue;
+            found = true;
+            EXPECT_NE(log.find(c.line), std::string::npos) << c.n << "\n" << log;
+        }
+        EXPECT_TRUE(found) << c.n;
+    }
+}
+
 // Curves that give no fit end the model with a message (to standard output
 // and the summary file) and no fit file; a curve without an error column
 // is fitted with estimated errors.
