@@ -31,9 +31,9 @@ constexpr double kLogFloor = 1e-10;     // floor of |I| before its logarithm
 constexpr double kScaleMin = 1e-20;
 constexpr double kScaleMax = 1e20;
 constexpr double kBestStart = 1e20;
-constexpr int kVolSteps = 30;           // 31 values
-constexpr int kRadSteps = 20;           // 21 values
-constexpr int kDroSteps = 30;           // 31 values
+constexpr int kVolSteps = 30;  // 31 values
+constexpr int kRadSteps = 20;  // 21 values
+constexpr int kDroSteps = 30;  // 31 values
 
 // The first abscissa of a curve that starts at s = 0 (single precision).
 const double kZeroAbscissa = static_cast<double>(1e-8f);
@@ -76,7 +76,10 @@ public:
             int klo = 1, khi = N;
             while (khi - klo > 1) {
                 const int j = (khi + klo) / 2;
-                if (X[j - 1] > x) khi = j; else klo = j;
+                if (X[j - 1] > x)
+                    khi = j;
+                else
+                    klo = j;
             }
             const int lo = klo - 1;
             const double h = X[lo + 1] - X[lo];
@@ -161,10 +164,14 @@ FitRange fittingRange(const double* X, int M, const double* SGRID, int NS, doubl
 
 double unitFactor(int CODE) {
     switch (CODE) {
-        case 2: return static_cast<double>(0.1f);
-        case 3: return 6.283185307179586;
-        case 4: return 0.6283185307179586;
-        default: return 1.0;
+        case 2:
+            return static_cast<double>(0.1f);
+        case 3:
+            return 6.283185307179586;
+        case 4:
+            return 0.6283185307179586;
+        default:
+            return 1.0;
     }
 }
 
@@ -221,7 +228,7 @@ SearchResult gridSearch(CURVES& C, const double* SGRID, int NA, double RHO0, con
                         double T, EXPFIT& W) {
     SearchResult res;
     const int mf = R.MF;
-    const int j1 = R.JLO - 1;   // 0-based first and last knot
+    const int j1 = R.JLO - 1;  // 0-based first and last knot
     const int j2 = R.JHI - 1;
 
     // The rows of the least squares that do not change from node to node:
@@ -318,8 +325,7 @@ bool evaluateFit(CURVES& C, const double* SGRID, int NS, int NA, double RHO0, do
 
     // Normalised to the fitted model at s = 0 (to 1 should that vanish).
     const double i0m = c1 * C.I[0] != 0.0 ? c1 * C.I[0] : 1.0;
-    for (int i = 0; i < n; ++i)
-        F.plotExp[i] = std::log10(std::fabs(F.expFit[i] / i0m) + kTiny);
+    for (int i = 0; i < n; ++i) F.plotExp[i] = std::log10(std::fabs(F.expFit[i] / i0m) + kTiny);
     for (int j = 0; j < NS; ++j) F.plotTheo[j] = std::log10(std::fabs(c1 * C.I[j] / i0m) + kTiny);
     MINMAX(n, F.plotExp, F.plotMin, F.plotMax);
     return true;
@@ -331,7 +337,7 @@ std::string fitSummaryText(std::string_view inputName, double DRO, double RA, do
         "( A8, '  Dro:', F5.3,'  Ra:', F5.3, '  RGE:',F5.2,          '  RGT:',F5.2,'  Vol:',F7.0,"
         "  '  Chi:',F5.3)",
         padded(inputName, 8), DRO, RA, RGE, RGT, VOL, CHI);
-    t.pop_back();   // the record's line end
+    t.pop_back();  // the record's line end
     return t;
 }
 
@@ -369,7 +375,7 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
                         F.fit.C1 * std::pow(10.0, lt[k]));
         }
         for (int i = 0; i < F.n; ++i) {
-            const double s = i == 0 && next == 0 ? 0.0 : F.s[i];   // a curve from s = 0
+            const double s = i == 0 && next == 0 ? 0.0 : F.s[i];  // a curve from s = 0
             u.print(kWork, "(5E14.6)", s, F.expFit[i], F.modelFit[i]);
         }
     } catch (const fortio::Error&) {
@@ -423,7 +429,7 @@ private:
     fortio::Units& u_;
     EXPFIT& F_;
     FitLimits lim_;
-    double ravg0_ = 0;   // the model's own average atomic radius
+    double ravg0_ = 0;  // the model's own average atomic radius
 };
 
 void FitStage::loadCurve() {
@@ -431,7 +437,8 @@ void FitStage::loadCurve() {
     for (;;) {
         if (!ctx_.batch) {
             std::string path(kDataNameCapacity, ' ');
-            FILEDLG(kCurveChannel, "VORTAN", "             ***  PLEASE SELECT THE DATA FILE NAME  ***",
+            FILEDLG(kCurveChannel, "VORTAN",
+                    "             ***  PLEASE SELECT THE DATA FILE NAME  ***",
                     "DATA files(*.dat),*.dat;", "OLD", path, name);
             if (trimmed(name).empty()) {
                 name.assign(kDataNameCapacity, ' ');
@@ -457,7 +464,8 @@ void FitStage::loadCurve() {
         }
         // Batch mode has no other name to try.
         if (ctx_.batch)
-            failModel(ctx_, " Error -- The experimental curve cannot be read from " + trimmed(name));
+            failModel(ctx_,
+                      " Error -- The experimental curve cannot be read from " + trimmed(name));
     }
     ctx_.dataFile = trimmed(name);
     REPTEXT(kLog, "Data file name", padded(ctx_.dataFile, kDataNameCapacity));
@@ -522,7 +530,8 @@ void FitStage::readCurve() {
     u_.print(kLog, "(A)", titleLine);
 
     if (f.ncol < 3) {
-        if (ERREST(f.n, f.s, f.I, f.sig) < 0) u_.print(kScreen, "(A)", " Relative error of 3 percent assumed");
+        if (ERREST(f.n, f.s, f.I, f.sig) < 0)
+            u_.print(kScreen, "(A)", " Relative error of 3 percent assumed");
     }
     for (int i = 0; i < f.n; ++i) f.sig[i] = std::fabs(f.sig[i] + kTiny);
 
@@ -618,12 +627,12 @@ std::string FitStage::evaluate() {
 void FitStage::reportFit() {
     const FitNode& p = F_.fit;
     const double mass = md_.ENV.MASS;
-    const double hydra = mass > 0 ? static_cast<double>(1.8f) * md_.ENV.SHELLVOL *
-                                        (p.DRO + ctx_.RUNPAR.DNS) / mass
-                                  : 0.0;
+    const double hydra =
+        mass > 0 ? static_cast<double>(1.8f) * md_.ENV.SHELLVOL * (p.DRO + ctx_.RUNPAR.DNS) / mass
+                 : 0.0;
     u_.print(kLog, "( 2F6.3,'  ',2F5.2,2F8.0,F6.3,'|',F5.3,F6.3,F8.0,F6.3,F6.3)", lim_.droMin,
-             lim_.droMax, lim_.raMin, lim_.raMax, shown(lim_.volMin), shown(lim_.volMax),
-             lim_.sFit, p.DRO, p.RA, shown(p.VOL), F_.CHI, hydra);
+             lim_.droMax, lim_.raMin, lim_.raMax, shown(lim_.volMin), shown(lim_.volMax), lim_.sFit,
+             p.DRO, p.RA, shown(p.VOL), F_.CHI, hydra);
     if (yes(ctx_.CSUB))
         u_.print(kLog,
                  "( '  -- RelBCK limits:', 2F6.3,                                     '; BCK0 "
@@ -717,8 +726,10 @@ void FitStage::fitFile() {
     refuseInputAsOutput(ctx_, md_, name);
     if (writeFitFile(ctx_, md_, F_, name)) {
         if (ctx_.OPTION != 2) {
-            if (md_.flmSaved) logLine(ctx_, " Coefficients   saved to file " + md_.BASENAME + ".flm");
-            if (md_.savSaved) logLine(ctx_, " VORTAN data    saved to file " + md_.BASENAME + ".sav");
+            if (md_.flmSaved)
+                logLine(ctx_, " Coefficients   saved to file " + md_.BASENAME + ".flm");
+            if (md_.savSaved)
+                logLine(ctx_, " VORTAN data    saved to file " + md_.BASENAME + ".sav");
         }
         u_.printList(kScreen, "Data fit       saved to file " + name);
         logLine(ctx_, " Data fit       saved to file " + name);

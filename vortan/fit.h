@@ -71,9 +71,9 @@ FitRange fittingRange(const double* X, int M, const double* SGRID, int NS, doubl
 struct FitNode {
     double DRO = 0;
     double RA = 0;
-    double VOL = 0;   // without the dummy residues
-    double C1 = 0;    // scale
-    double C2 = 0;    // relative background
+    double VOL = 0;  // without the dummy residues
+    double C1 = 0;   // scale
+    double C2 = 0;   // relative background
     double CHI2 = 0;
 };
 
@@ -88,21 +88,21 @@ struct SearchResult {
 };
 
 // The experimental curve, its rebinned copy and the fit's results and
-// work arrays (about 0.5 MB: the owner keeps it on the heap).
+// work arrays (about 0.35 MB: the owner keeps it on the heap).
 struct EXPFIT {
-    std::string title;            // the curve's title line
-    int ncol = 0;                 // columns read
-    int n = 0;                    // points as read (after the cut)
+    std::string title;  // the curve's title line
+    int ncol = 0;       // columns read
+    int n = 0;          // points as read (after the cut)
     double s[kCurveCapacity];
     double I[kCurveCapacity];
     double sig[kCurveCapacity];
-    double w[kCurveCapacity];     // 1 / max(sig^2, 1e-30)
-    int m = 0;                    // rebinned points (or a copy)
+    double w[kCurveCapacity];  // 1 / max(sig^2, 1e-30)
+    int m = 0;                 // rebinned points (or a copy)
     double x[kCurveCapacity];
     double Ir[kCurveCapacity];
     double sigr[kCurveCapacity];
     double wr[kCurveCapacity];
-    double T = 0;                 // average tail intensity (0 without subtraction)
+    double T = 0;  // average tail intensity (0 without subtraction)
 
     // Guinier analyses: the experimental curve (rebinned) and the fitted one.
     int NRG = 0;
@@ -112,7 +112,7 @@ struct EXPFIT {
     // The evaluated fit.
     FitNode fit;
     double CHI = 0;
-    int mo = 0;                   // points of the final least squares
+    int mo = 0;                       // points of the final least squares
     double expFit[kCurveCapacity];    // I - c2 T on the points as read
     double modelFit[kCurveCapacity];  // c1 y
     double plotExp[kCurveCapacity];   // normalised log curves of the plot
@@ -120,12 +120,12 @@ struct EXPFIT {
     double plotMin = 0, plotMax = 0;
 
     // Work arrays of the least squares and the interpolation.
-    double A[2 * kCurveCapacity];     // design matrix, by columns
+    double A[2 * kCurveCapacity];  // design matrix, by columns
     double b[kCurveCapacity];
-    double u[kCurveCapacity];         // row weights sqrt(w)
-    double y[kCurveCapacity];         // model on the experimental points
-    double L[ALM_NS];                 // log10 of the model on the s grid
-    double Iw[ALM_NS];                // model intensity on the s grid
+    double u[kCurveCapacity];  // row weights sqrt(w)
+    double y[kCurveCapacity];  // model on the experimental points
+    double L[ALM_NS];          // log10 of the model on the s grid
+    double Iw[ALM_NS];         // model intensity on the s grid
     double ACT[4 * kCurveCapacity];
     double ZZ[kCurveCapacity];
 };

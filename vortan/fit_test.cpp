@@ -4,6 +4,8 @@
 // by the lysozyme model itself; and whole runs of the program on short
 // curves, curves in 1/nm and the fit file's extension rows.
 
+#include "fit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,15 +18,14 @@
 #include <vector>
 
 #include "context.h"
-#include "fit.h"
 #include "intensity.h"
+#include "libgr/gnuplot/gnuplot_driver.h"
 #include "model.h"
 #include "model_data.h"
-#include "libgr/gnuplot/gnuplot_driver.h"
-#include "test_support/standard_input.h"
 #include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/program_run.h"
+#include "test_support/standard_input.h"
 #include "test_support/work_dir.h"
 
 #ifndef VORTAN_EXE
@@ -62,14 +63,14 @@ struct UnitCase {
 
 TEST(Units, FactorFromCodeOrFromTheLastAbscissa) {
     const UnitCase cases[] = {
-        {false, 0, 0.45, 1.0},                                // 1/A kept
-        {false, 0, 3.0, static_cast<double>(0.1f)},           // taken as 1/nm
-        {false, 0, 1.0, 1.0},                                 // s = 1 is not beyond 1
-        {true, 1, 3.0, 1.0},                                  // "/un 1" wins
+        {false, 0, 0.45, 1.0},                       // 1/A kept
+        {false, 0, 3.0, static_cast<double>(0.1f)},  // taken as 1/nm
+        {false, 0, 1.0, 1.0},                        // s = 1 is not beyond 1
+        {true, 1, 3.0, 1.0},                         // "/un 1" wins
         {true, 2, 0.3, static_cast<double>(0.1f)},
-        {true, 3, 0.1, 6.283185307179586},                    // 2 sin(theta)/lambda, 1/A
-        {true, 4, 0.1, 0.6283185307179586},                   // the same in 1/nm
-        {true, 7, 3.0, 1.0},                                  // no such code
+        {true, 3, 0.1, 6.283185307179586},   // 2 sin(theta)/lambda, 1/A
+        {true, 4, 0.1, 0.6283185307179586},  // the same in 1/nm
+        {true, 7, 3.0, 1.0},                 // no such code
     };
     for (const UnitCase& c : cases) {
         EXPECT_EQ(unitFactor(batchUnitCode(c.given, c.code, c.slast)), c.factor)
@@ -79,18 +80,14 @@ TEST(Units, FactorFromCodeOrFromTheLastAbscissa) {
 
 struct RebinCase {
     int n;
-    int m;         // 0: not rebinned
-    double step;   // of the new grid, s from 0.01 to 0.41
+    int m;        // 0: not rebinned
+    double step;  // of the new grid, s from 0.01 to 0.41
 };
 
 TEST(Rebinning, PointCountsAndSteps) {
     const RebinCase cases[] = {
-        {201, 0, 0.0},
-        {202, 201, 0.4 / 200},
-        {1000, 201, 0.4 / 200},
-        {2010, 201, 0.4 / 200},
-        {2020, 202, 0.4 / 201},
-        {2048, 204, 0.4 / 203},
+        {201, 0, 0.0},          {202, 201, 0.4 / 200},  {1000, 201, 0.4 / 200},
+        {2010, 201, 0.4 / 200}, {2020, 202, 0.4 / 201}, {2048, 204, 0.4 / 203},
     };
     std::vector<double> x(kCurveCapacity);
     for (const RebinCase& c : cases) {
@@ -105,21 +102,20 @@ TEST(Rebinning, PointCountsAndSteps) {
 
 TEST(TailIntensity, MeanOfTheLastTenthOrFivePoints) {
     std::vector<double> I(100);
-    for (int k = 0; k < 100; ++k) I[k] = k + 1;   // 1..100
+    for (int k = 0; k < 100; ++k) I[k] = k + 1;  // 1..100
     struct Case {
         int m;
         char csub;
         double tail;
     } const cases[] = {
-        {100, 'Y', 95.5},   // last 10: 91..100
-        {100, 'y', 95.5},   // lower case counts as yes
-        {100, 'N', 0.0},
-        {30, 'Y', 28.0},    // at least 5: 26..30
-        {55, 'Y', 53.0},    // int(5.5) = 5: 51..55
-        {5, 'Y', 3.0},
-        {4, 'Y', 0.0},      // fewer points than the tail needs
+        {100, 'Y', 95.5},                   // last 10: 91..100
+        {100, 'y', 95.5},                   // lower case counts as yes
+        {100, 'N', 0.0},  {30, 'Y', 28.0},  // at least 5: 26..30
+        {55, 'Y', 53.0},                    // int(5.5) = 5: 51..55
+        {5, 'Y', 3.0},    {4, 'Y', 0.0},    // fewer points than the tail needs
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(tailIntensity(I.data(), c.m, c.csub), c.tail) << c.m;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(tailIntensity(I.data(), c.m, c.csub), c.tail) << c.m;
 }
 
 TEST(FittingRange, PointsBelowTheLimitAndEnclosingGridPoints) {
@@ -131,10 +127,10 @@ TEST(FittingRange, PointsBelowTheLimitAndEnclosingGridPoints) {
         int mf, jlo, jhi;
         double sfitAfter;
     } const cases[] = {
-        {0.41, 6, 2, 42, 0.41},    // the last point: all of them
-        {0.9, 6, 2, 42, 0.41},     // beyond the last point: cut to it
-        {0.3, 4, 2, 31, 0.3},      // 0.015 .. 0.2
-        {0.05, 1, 2, 6, 0.05},     // the point at the limit is not below it
+        {0.41, 6, 2, 42, 0.41},  // the last point: all of them
+        {0.9, 6, 2, 42, 0.41},   // beyond the last point: cut to it
+        {0.3, 4, 2, 31, 0.3},    // 0.015 .. 0.2
+        {0.05, 1, 2, 6, 0.05},   // the point at the limit is not below it
     };
     for (const Case& c : cases) {
         double sf = c.sfit;
@@ -203,18 +199,17 @@ WorkDir* Lysozyme::dir_ = nullptr;
 double Lysozyme::rho0_ = 0;
 
 struct NodeCase {
-    int iv, ir, id;   // grid indices of V (0..30), r0 (0..20), DRO (0..30)
+    int iv, ir, id;  // grid indices of V (0..30), r0 (0..20), DRO (0..30)
     double scale;
     char csub;
-    double background;   // relative, with constant subtraction
+    double background;  // relative, with constant subtraction
 };
 
 TEST_F(Lysozyme, CurveOfTheModelAtAGridNodeGivesThatNode) {
     const NodeCase cases[] = {
-        {15, 10, 12, 2.5, 'N', 0.0},
-        {9, 13, 20, 1e3, 'N', 0.0},
-        {0, 0, 0, 0.7, 'N', 0.0},       // the lowest corner of the grid
-        {30, 20, 30, 4.0, 'Y', 0.2},    // the highest corner, with a background
+        {15, 10, 12, 2.5, 'N', 0.0}, {9, 13, 20, 1e3, 'N', 0.0},
+        {0, 0, 0, 0.7, 'N', 0.0},     // the lowest corner of the grid
+        {30, 20, 30, 4.0, 'Y', 0.2},  // the highest corner, with a background
         {22, 4, 7, 1.5, 'Y', -0.3},
     };
     ModelData& md = modelData();
@@ -274,7 +269,7 @@ TEST_F(Lysozyme, CurveOfTheModelAtAGridNodeGivesThatNode) {
         EXPECT_NEAR(F->fit.C1, c.scale, 1e-6 * c.scale);
         EXPECT_LT(F->CHI, 1e-5);
         for (int k = 0; k < m; ++k) EXPECT_NEAR(F->modelFit[k], F->expFit[k], 1e-6 * F->Ir[k]);
-        EXPECT_NEAR(F->plotTheo[0], 0.0, 1e-12);   // normalised to the model at s = 0
+        EXPECT_NEAR(F->plotTheo[0], 0.0, 1e-12);  // normalised to the model at s = 0
     }
 }
 
@@ -289,7 +284,7 @@ TEST_F(Lysozyme, FailedSolvesAreSkippedAndCounted) {
         F->wr[k] = 1e4 / (F->Ir[k] * F->Ir[k]);
     }
     FitLimits lim = defaultLimits(md.VEX, F->x[m - 1]);
-    lim.bckMin = 0.5;   // above its maximum: no node can be solved
+    lim.bckMin = 0.5;  // above its maximum: no node can be solved
     lim.bckMax = -0.5;
     const FitRange r = fittingRange(F->x, m, md.SGRID, 51, lim.sFit);
     SearchResult res;
@@ -308,8 +303,7 @@ TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
     ModelData& md = modelData();
     {
         CURVES C = md.C;
-        excludedFactor(md.SGRID, 51, C.IEE, rho0_, md.VEX / md.ENV.NATOM, gaussianWidth(1.6),
-                       C.F);
+        excludedFactor(md.SGRID, 51, C.IEE, rho0_, md.VEX / md.ENV.NATOM, gaussianWidth(1.6), C.F);
         totalIntensity(C, 51, 0.02, C.I);
         std::ofstream out("dlg.dat");
         out << "Lysozyme for the dialog\n";
@@ -329,12 +323,12 @@ TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
     ctx.inputName = "1hel.pdb";
     ctx.units.open(kLog, "dialog.log", fortio::Status::Replace);
     StandardInput in;
-    in.feed(std::string("dlg.dat\nY\n1\n\n") +          // file, subtraction, units, density
-            "\nY\nY\n" +                                // plot, another set, new limits
+    in.feed(std::string("dlg.dat\nY\n1\n\n") +             // file, subtraction, units, density
+            "\nY\nY\n" +                                   // plot, another set, new limits
             "1.5\n1.7\n\n0.01\n0.05\n\n\n\n-0.2\n0.3\n" +  // the limits
-            "N\nY\nN\n" +                               // no plot, another set, by hand
-            "0.0333\n1.55\n17000\n\n" +                 // DRO, r0, volume, tail
-            "N\nN\n");                                  // no plot, no other set
+            "N\nY\nN\n" +                                  // no plot, another set, by hand
+            "0.0333\n1.55\n17000\n\n" +                    // DRO, r0, volume, tail
+            "N\nN\n");                                     // no plot, no other set
     const std::string out = printed([&] { fitExperimentalCurve(ctx, md); });
     gnuplotProgram() = savedGnuplot;
     ctx.units.close(kLog);
@@ -392,7 +386,8 @@ double logLinear(const std::vector<double>& s, const std::vector<double>& I, dou
 class Runs : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::copy_file(std::string(VORTAN_FIXTURES) + "/1hel.pdb", dir.path() + "/1hel.pdb");
+        std::filesystem::copy_file(std::string(VORTAN_FIXTURES) + "/1hel.pdb",
+                                   dir.path() + "/1hel.pdb");
         // The model's own intensity (default parameters, no fit).
         ProgramRun r = runVortan({"1hel.pdb", "/kp", "y"}, dir.path());
         ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -423,7 +418,7 @@ protected:
 
 TEST_F(Runs, CurveInNanometresFitsAsInAngstroms) {
     std::vector<double> S;
-    for (int k = 0; k < 300; ++k) S.push_back(0.015 + k * 0.0015);   // 300 points: rebinned
+    for (int k = 0; k < 300; ++k) S.push_back(0.015 + k * 0.0015);  // 300 points: rebinned
     writeCurve("ang.dat", S, 1.0);
     writeCurve("nm.dat", S, 10.0);
     const ProgramRun a = runVortan({"1hel.pdb", "ang.dat"}, dir.path());
@@ -464,7 +459,7 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
     const std::vector<std::string> fit = lines(readFile(dir.path() + "/1hel01.fit"));
     ASSERT_EQ(fit.size(), 1u + 5u + 90u);
     std::vector<double> fs, fI;
-    readIntensities(dir.path() + "/1hel01.int", fs, fI);   // the fitted model on the grid
+    readIntensities(dir.path() + "/1hel01.int", fs, fI);  // the fitted model on the grid
     const std::vector<double> first = numbers(fit[6]);
     EXPECT_NEAR(first[0], 0.0225, 1e-9);
     // Rows t = 0, 0.005, 0.01, 0.015, 0.02: the tenth of the first
@@ -479,7 +474,7 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
         EXPECT_NEAR(v[1], 0.1 * first[1], 1e-6 * first[1]);
         if (k % 2 == 0) ratio.push_back(v[2] / fI[k / 2]);
         if (k > 0) {
-            EXPECT_LT(v[2], numbers(fit[k])[2]);   // falling from s = 0
+            EXPECT_LT(v[2], numbers(fit[k])[2]);  // falling from s = 0
         }
     }
     EXPECT_NEAR(ratio[0], 3.0, 0.3);
@@ -534,14 +529,20 @@ TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
         const char* message;
     };
     std::vector<double> oneInterval, twoColumns;
-    for (int k = 0; k < 12; ++k) oneInterval.push_back(0.0105 + k * 0.0008);   // 0.01 .. 0.02
+    for (int k = 0; k < 12; ++k) oneInterval.push_back(0.0105 + k * 0.0008);  // 0.01 .. 0.02
     for (int k = 0; k < 60; ++k) twoColumns.push_back(0.02 + k * 0.007);
     const Case cases[] = {
-        {"four.dat", {0.05, 0.1, 0.15, 0.2}, 3, 1,
+        {"four.dat",
+         {0.05, 0.1, 0.15, 0.2},
+         3,
+         1,
          " Error -- Too few experimental points to fit: 4 inside the computed range, at least 10 "
          "are needed"},
         // Points beyond the computed curve (s = 0.5) do not count.
-        {"beyond.dat", {0.1, 0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7, 0.8, 0.9, 0.95}, 3, 1,
+        {"beyond.dat",
+         {0.1, 0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7, 0.8, 0.9, 0.95},
+         3,
+         1,
          " Error -- Too few experimental points to fit: 5 inside"},
         // All points inside one interval of the computed curve: two knots.
         {"narrow.dat", oneInterval, 3, 1, " Error -- The fitting range is too short"},

@@ -19,8 +19,8 @@ double pieceArea(double P, double VP, double Q, double VQ, double LO, double HI)
 
 }  // namespace
 
-int REBINEX(int N, const double* S, const double* I, const double* SIG, int M,
-            const double* SNEW, double* INEW, double* SIGNEW) {
+int REBINEX(int N, const double* S, const double* I, const double* SIG, int M, const double* SNEW,
+            double* INEW, double* SIGNEW) {
     if (N < 2 || M < 2 || M > kRebinBins) return -1;
 
     // Bin edges e(1..M+1) and the edge after the last followed bin.
@@ -32,13 +32,13 @@ int REBINEX(int N, const double* S, const double* I, const double* SIG, int M,
     const double followed = edge[M] + (kRebinBins - M) * last;
 
     std::vector<double> wsum(M, 0.0), isum(M, 0.0), qsum(M, 0.0);
-    int first = 0;   // first bin whose right edge lies beyond the current triangle's start
+    int first = 0;  // first bin whose right edge lies beyond the current triangle's start
     for (int i = 0; i < N; ++i) {
         const double a = i > 0 ? S[i - 1] : 2.0 * S[0] - S[1];
         const double c = S[i];
         const double b = i + 1 < N ? S[i + 1] : 2.0 * S[N - 1] - S[N - 2];
-        if (!(b > a)) continue;          // no width, no area
-        if (b > followed) continue;      // reaches past the followed bins
+        if (!(b > a)) continue;      // no width, no area
+        if (b > followed) continue;  // reaches past the followed bins
         const double h = 2.0 / (b - a);
         while (first < M && edge[first + 1] <= a) ++first;
         for (int k = first; k < M && edge[k] < b; ++k) {

@@ -24,8 +24,8 @@ constexpr int kRebinBins = 5000;
 // (ascending, M >= 2): INEW and SIGNEW (M values each); a bin that no
 // triangle reaches gets 0 and 0.  Returns 0, or -1 (nothing computed) when
 // N < 2 or M < 2.
-int REBINEX(int N, const double* S, const double* I, const double* SIG, int M,
-            const double* SNEW, double* INEW, double* SIGNEW);
+int REBINEX(int N, const double* S, const double* I, const double* SIG, int M, const double* SNEW,
+            double* INEW, double* SIGNEW);
 
 }  // namespace vortan
 

@@ -3,12 +3,12 @@
 // over bins inside evenly spaced data, the conservation of the total weight,
 // empty bins and refused grids.
 
+#include "rebin.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "rebin.h"
 
 namespace vortan {
 namespace {
@@ -42,15 +42,15 @@ TEST(Rebin, OntoTheDataGridItself) {
 // error sigma / sqrt(weight).
 TEST(Rebin, StraightLineOverBinsInsideTheData) {
     struct Case {
-        double a, b;      // the line
-        double h;         // data spacing from 0 to 1
-        double x0, dx;    // new grid
+        double a, b;    // the line
+        double h;       // data spacing from 0 to 1
+        double x0, dx;  // new grid
         int m;
     } const cases[] = {
-        {5.0, 0.0, 0.001, 0.1, 0.01, 81},     // constant, 10 points per bin
+        {5.0, 0.0, 0.001, 0.1, 0.01, 81},  // constant, 10 points per bin
         {2.0, -1.5, 0.001, 0.1, 0.01, 81},
-        {1.0, 3.0, 0.002, 0.2, 0.0137, 40},   // bins not aligned with the data
-        {-4.0, 7.0, 0.01, 0.3, 0.004, 50},    // bins narrower than the spacing
+        {1.0, 3.0, 0.002, 0.2, 0.0137, 40},  // bins not aligned with the data
+        {-4.0, 7.0, 0.01, 0.3, 0.004, 50},   // bins narrower than the spacing
     };
     for (const Case& c : cases) {
         const int n = static_cast<int>(std::lround(1.0 / c.h)) + 1;
@@ -62,7 +62,7 @@ TEST(Rebin, StraightLineOverBinsInsideTheData) {
         std::vector<double> x(c.m), In(c.m), en(c.m);
         for (int k = 0; k < c.m; ++k) x[k] = c.x0 + k * c.dx;
         ASSERT_EQ(REBINEX(n, s.data(), I.data(), e.data(), c.m, x.data(), In.data(), en.data()), 0);
-        for (int k = 0; k + 1 < c.m; ++k) {   // the last bin is centred the same way
+        for (int k = 0; k + 1 < c.m; ++k) {  // the last bin is centred the same way
             EXPECT_NEAR(In[k], c.a + c.b * x[k], 1e-10) << c.h << " " << k;
             EXPECT_NEAR(en[k], 0.3 / std::sqrt(c.dx / c.h), 1e-10) << c.h << " " << k;
         }
@@ -87,13 +87,13 @@ TEST(Rebin, TotalWeightAndEmptyBins) {
     for (int k = 0; k < m; ++k) {
         if (In[k] == 0) continue;
         EXPECT_NEAR(In[k], 1.0, 1e-14) << k;
-        const double w = 1.0 / (en[k] * en[k]);   // sigma_new = 1 / sqrt(W)
+        const double w = 1.0 / (en[k] * en[k]);  // sigma_new = 1 / sqrt(W)
         total += w;
     }
     EXPECT_NEAR(total, n, 1e-12);
-    EXPECT_EQ(In[0], 0.0);        // 0.775 .. 0.825: before the extended data
+    EXPECT_EQ(In[0], 0.0);  // 0.775 .. 0.825: before the extended data
     EXPECT_EQ(en[0], 0.0);
-    EXPECT_EQ(In[m - 1], 0.0);    // beyond 2.3
+    EXPECT_EQ(In[m - 1], 0.0);  // beyond 2.3
 }
 
 TEST(Rebin, GridsTooShortAreRefused) {

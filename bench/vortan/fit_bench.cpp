@@ -72,7 +72,8 @@ struct Setup {
             const double s = 0.012 + k * (0.495 - 0.012) / 499;
             const int j = static_cast<int>(s / 0.01);
             const double t = (s - md.SGRID[j]) / (md.SGRID[j + 1] - md.SGRID[j]);
-            const double I = 3 * std::exp(std::log(md.C.I[j]) * (1 - t) + std::log(md.C.I[j + 1]) * t);
+            const double I =
+                3 * std::exp(std::log(md.C.I[j]) * (1 - t) + std::log(md.C.I[j + 1]) * t);
             out << s << " " << I << " " << 0.02 * I << "\n";
         }
         out.close();
@@ -105,8 +106,8 @@ void BM_GridSearch(benchmark::State& state) {
     const FitRange r = fittingRange(F->x, m, md.SGRID, 51, lim.sFit);
     CURVES C = md.C;
     for (auto _ : state) {
-        const SearchResult res =
-            gridSearch(C, md.SGRID, md.ENV.NATOM, su.ctx.RUNPAR.DNS, lim, r, F->x, F->Ir, F->wr, 0.0, *F);
+        const SearchResult res = gridSearch(C, md.SGRID, md.ENV.NATOM, su.ctx.RUNPAR.DNS, lim, r,
+                                            F->x, F->Ir, F->wr, 0.0, *F);
         benchmark::DoNotOptimize(res);
     }
 }
