@@ -486,6 +486,28 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
     EXPECT_NE(log.find(" Data fit       saved to file 1hel01.fit"), std::string::npos);
 }
 
+// Two data files: the model once, then one fit per curve on its save file,
+// each with its summary line.
+TEST_F(Runs, MultiDataBatchFitsEveryCurve) {
+    std::vector<double> S1, S2;
+    for (int k = 0; k < 40; ++k) S1.push_back(0.02 + k * 0.01);
+    for (int k = 0; k < 250; ++k) S2.push_back(0.015 + k * 0.0018);
+    writeCurve("e1.dat", S1, 1.0);
+    writeCurve("e2.dat", S2, 10.0);   // in 1/nm
+    std::filesystem::remove(dir.path() + "/vortan_summary.txt");
+    const ProgramRun r = runVortan({"1hel.pdb", "e1.dat", "e2.dat"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string summary = readFile(dir.path() + "/vortan_summary.txt");
+    int fits = 0;
+    for (const std::string& l : lines(summary)) {
+        const std::size_t chi = l.find("     Chi:");
+        if (l.rfind(" PDB file: 1hel.pdb", 0) != 0 || chi == std::string::npos) continue;
+        ++fits;
+        EXPECT_LT(std::stod(l.substr(chi + 9)), 0.3) << l;
+    }
+    EXPECT_EQ(fits, 2) << summary;
+}
+
 // Curves of 202 points or more are rebinned to a tenth (at least 201).
 TEST_F(Runs, LongCurvesAreRebinned) {
     struct Case {
