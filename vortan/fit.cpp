@@ -272,11 +272,11 @@ SearchResult gridSearch(CURVES& C, const double* SGRID, int NA, double RHO0, con
                 F04BVLLS(0, kCurveCapacity, mf, 2, W.A, W.b, bl, bu, x, dual, W.ACT, W.ZZ, istate,
                          loop, ierr);
                 ++res.nodes;
-                if (ierr != 0) {
+                const double chi2 = ierr == 0 ? chiSum(mf, W.y, IR, WR, T, x[0], x[1]) / mf : 0.0;
+                if (ierr != 0 || !std::isfinite(chi2)) {
                     ++res.failed;
                     continue;
                 }
-                const double chi2 = chiSum(mf, W.y, IR, WR, T, x[0], x[1]) / mf;
                 if (chi2 < best) {
                     best = chi2;
                     res.found = true;
@@ -322,6 +322,7 @@ bool evaluateFit(CURVES& C, const double* SGRID, int NS, int NA, double RHO0, do
 
     p.CHI2 = chiSum(mo, F.y, F.I, F.w, F.T, c1, c2) / mo;
     F.CHI = std::sqrt(p.CHI2);
+    if (!std::isfinite(F.CHI)) return false;
 
     // Normalised to the fitted model at s = 0 (to 1 should that vanish).
     const double i0m = c1 * C.I[0] != 0.0 ? c1 * C.I[0] : 1.0;
@@ -664,8 +665,11 @@ void FitStage::plot() {
 void FitStage::newLimits() {
     RunPar& rp = ctx_.RUNPAR;
     REPREAL(kScreen, "Average atomic radius is", ravg0_);
-    ASKREAL("Minimum radius of atomic group", lim_.raMin);
-    ASKREAL("Maximum radius of atomic group", lim_.raMax);
+    // A radius that is not positive has no atomic volume: asked again.
+    do ASKREAL("Minimum radius of atomic group", lim_.raMin);
+    while (!(lim_.raMin > 0));
+    do ASKREAL("Maximum radius of atomic group", lim_.raMax);
+    while (!(lim_.raMax > 0));
     ASKREAL("Smax in the fitting range     ", lim_.sFit);
     REPREAL(kScreen, "Solvent density is", rp.DNS);
     ASKREAL("Minimum contrast in the shell ", lim_.droMin);
@@ -692,7 +696,8 @@ void FitStage::newLimits() {
 void FitStage::handParameters() {
     FitNode& p = F_.fit;
     ASKREAL("Contrast of the solvation shell", p.DRO);
-    ASKREAL("Average atomic radius          ", p.RA);
+    do ASKREAL("Average atomic radius          ", p.RA);
+    while (!(p.RA > 0));
     double v = shown(p.VOL);
     ASKREAL("Excluded volume         ", v);
     p.VOL = v - kDummyResidueVolume * nd();

@@ -79,7 +79,7 @@ struct FitNode {
 
 // Result of a grid search: the best node (strictly smallest chi^2, the
 // first one met on ties), the number of nodes tried and of nodes whose
-// least-squares solve failed (skipped).
+// least-squares solve failed or gave no finite chi^2 (skipped).
 struct SearchResult {
     FitNode best;
     int nodes = 0;
@@ -168,9 +168,9 @@ int scaleAndBackground(int M, const double* Y, const double* I, const double* WT
 // The evaluation of the parameters in F.fit (DRO, RA, VOL) on the points as
 // read: f(s) and I(s) on all NS points into C, the model on the curve, the
 // final scale and background up to SFIT, chi, the curves of the ".fit"
-// file and of the plot and the theoretical Guinier analysis.  False (and
-// nothing changed in F.fit's coefficients) when fewer than kRangeMinPoints
-// points lie below SFIT or the least squares fail.
+// file and of the plot and the theoretical Guinier analysis.  False (the
+// results then not usable) when fewer than kRangeMinPoints points lie
+// below SFIT, the least squares fail or chi is not finite.
 bool evaluateFit(CURVES& C, const double* SGRID, int NS, int NA, double RHO0, double SFIT,
                  double BCKMIN, double BCKMAX, EXPFIT& F);
 
