@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/vortan/quietly.h"
 #include "vortan/context.h"
 #include "vortan/fit.h"
 #include "vortan/model.h"
@@ -33,20 +34,6 @@
 namespace {
 
 using namespace vortan;
-
-// Runs F with standard output sent to /dev/null.
-template <class F>
-void quietly(F&& f) {
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-    f();
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-}
 
 // The lysozyme model computed once in a folder of its own, and the curve.
 struct Setup {
