@@ -1,12 +1,13 @@
 // The stages of a model that come from the amplitude routines: the atoms
 // with the envelope and amplitudes (ATFALMX), and the hydration shell
-// (SOLBOR).  The fit of an experimental curve is not part of this version.
+// (SOLBOR), and the fit of an experimental curve.
 
 #include <algorithm>
 #include <memory>
 
 #include "amplitudes.h"
 #include "context.h"
+#include "fit.h"
 #include "hydration_shell.h"
 #include "model_data.h"
 
@@ -38,7 +39,7 @@ void shellStage(Context& ctx, ModelData& md, int LM, int NS) {
 }  // namespace
 
 ModelStages& modelStages() {
-    static ModelStages stages{atomStage, shellStage, {}};
+    static ModelStages stages{atomStage, shellStage, fitExperimentalCurve};
     return stages;
 }
 

@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "bench/vortan/quietly.h"
 #include "libtresk/channels.h"
 #include "vortan/hydration_shell.h"
 
@@ -53,20 +54,6 @@ std::unique_ptr<Model> tables(int LM, int IORD, double smax, int NS) {
     }
     for (int j = 0; j < NS; ++j) m->SGRID[j] = j * (smax / (NS - 1));
     return m;
-}
-
-// Standard output to /dev/null while F runs (progress marks and reports).
-template <class F>
-void quietly(F&& f) {
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-    f();
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
 }
 
 void atfalmx(Model& m, const std::string& file, int LM, int NS, int noamp = 0) {

@@ -1,0 +1,594 @@
+// The fit of an experimental curve: unit factors, rebinning grids, the tail
+// intensity, the fitting range, the summary text and the low-angle
+// extension of the fit file; recovery of known grid nodes from curves made
+// by the lysozyme model itself; and whole runs of the program on short
+// curves, curves in 1/nm and the fit file's extension rows.
+
+#include "fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "context.h"
+#include "intensity.h"
+#include "libgr/gnuplot/gnuplot_driver.h"
+#include "model.h"
+#include "model_data.h"
+#include "test_support/files.h"
+#include "test_support/printed.h"
+#include "test_support/program_run.h"
+#include "test_support/standard_input.h"
+#include "test_support/work_dir.h"
+
+#ifndef VORTAN_EXE
+#error "VORTAN_EXE must name the vortan program"
+#endif
+#ifndef VORTAN_FIXTURES
+#error "VORTAN_FIXTURES must name the folder of the vortan fixtures"
+#endif
+
+namespace vortan {
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::vector<double> numbers(const std::string& line) {
+    std::vector<double> v;
+    std::istringstream in(line);
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+// ------------------------------------------------------------ small parts
+
+struct UnitCase {
+    bool given;
+    int code;
+    double slast;
+    double factor;
+};
+
+TEST(Units, FactorFromCodeOrFromTheLastAbscissa) {
+    const UnitCase cases[] = {
+        {false, 0, 0.45, 1.0},                       // 1/A kept
+        {false, 0, 3.0, static_cast<double>(0.1f)},  // taken as 1/nm
+        {false, 0, 1.0, 1.0},                        // s = 1 is not beyond 1
+        {true, 1, 3.0, 1.0},                         // "/un 1" wins
+        {true, 2, 0.3, static_cast<double>(0.1f)},
+        {true, 3, 0.1, 6.283185307179586},   // 2 sin(theta)/lambda, 1/A
+        {true, 4, 0.1, 0.6283185307179586},  // the same in 1/nm
+        {true, 7, 3.0, 1.0},                 // no such code
+    };
+    for (const UnitCase& c : cases) {
+        EXPECT_EQ(unitFactor(batchUnitCode(c.given, c.code, c.slast)), c.factor)
+            << c.given << " " << c.code << " " << c.slast;
+    }
+}
+
+struct RebinCase {
+    int n;
+    int m;        // 0: not rebinned
+    double step;  // of the new grid, s from 0.01 to 0.41
+};
+
+TEST(Rebinning, PointCountsAndSteps) {
+    const RebinCase cases[] = {
+        {201, 0, 0.0},          {202, 201, 0.4 / 200},  {1000, 201, 0.4 / 200},
+        {2010, 201, 0.4 / 200}, {2020, 202, 0.4 / 201}, {2048, 204, 0.4 / 203},
+    };
+    std::vector<double> x(kCurveCapacity);
+    for (const RebinCase& c : cases) {
+        const int m = rebinGrid(c.n, 0.01, 0.41, x.data());
+        EXPECT_EQ(m, c.m) << c.n;
+        if (m == 0) continue;
+        EXPECT_EQ(x[0], 0.01);
+        EXPECT_NEAR(x[1] - x[0], c.step, 1e-15) << c.n;
+        EXPECT_NEAR(x[m - 1], 0.41, 1e-14) << c.n;
+    }
+}
+
+TEST(TailIntensity, MeanOfTheLastTenthOrFivePoints) {
+    std::vector<double> I(100);
+    for (int k = 0; k < 100; ++k) I[k] = k + 1;  // 1..100
+    struct Case {
+        int m;
+        char csub;
+        double tail;
+    } const cases[] = {
+        {100, 'Y', 95.5},                   // last 10: 91..100
+        {100, 'y', 95.5},                   // lower case counts as yes
+        {100, 'N', 0.0},  {30, 'Y', 28.0},  // at least 5: 26..30
+        {55, 'Y', 53.0},                    // int(5.5) = 5: 51..55
+        {5, 'Y', 3.0},    {4, 'Y', 0.0},    // fewer points than the tail needs
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(tailIntensity(I.data(), c.m, c.csub), c.tail) << c.m;
+}
+
+TEST(FittingRange, PointsBelowTheLimitAndEnclosingGridPoints) {
+    std::vector<double> grid(51);
+    for (int j = 0; j < 51; ++j) grid[j] = 0.01 * j;
+    const double x[] = {0.015, 0.05, 0.105, 0.2, 0.33, 0.41};
+    struct Case {
+        double sfit;
+        int mf, jlo, jhi;
+        double sfitAfter;
+    } const cases[] = {
+        {0.41, 6, 2, 42, 0.41},  // the last point: all of them
+        {0.9, 6, 2, 42, 0.41},   // beyond the last point: cut to it
+        {0.3, 4, 2, 31, 0.3},    // 0.015 .. 0.2
+        {0.05, 1, 2, 6, 0.05},   // the point at the limit is not below it
+    };
+    for (const Case& c : cases) {
+        double sf = c.sfit;
+        const FitRange r = fittingRange(x, 6, grid.data(), 51, sf);
+        EXPECT_EQ(r.MF, c.mf) << c.sfit;
+        EXPECT_EQ(r.JLO, c.jlo) << c.sfit;
+        EXPECT_EQ(r.JHI, c.jhi) << c.sfit;
+        EXPECT_EQ(r.NC, c.jhi - c.jlo + 1) << c.sfit;
+        EXPECT_DOUBLE_EQ(sf, c.sfitAfter) << c.sfit;
+    }
+}
+
+// Golden lines written by gfortran from the same format and values (the
+// input name is a 255-character text, so A8 takes its first 8 characters).
+TEST(FitSummary, TitleOfTheFitFile) {
+    EXPECT_EQ(fitSummaryText("lysozyme_model.pdb", 0.0453, 1.62, 15.514, 15.52, 17414.4, 1.2345),
+              "lysozyme  Dro:0.045  Ra:1.620  RGE:15.51  RGT:15.52  Vol: 17414.  Chi:1.234");
+    EXPECT_EQ(fitSummaryText("a.pdb", 0.0, 1.4, 0.0, 123.4, 1234567.8, 12.5),
+              "a.pdb     Dro:0.000  Ra:1.400  RGE: 0.00  RGT:*****  Vol:*******  Chi:*****");
+}
+
+TEST(FitFile, LowAngleExtensionAbscissae) {
+    double t[ALM_NS];
+    // First point 0.0225, next 0.0275: d = 0.005 and int(4.5 + 1) = 5 rows.
+    ASSERT_EQ(lowAngleExtension(0.0225, 0.0275, t), 5);
+    const double want[] = {1e-8, 0.005, 0.01, 0.015, 0.02};
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(t[k], want[k], 1e-15) << k;
+    // Steps below 0.002 are widened to it.
+    ASSERT_EQ(lowAngleExtension(0.01, 0.0101, t), 6);
+    EXPECT_NEAR(t[5], 0.01, 1e-15);
+    // 0.6 / 0.002 + 1 rows would be 301: 256 rows of 0.6 / 256.
+    ASSERT_EQ(lowAngleExtension(0.6, 0.601, t), 256);
+    EXPECT_DOUBLE_EQ(t[255], 255 * 0.6 / 256);
+    // A curve that started at s = 0 has no extension.
+    EXPECT_EQ(lowAngleExtension(static_cast<double>(1e-8f), 0.01, t), 0);
+}
+
+// ------------------------------------------------- recovery of grid nodes
+
+// The lysozyme model computed once in this process (batch, 51 points up to
+// s = 0.5, no fit): its partial intensities stay in the model record.
+class Lysozyme : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new WorkDir;
+        std::filesystem::copy_file(std::string(VORTAN_FIXTURES) + "/1hel.pdb", "1hel.pdb");
+        Context ctx;
+        ctx.batch = true;
+        ctx.NS = 51;
+        ctx.KEEPOUT = 'Y';
+        ctx.inputName = "1hel.pdb";
+        ctx.inputCopy = ctx.inputName;
+        printed([&] { runModel(ctx, ctx.inputName); });
+        rho0_ = ctx.RUNPAR.DNS;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static WorkDir* dir_;
+    static double rho0_;
+};
+
+WorkDir* Lysozyme::dir_ = nullptr;
+double Lysozyme::rho0_ = 0;
+
+struct NodeCase {
+    int iv, ir, id;  // grid indices of V (0..30), r0 (0..20), DRO (0..30)
+    double scale;
+    char csub;
+    double background;  // relative, with constant subtraction
+};
+
+TEST_F(Lysozyme, CurveOfTheModelAtAGridNodeGivesThatNode) {
+    const NodeCase cases[] = {
+        {15, 10, 12, 2.5, 'N', 0.0}, {9, 13, 20, 1e3, 'N', 0.0},
+        {0, 0, 0, 0.7, 'N', 0.0},     // the lowest corner of the grid
+        {30, 20, 30, 4.0, 'Y', 0.2},  // the highest corner, with a background
+        {22, 4, 7, 1.5, 'Y', -0.3},
+    };
+    ModelData& md = modelData();
+    const int NS = 51;
+    const int NA = md.ENV.NATOM;
+    ASSERT_GT(NA, 1000);
+    auto F = std::make_unique<EXPFIT>();
+    for (const NodeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.iv << " " << c.ir << " " << c.id);
+        CURVES C = md.C;
+        FitLimits lim = defaultLimits(md.VEX, 0.0);
+        const double vol = lim.volMin + c.iv * ((lim.volMax - lim.volMin) / 30);
+        const double ra = lim.raMin + c.ir * ((lim.raMax - lim.raMin) * 0.05);
+        const double dro = lim.droMin + c.id * ((lim.droMax - lim.droMin) / 30);
+        excludedFactor(md.SGRID, NS, C.IEE, rho0_, vol / NA, gaussianWidth(ra), C.F);
+        totalIntensity(C, NS, dro, C.I);
+
+        // Data on the grid points 0.01 .. 0.49: scale times the model plus
+        // the background times the tail mean, which for the data's own
+        // tail T is T = scale <y>_tail / (1 - background).
+        const int m = 49;
+        double tailModel = 0;
+        for (int k = m - 5; k < m; ++k) tailModel += C.I[k + 1] / 5;
+        const double T = c.csub == 'Y' ? c.scale * tailModel / (1 - c.background) : 0.0;
+        for (int k = 0; k < m; ++k) {
+            F->x[k] = F->s[k] = md.SGRID[k + 1];
+            F->Ir[k] = F->I[k] = c.scale * C.I[k + 1] + c.background * T;
+            const double sig = 0.01 * F->Ir[k];
+            F->wr[k] = F->w[k] = 1 / (sig * sig);
+        }
+        F->m = F->n = m;
+        F->T = tailIntensity(F->Ir, m, c.csub);
+        ASSERT_NEAR(F->T, T, 1e-9 * std::fabs(T) + 1e-300);
+
+        lim.sFit = F->x[m - 1];
+        const FitRange r = fittingRange(F->x, m, md.SGRID, NS, lim.sFit);
+        const SearchResult res =
+            gridSearch(C, md.SGRID, NA, rho0_, lim, r, F->x, F->Ir, F->wr, F->T, *F);
+        ASSERT_TRUE(res.found);
+        EXPECT_EQ(res.nodes, 31 * 21 * 31);
+        EXPECT_EQ(res.failed, 0);
+        EXPECT_EQ(res.best.VOL, vol);
+        EXPECT_EQ(res.best.RA, ra);
+        EXPECT_EQ(res.best.DRO, dro);
+        EXPECT_NEAR(res.best.C1, c.scale, 1e-7 * c.scale);
+        if (c.csub == 'Y') {
+            EXPECT_NEAR(res.best.C2, c.background, 1e-7);
+        }
+        EXPECT_LT(res.best.CHI2, 1e-12);
+
+        // The evaluation on the points as read: the same scale and chi
+        // near 0 (the last point, at the limit, is not fitted).
+        F->fit = res.best;
+        F->NRG = 10;
+        ASSERT_TRUE(evaluateFit(C, md.SGRID, NS, NA, rho0_, lim.sFit, -0.5, 0.5, *F));
+        EXPECT_EQ(F->mo, m - 1);
+        EXPECT_NEAR(F->fit.C1, c.scale, 1e-6 * c.scale);
+        EXPECT_LT(F->CHI, 1e-5);
+        for (int k = 0; k < m; ++k) EXPECT_NEAR(F->modelFit[k], F->expFit[k], 1e-6 * F->Ir[k]);
+        EXPECT_NEAR(F->plotTheo[0], 0.0, 1e-12);  // normalised to the model at s = 0
+    }
+}
+
+TEST_F(Lysozyme, FailedSolvesAreSkippedAndCounted) {
+    ModelData& md = modelData();
+    auto F = std::make_unique<EXPFIT>();
+    CURVES C = md.C;
+    const int m = 49;
+    for (int k = 0; k < m; ++k) {
+        F->x[k] = md.SGRID[k + 1];
+        F->Ir[k] = md.C.I[k + 1];
+        F->wr[k] = 1e4 / (F->Ir[k] * F->Ir[k]);
+    }
+    FitLimits lim = defaultLimits(md.VEX, F->x[m - 1]);
+    lim.bckMin = 0.5;  // above its maximum: no node can be solved
+    lim.bckMax = -0.5;
+    const FitRange r = fittingRange(F->x, m, md.SGRID, 51, lim.sFit);
+    SearchResult res;
+    const std::string out = printed([&] {
+        res = gridSearch(C, md.SGRID, md.ENV.NATOM, rho0_, lim, r, F->x, F->Ir, F->wr, 0.0, *F);
+    });
+    EXPECT_FALSE(res.found);
+    EXPECT_EQ(res.failed, 31 * 21 * 31);
+    EXPECT_NE(out.find("F04BVLLS -E- Inconsistent bounds on X."), std::string::npos);
+}
+
+// The dialog of the fit: constant subtraction, a plot (through a recording
+// stand-in for gnuplot), a search with new limits and parameters by hand;
+// each evaluation has its log line and the last one makes the fit file.
+TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
+    ModelData& md = modelData();
+    {
+        CURVES C = md.C;
+        excludedFactor(md.SGRID, 51, C.IEE, rho0_, md.VEX / md.ENV.NATOM, gaussianWidth(1.6), C.F);
+        totalIntensity(C, 51, 0.02, C.I);
+        std::ofstream out("dlg.dat");
+        out << "Lysozyme for the dialog\n";
+        for (int j = 1; j < 50; ++j)
+            out << md.SGRID[j] << " " << 2 * C.I[j] + 1e4 << " " << 0.01 * C.I[j] << "\n";
+    }
+    writeFile("gp.sh",
+              "#!/bin/sh\necho \"$@\" > rec_args.txt\ncat wqgnuplo.tmp > rec_plot.txt\n"
+              "cat \"$1\" > rec_screen.txt\n");
+    std::filesystem::permissions("gp.sh", std::filesystem::perms::owner_all);
+    const std::string savedGnuplot = gnuplotProgram();
+    gnuplotProgram() = std::filesystem::current_path().string() + "/gp.sh";
+
+    Context ctx;
+    ctx.batch = false;
+    ctx.NS = 51;
+    ctx.inputName = "1hel.pdb";
+    ctx.units.open(kLog, "dialog.log", fortio::Status::Replace);
+    StandardInput in;
+    in.feed(std::string("dlg.dat\nY\n1\n\n") +             // file, subtraction, units, density
+            "\nY\nY\n" +                                   // plot, another set, new limits
+            "1.5\n1.7\n\n0.01\n0.05\n\n\n\n-0.2\n0.3\n" +  // the limits
+            "N\nY\nN\n" +                                  // no plot, another set, by hand
+            "0.0333\n1.55\n17000\n\n" +                    // DRO, r0, volume, tail
+            "N\nN\n");                                     // no plot, no other set
+    const std::string out = printed([&] { fitExperimentalCurve(ctx, md); });
+    gnuplotProgram() = savedGnuplot;
+    ctx.units.close(kLog);
+
+    EXPECT_EQ(readFile("rec_args.txt"), "wqgnucmd.tmp wqgnupri.tmp\n");
+    const std::string plot = readFile("rec_plot.txt");
+    EXPECT_NE(plot.find("\"wqgnu001.tmp\""), std::string::npos) << plot;
+    EXPECT_NE(plot.find("\"wqgnu002.tmp\""), std::string::npos) << plot;
+    EXPECT_NE(readFile("rec_screen.txt").find("set title 'Dro: "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("wqgnu001.tmp"));
+
+    std::vector<std::string> results;
+    const std::string log = readFile("dialog.log");
+    for (const std::string& l : lines(log))
+        if (l.size() > 46 && l[46] == '|' && l.find("DroMin") == std::string::npos)
+            results.push_back(l);
+    ASSERT_EQ(results.size(), 3u) << log;
+    EXPECT_EQ(results[0].substr(0, 46), " 0.000 0.075   1.40 1.80  16108.  18720. 0.490");
+    EXPECT_EQ(results[1].substr(0, 46), " 0.010 0.050   1.50 1.70  16108.  18720. 0.490");
+    EXPECT_EQ(results[2].substr(46, 21), "|0.033 1.550  17000. ");
+    // The first search finds the parameters and the background of the curve.
+    EXPECT_EQ(results[0].substr(46, 28), "|0.020 1.600  17414. 0.000 0");
+    EXPECT_NE(log.find("; BCK0 (rel/abs) :  0.155 /  0.100E+05"), std::string::npos);
+    EXPECT_NE(log.find("  -- RelBCK limits:-0.200 0.300; BCK0 (rel/abs) : "), std::string::npos);
+    EXPECT_DOUBLE_EQ(ctx.RUNPAR.DRO, 0.0333);
+    EXPECT_EQ(lines(readFile(md.BASENAME + ".fit")).at(0).substr(0, 36),
+              "1hel.pdb  Dro:0.033  Ra:1.550  RGE:1");
+    EXPECT_NE(out.find("Data fit       saved to file " + md.BASENAME + ".fit"), std::string::npos);
+}
+
+// ------------------------------------------------------- whole program runs
+
+ProgramRun runVortan(const std::vector<std::string>& args, const std::string& dir) {
+    return runProgram(VORTAN_EXE, args, dir);
+}
+
+// The intensity file of a run: its s and I columns.
+void readIntensities(const std::string& name, std::vector<double>& s, std::vector<double>& I) {
+    const std::vector<std::string> l = lines(readFile(name));
+    for (std::size_t k = 1; k < l.size(); ++k) {
+        const std::vector<double> v = numbers(l[k]);
+        s.push_back(v.at(0));
+        I.push_back(v.at(1));
+    }
+}
+
+// I at S by log-linear interpolation of the table (S inside it).
+double logLinear(const std::vector<double>& s, const std::vector<double>& I, double S) {
+    std::size_t j = 0;
+    while (j + 2 < s.size() && s[j + 1] < S) ++j;
+    const double t = (S - s[j]) / (s[j + 1] - s[j]);
+    return std::exp(std::log(I[j]) * (1 - t) + std::log(I[j + 1]) * t);
+}
+
+class Runs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(VORTAN_FIXTURES) + "/1hel.pdb",
+                                   dir.path() + "/1hel.pdb");
+        // The model's own intensity (default parameters, no fit).
+        ProgramRun r = runVortan({"1hel.pdb", "/kp", "y"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        readIntensities(dir.path() + "/1hel00.int", s, I);
+        ASSERT_EQ(s.size(), 51u);
+    }
+
+    // A curve file of the model intensity times 3 at the abscissae S
+    // (written multiplied by UNIT), with a header and 2 % errors.
+    void writeCurve(const std::string& name, const std::vector<double>& S, double unit,
+                    int columns = 3) {
+        std::ofstream out(dir.path() + "/" + name);
+        out << "Lysozyme, computed\n# s  I  sigma\nsample 17 of run 4: s in 1/A or 1/nm\n";
+        char buf[128];
+        for (double x : S) {
+            const double y = 3 * logLinear(s, I, x);
+            if (columns == 2)
+                std::snprintf(buf, sizeof buf, "%.8e %.8e\n", x * unit, y);
+            else
+                std::snprintf(buf, sizeof buf, "%.8e %.8e %.8e\n", x * unit, y, 0.02 * y);
+            out << buf;
+        }
+    }
+
+    WorkDir dir;
+    std::vector<double> s, I;
+};
+
+TEST_F(Runs, CurveInNanometresFitsAsInAngstroms) {
+    std::vector<double> S;
+    for (int k = 0; k < 300; ++k) S.push_back(0.015 + k * 0.0015);  // 300 points: rebinned
+    writeCurve("ang.dat", S, 1.0);
+    writeCurve("nm.dat", S, 10.0);
+    const ProgramRun a = runVortan({"1hel.pdb", "ang.dat"}, dir.path());
+    const ProgramRun b = runVortan({"1hel.pdb", "nm.dat"}, dir.path());
+    const ProgramRun c = runVortan({"1hel.pdb", "nm.dat", "/un", "2"}, dir.path());
+    for (const ProgramRun* r : {&a, &b, &c}) ASSERT_EQ(r->status, 0) << r->out << r->err;
+    EXPECT_NE(a.out.find("Angular units multiplied by ........................... : 1.000"),
+              std::string::npos);
+    EXPECT_NE(b.out.find("Angular units multiplied by ........................... : 0.1000"),
+              std::string::npos);
+    EXPECT_NE(a.out.find("Number of points after regriding ...................... : 201"),
+              std::string::npos);
+    const std::vector<std::string> fa = lines(readFile(dir.path() + "/1hel01.fit"));
+    const std::vector<std::string> fb = lines(readFile(dir.path() + "/1hel02.fit"));
+    const std::vector<std::string> fc = lines(readFile(dir.path() + "/1hel03.fit"));
+    ASSERT_GT(fa.size(), 300u);
+    EXPECT_EQ(fa[0], fb[0]);
+    EXPECT_EQ(fa[0], fc[0]);
+    ASSERT_EQ(fa.size(), fb.size());
+    for (std::size_t k = 1; k < fa.size(); ++k) {
+        const std::vector<double> va = numbers(fa[k]), vb = numbers(fb[k]);
+        ASSERT_EQ(va.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(va[i], vb[i], 1e-4 * std::fabs(va[i]) + 1e-12);
+    }
+    // A curve made from the model (interpolated between its grid points,
+    // with 2 % errors): chi well below 1.
+    const std::size_t chi = fa[0].find("Chi:");
+    ASSERT_NE(chi, std::string::npos);
+    EXPECT_LT(std::stod(fa[0].substr(chi + 4)), 0.3) << fa[0];
+}
+
+TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
+    std::vector<double> S;
+    for (int k = 0; k < 90; ++k) S.push_back(0.0225 + k * 0.005);
+    writeCurve("ext.dat", S, 1.0);
+    const ProgramRun r = runVortan({"1hel.pdb", "ext.dat", "/kp", "y"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> fit = lines(readFile(dir.path() + "/1hel01.fit"));
+    ASSERT_EQ(fit.size(), 1u + 5u + 90u);
+    std::vector<double> fs, fI;
+    readIntensities(dir.path() + "/1hel01.int", fs, fI);  // the fitted model on the grid
+    const std::vector<double> first = numbers(fit[6]);
+    EXPECT_NEAR(first[0], 0.0225, 1e-9);
+    // Rows t = 0, 0.005, 0.01, 0.015, 0.02: the tenth of the first
+    // intensity, and the scaled model, which at the grid points 0, 0.01 and
+    // 0.02 is the intensity file's value times one common scale.
+    const double want[] = {0.0, 0.005, 0.01, 0.015, 0.02};
+    std::vector<double> ratio;
+    for (int k = 0; k < 5; ++k) {
+        const std::vector<double> v = numbers(fit[1 + k]);
+        ASSERT_EQ(v.size(), 3u);
+        EXPECT_NEAR(v[0], want[k], 1e-12);
+        EXPECT_NEAR(v[1], 0.1 * first[1], 1e-6 * first[1]);
+        if (k % 2 == 0) ratio.push_back(v[2] / fI[k / 2]);
+        if (k > 0) {
+            EXPECT_LT(v[2], numbers(fit[k])[2]);  // falling from s = 0
+        }
+    }
+    EXPECT_NEAR(ratio[0], 3.0, 0.3);
+    EXPECT_NEAR(ratio[1], ratio[0], 1e-5 * ratio[0]);
+    EXPECT_NEAR(ratio[2], ratio[0], 1e-5 * ratio[0]);
+    // The log reports the search and the fit file.
+    const std::string log = readFile(dir.path() + "/1hel01.log");
+    EXPECT_NE(log.find(" No regriding. Number of exp points kept"), std::string::npos);
+    EXPECT_NE(log.find(" Data fit       saved to file 1hel01.fit"), std::string::npos);
+}
+
+// Two data files: the model once, then one fit per curve on its save file,
+// each with its summary line.
+TEST_F(Runs, MultiDataBatchFitsEveryCurve) {
+    std::vector<double> S1, S2;
+    for (int k = 0; k < 40; ++k) S1.push_back(0.02 + k * 0.01);
+    for (int k = 0; k < 250; ++k) S2.push_back(0.015 + k * 0.0018);
+    writeCurve("e1.dat", S1, 1.0);
+    writeCurve("e2.dat", S2, 10.0);   // in 1/nm
+    std::filesystem::remove(dir.path() + "/vortan_summary.txt");
+    const ProgramRun r = runVortan({"1hel.pdb", "e1.dat", "e2.dat"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string summary = readFile(dir.path() + "/vortan_summary.txt");
+    int fits = 0;
+    for (const std::string& l : lines(summary)) {
+        const std::size_t chi = l.find("     Chi:");
+        if (l.rfind(" PDB file: 1hel.pdb", 0) != 0 || chi == std::string::npos) continue;
+        ++fits;
+        EXPECT_LT(std::stod(l.substr(chi + 9)), 0.3) << l;
+    }
+    EXPECT_EQ(fits, 2) << summary;
+}
+
+// Curves of 202 points or more are rebinned to a tenth (at least 201).
+TEST_F(Runs, LongCurvesAreRebinned) {
+    struct Case {
+        int n;
+        const char* line;
+    } const cases[] = {
+        {201, " No regriding. Number of exp points kept ............... : 201"},
+        {202, " Number of points after regriding ...................... : 201"},
+        {2048, " Number of points after regriding ...................... : 204"},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> S;
+        for (int k = 0; k < c.n; ++k) S.push_back(0.012 + k * (0.48 / c.n));
+        const std::string name = "n" + std::to_string(c.n) + ".dat";
+        writeCurve(name, S, 1.0);
+        const ProgramRun r = runVortan({"1hel.pdb", name, "/kp", "y"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        bool found = false;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            if (e.path().extension() != ".log") continue;
+            const std::string log = readFile(e.path().string());
+            if (log.find("Data file name ......................................... : " + name) ==
+                std::string::npos)
+                continue;
+            found = true;
+            EXPECT_NE(log.find(c.line), std::string::npos) << c.n << "\n" << log;
+        }
+        EXPECT_TRUE(found) << c.n;
+    }
+}
+
+// Curves that give no fit end the model with a message (to standard output
+// and the summary file) and no fit file; a curve without an error column
+// is fitted with estimated errors.
+TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        std::vector<double> s;
+        int columns;
+        int status;
+        const char* message;
+    };
+    std::vector<double> oneInterval, twoColumns;
+    for (int k = 0; k < 12; ++k) oneInterval.push_back(0.0105 + k * 0.0008);  // 0.01 .. 0.02
+    for (int k = 0; k < 60; ++k) twoColumns.push_back(0.02 + k * 0.007);
+    const Case cases[] = {
+        {"four.dat",
+         {0.05, 0.1, 0.15, 0.2},
+         3,
+         1,
+         " Error -- Too few experimental points to fit: 4 inside the computed range, at least 10 "
+         "are needed"},
+        // Points beyond the computed curve (s = 0.5) do not count.
+        {"beyond.dat",
+         {0.1, 0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7, 0.8, 0.9, 0.95},
+         3,
+         1,
+         " Error -- Too few experimental points to fit: 5 inside"},
+        // All points inside one interval of the computed curve: two knots.
+        {"narrow.dat", oneInterval, 3, 1, " Error -- The fitting range is too short"},
+        {"twocol.dat", twoColumns, 2, 0, "Data fit       saved to file 1hel"},
+    };
+    const auto fitFiles = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            n += e.path().extension() == ".fit";
+        return n;
+    };
+    for (const Case& c : cases) {
+        writeCurve(c.name, c.s, 1.0, c.columns);
+        const ProgramRun r = runVortan({"1hel.pdb", c.name}, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(fitFiles(), c.status == 0 ? 1 : 0) << c.name;
+        if (c.status != 0) {
+            EXPECT_NE(readFile(dir.path() + "/vortan_summary.txt").find(c.message + 1),
+                      std::string::npos)
+                << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vortan
