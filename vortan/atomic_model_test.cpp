@@ -314,8 +314,7 @@ TEST(ResidueTable, MalformedTableStops) {
         EXPECT_NE(out.find(path + ", line 3: " + c.why), std::string::npos) << c.name << out;
     }
     std::remove(path.c_str());
-    // The project's table again for the other tests.
-    LOADRESHYD(RESHYDPATH());
+    // A refused file leaves the table in force as it was.
     RESHYDLIST l;
     HYDATA("ALA", l);
     EXPECT_EQ(l.NH, 4);

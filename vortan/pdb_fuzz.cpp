@@ -30,7 +30,7 @@ std::string& modelPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LOADRESHYD(VORTAN_RESHYD_FILE);
+    LOADRESHYD();
     char name[] = "/tmp/vortan_pdb_fuzz_XXXXXX";
     const int fd = ::mkstemp(name);
     if (fd < 0) std::abort();

@@ -1,22 +1,21 @@
 #include "residue_hydrogens.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <fstream>
+#include <istream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "libtresk/messages.h"
 #include "libtresk/stop.h"
 
-#ifndef VORTAN_DATADIR
-#define VORTAN_DATADIR "/usr/local/share/melbo"
-#endif
-
 namespace {
 
-const char kFileName[] = "reshyd.dat";
+// The project's table, "reshyd.dat", compiled into the program.
+const char kBuiltInTable[] =
+#include "reshyd_table.inc"
+    ;
 
 struct ResidueType {
     char NAME[3];
@@ -75,13 +74,29 @@ std::string parseLine(const std::string& line, ResidueType& R) {
     return {};
 }
 
-std::string executableDir() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    std::string path(buf, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+// Parses the whole table TEXT, read from SOURCE, and makes it the table of
+// the process; a malformed line stops with a message naming SOURCE.
+void parseTable(std::istream& in, const std::string& SOURCE) {
+    std::vector<ResidueType> t;
+    std::string line;
+    long lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(' ') == std::string::npos || line[0] == '#') continue;
+        if (static_cast<int>(t.size()) == MAXRESTYPES)
+            refuse(SOURCE, lineNo, "more than " + std::to_string(MAXRESTYPES) + " residue types");
+        ResidueType R{};
+        const std::string why = parseLine(line, R);
+        if (!why.empty()) refuse(SOURCE, lineNo, why);
+        t.push_back(R);
+    }
+    if (in.bad()) {
+        I05MES(" Residue hydrogen table " + SOURCE + " cannot be read");
+        throw Stop(1);
+    }
+    table() = std::move(t);
+    loaded() = true;
 }
 
 }  // namespace
@@ -92,50 +107,13 @@ void LOADRESHYD(const std::string& PATH) {
         I05MES(" Residue hydrogen table " + PATH + " cannot be read");
         throw Stop(1);
     }
-    std::vector<ResidueType> t;
-    std::string line;
-    long lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(' ') == std::string::npos || line[0] == '#') continue;
-        if (static_cast<int>(t.size()) == MAXRESTYPES)
-            refuse(PATH, lineNo, "more than " + std::to_string(MAXRESTYPES) + " residue types");
-        ResidueType R{};
-        const std::string why = parseLine(line, R);
-        if (!why.empty()) refuse(PATH, lineNo, why);
-        t.push_back(R);
-    }
-    if (in.bad()) {
-        I05MES(" Residue hydrogen table " + PATH + " cannot be read");
-        throw Stop(1);
-    }
-    table() = std::move(t);
-    loaded() = true;
-}
-
-std::string RESHYDPATH() {
-    std::vector<std::string> places;
-    const std::string dir = executableDir();
-    if (!dir.empty()) {
-        places.push_back(dir + "/" + kFileName);
-        places.push_back(dir + "/../share/melbo/" + kFileName);
-    }
-    places.push_back(std::string(VORTAN_DATADIR) + "/" + kFileName);
-    for (const std::string& p : places)
-        if (::access(p.c_str(), R_OK) == 0) return p;
-    return {};
+    parseTable(in, PATH);
 }
 
 void LOADRESHYD() {
     if (loaded()) return;
-    const std::string path = RESHYDPATH();
-    if (path.empty()) {
-        I05MES(std::string(" Residue hydrogen table ") + kFileName +
-               " not found beside the program nor in " VORTAN_DATADIR);
-        throw Stop(1);
-    }
-    LOADRESHYD(path);
+    std::istringstream in(kBuiltInTable);
+    parseTable(in, "reshyd.dat");
 }
 
 void HYDATA(std::string_view RESNAME, RESHYDLIST& LIST) {

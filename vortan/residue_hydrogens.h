@@ -2,8 +2,9 @@
 // carry hydrogens and how many.  Atoms that a residue's entry does not list
 // get no implicit hydrogens.
 //
-// The table is a data file of the project, "reshyd.dat", read once per
-// process (LOADRESHYD).  Its lines:
+// The table is the data file "reshyd.dat" of the project, compiled into the
+// program; another table can be read from a file (LOADRESHYD(PATH)).  Its
+// lines:
 //
 //   # comment                      (also blank lines)
 //   ALA  4| N  1| CA 1| CB 3| OXT1
@@ -34,17 +35,12 @@ struct RESHYDLIST {
 // standard output naming the file and the line.
 void LOADRESHYD(const std::string& PATH);
 
-// Reads the table from its default place unless one was read already:
-// "reshyd.dat" beside the executable, in ../share/melbo beside it, or in
-// the installed data directory.  Not found: Stop (status 1) with a message.
+// Takes the built-in table unless a table was read already.
 void LOADRESHYD();
 
-// The default place where LOADRESHYD() looks ("" when no file is there).
-std::string RESHYDPATH();
-
 // The list of the first residue type named RESNAME (three characters,
-// right-justified); NH = 0 when the name is not in the table.  Reads the
-// table from its default place on first use.
+// right-justified); NH = 0 when the name is not in the table.  Takes the
+// built-in table on first use.
 void HYDATA(std::string_view RESNAME, RESHYDLIST& LIST);
 
 #endif
