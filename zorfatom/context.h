@@ -15,6 +15,7 @@
 
 #include "fortio/fortio.h"
 #include "limits.h"
+#include "nmr_records.h"
 #include "supermatrix.h"
 
 namespace zorfatom {
@@ -304,6 +305,11 @@ struct Context {
     Rescalfil rescalfil;
     Extrap extrap;
     Shellcoords shellcoords;
+
+    // NMR-relaxation mode.
+    Rotatanis rotatanis;
+    Dipoledata dipoledata;
+    Nmrrelax nmrrelax;
 
     // Radius of the atom spheres (A) and the translation applied to the
     // primary model's atoms, set by the primary-model step; zero in the

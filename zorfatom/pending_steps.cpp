@@ -31,9 +31,6 @@ void estsub(Context& ctx, int, int, int, int, float&, float&, int&, int&) {
 bool shellAcceleratedPath(Context& ctx, bool iterative, int) {
     missing(ctx, iterative ? "The iterative shell calculation" : "The double-sum shell calculation");
 }
-void rotani(Context& ctx) { missing(ctx, "The rotational anisotropy analysis"); }
-void dipolesnmr(Context& ctx) { missing(ctx, "The NMR dipole set"); }
-void nmrcalcul(Context& ctx) { missing(ctx, "The NMR relaxation calculation"); }
 
 // The subunit model and its extra beads come with the subunit builder.
 int subunitExtraBeads(const Context&) { return 0; }
