@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "eigen.h"
+#include "nmr_relaxation.h"
 #include "primary_model.h"
 #include "text.h"
 
@@ -132,11 +133,8 @@ void rotani(Context& ctx) {
     }
 
     const float l1 = ra.lambda(1), l2 = ra.lambda(2), l3 = ra.lambda(3);
-    // A nearly isotropic tensor can give a square a little below zero by
-    // rounding: its anisotropy is zero.
-    const float delta2 = l1 * l1 + l2 * l2 + l3 * l3 - l1 * l2 - l1 * l3 - l2 * l3;
-    const float delta = delta2 > 0.0f ? std::sqrt(delta2) : 0.0f;
-    const float D = (l1 + l2 + l3) / 3.0f;
+    float D = 0.0f, delta = 0.0f;
+    rotationalMeanAndAnisotropy(l1, l2, l3, D, delta);
     ra.v[0] = delta;
     ctx.store.Dr = D;
     const float twoDelta = 2.0f * delta;
@@ -266,6 +264,9 @@ void nhchbn(Context& ctx, int IFLAG, int channel, Dipoledata& dip) {
         // model was built from.
         if (rec.compare(0, 6, "ENDMDL") == 0) break;
         if (rec.compare(0, 4, "ATOM") != 0) continue;
+        // Of alternate locations the first ("A") only, as in the primary
+        // model: positions of different conformers are never mixed.
+        if (rec[16] != ' ' && rec[16] != 'A') continue;
         const int atom = atomOf(rec);
         if (atom < 0) continue;
 

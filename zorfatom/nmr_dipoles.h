@@ -23,7 +23,8 @@
 namespace zorfatom {
 
 // Reads the ATOM records of the structure file open on `channel` from its
-// current position up to the end of the first model, writes the two tables
+// current position up to the end of the first model (of alternate
+// locations the blank and "A" ones), writes the two tables
 // of the bond file on channel kBondFile and fills NDIP, IRES, chain,
 // residue name and DIP of `dip` for dipole set IFLAG (1 to 4).  Stops the
 // run (Stop{1}) when a residue index reaches kMaxDipoles.

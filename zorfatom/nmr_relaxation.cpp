@@ -35,8 +35,11 @@ std::string chainId(const Dipoledata& d, std::size_t row) { return d.chain[row].
 
 void rotationalMeanAndAnisotropy(float l1, float l2, float l3, float& D, float& delta) {
     D = (l1 + l2 + l3) / 3.0f;
-    const float delta2 = l1 * l1 + l2 * l2 + l3 * l3 - l1 * l2 - l1 * l3 - l2 * l3;
-    delta = delta2 > 0.0f ? std::sqrt(delta2) : 0.0f;
+    // l1^2 + l2^2 + l3^2 - l1 l2 - l1 l3 - l2 l3 written as half the sum of
+    // the squared differences: no cancellation between large terms, so an
+    // isotropic tensor has no anisotropy and the square is never negative.
+    const float d12 = l1 - l2, d13 = l1 - l3, d23 = l2 - l3;
+    delta = std::sqrt(0.5f * (d12 * d12 + d13 * d13 + d23 * d23));
 }
 
 float woessnerAmplitudes(const float lambda[3], float D, float delta, const float u[3], float C[5]) {

@@ -21,7 +21,7 @@
 namespace zorfatom {
 
 // Mean rotational coefficient D and anisotropy Delta of principal values
-// l1, l2, l3 (1/s).  A square of Delta below zero by rounding gives 0.
+// l1, l2, l3 (1/s); Delta is 0 for equal values.
 void rotationalMeanAndAnisotropy(float l1, float l2, float l3, float& D, float& delta);
 
 // Amplitudes C1..C5 of the five exponentials for the direction cosines u
