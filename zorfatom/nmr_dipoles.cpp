@@ -22,6 +22,7 @@ namespace {
 constexpr int kLogAndResults[2] = {kLog, kResults};
 constexpr int kScreenAndLog[2] = {kScreen, kLog};
 constexpr float kDegrees = 57.295647f;   // degrees per radian
+constexpr float kLargestComponent = 999.0f;   // of a user dipole vector
 
 // ------------------------------------------------------------ rotani
 
@@ -395,7 +396,10 @@ void readUserDipoles(Context& ctx, int channel, const std::string& name, Dipoled
     for (int i = 0; i < ndip; ++i) {
         std::array<float, 3>& v = dip.DIP[static_cast<std::size_t>(i)];
         u.readList(channel, {v[0], v[1], v[2]});
-        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) v = kMissingVec;
+        // Components far beyond those of any direction (powers of them
+        // overflow in the relaxation step) are kept as the missing mark.
+        for (float c : v)
+            if (!(std::fabs(c) <= kLargestComponent)) v = kMissingVec;
         dip.IRES[static_cast<std::size_t>(i)] = 0;
         dip.chain[static_cast<std::size_t>(i)] = "   ";
         dip.resname[static_cast<std::size_t>(i)] = "N/A";

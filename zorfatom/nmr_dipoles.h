@@ -35,7 +35,7 @@ void nhchbn(Context& ctx, int IFLAG, int channel, Dipoledata& dip);
 // format.  Fills NDIP, IRES (0), chain (blank), residue name ("N/A") and
 // DIP.  A count that is negative, wider than its three columns or above
 // kMaxDipoles stops the run (Stop{1}) with a message on the screen; a
-// vector with a component that is not finite is kept as the missing mark.
+// vector with a component beyond +-999 is kept as the missing mark.
 void readUserDipoles(Context& ctx, int channel, const std::string& name, Dipoledata& dip);
 
 // Marks each real dipole valid when its length is within 0.05 of 1, puts
