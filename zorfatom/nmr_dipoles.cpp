@@ -220,29 +220,27 @@ int atomOf(const std::string& rec) {
     return -1;
 }
 
-void writeBondTable1(fortio::Units& u, const std::vector<Residue>& res, int nres) {
-    u.print(kBondFile,
-            R"fmt((1X,"IRES",15X,"NITROGEN    ",15("-"),"CARBON (C=O)",15("-"),"CARBON-ALPHA",15("-"),"CARBON-BETA ",15("-"),"HYDROGEN-N  ",15("-"),"HYDROGEN-CA ",15("-")))fmt");
+// One table of the bond file: its header, then per residue the
+// identification and the six (or five) vectors that `vectors` picks.
+template <class Pick>
+void writeBondTable(fortio::Units& u, const char* header, const std::vector<Residue>& res, int nres,
+                    Pick vectors) {
+    u.print(kBondFile, header);
     for (int i = 1; i <= nres; ++i) {
         const Residue& r = res[static_cast<std::size_t>(i)];
         const std::string chain(1, r.chain);
         fortio::List line(i, chain, r.number, r.name);
-        for (const Vec3& a : r.atom) line.add(fortio::items(a.data(), 3));
+        for (const Vec3& v : vectors(r)) line.add(fortio::items(v.data(), 3));
         u.write(kBondFile, "(1X,I3,1X,A1,1X,I3,1X,A3,3X,6(3F8.3,3X))", line);
     }
 }
 
-void writeBondTable2(fortio::Units& u, const std::vector<Residue>& res, int nres) {
-    u.print(kBondFile,
-            R"fmt((1X,"IRES",15X,"UNIT. DIPOLE",15("-"),"UNIT. CA- N ",15("-"),"UNIT. CO- N ",15("-"),"UNIT. CA- CB",15("-"),"UNIT. CA- CO",15("-")))fmt");
-    for (int i = 1; i <= nres; ++i) {
-        const Residue& r = res[static_cast<std::size_t>(i)];
-        const std::string chain(1, r.chain);
-        fortio::List line(i, chain, r.number, r.name);
-        for (const Vec3& v : r.vec) line.add(fortio::items(v.data(), 3));
-        u.write(kBondFile, "(1X,I3,1X,A1,1X,I3,1X,A3,3X,6(3F8.3,3X))", line);
-    }
-}
+// Table 1: the atoms N, C, CA, CB, H and HA.
+constexpr const char* kBondHeader1 =
+    R"fmt((1X,"IRES",15X,"NITROGEN    ",15("-"),"CARBON (C=O)",15("-"),"CARBON-ALPHA",15("-"),"CARBON-BETA ",15("-"),"HYDROGEN-N  ",15("-"),"HYDROGEN-CA ",15("-")))fmt";
+// Table 2: the dipole and the unit vectors it was formed from.
+constexpr const char* kBondHeader2 =
+    R"fmt((1X,"IRES",15X,"UNIT. DIPOLE",15("-"),"UNIT. CA- N ",15("-"),"UNIT. CO- N ",15("-"),"UNIT. CA- CB",15("-"),"UNIT. CA- CO",15("-")))fmt";
 
 }  // namespace
 
@@ -304,7 +302,7 @@ void nhchbn(Context& ctx, int IFLAG, int channel, Dipoledata& dip) {
     if (passedOver > 0)
         u.print(kLog, "(' Atom records of residues numbered 0 or below, left out:',I7)", passedOver);
 
-    writeBondTable1(u, res, nres);
+    writeBondTable(u, kBondHeader1, res, nres, [](const Residue& r) -> const auto& { return r.atom; });
 
     for (int i = 1; i <= nres; ++i) {
         Residue& r = res[static_cast<std::size_t>(i)];
@@ -359,7 +357,7 @@ void nhchbn(Context& ctx, int IFLAG, int channel, Dipoledata& dip) {
         dip.DIP[row] = r.vec[kDip];
     }
 
-    writeBondTable2(u, res, nres);
+    writeBondTable(u, kBondHeader2, res, nres, [](const Residue& r) -> const auto& { return r.vec; });
 }
 
 // ------------------------------------------------------- user dipoles

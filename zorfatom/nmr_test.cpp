@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
+#include "lib/test_support/work_dir.h"
 
 #ifndef ZORFATOM_FIXTURES
 #error "ZORFATOM_FIXTURES must name tests/zorfatom"
@@ -42,13 +42,7 @@ constexpr double kPi = 3.14159265358979323846;
 class NmrDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char buf[] = "/tmp/zorfatom_nmr_XXXXXX";
-        if (!::mkdtemp(buf)) throw std::runtime_error("mkdtemp failed");
-        path_ = buf;
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
-        old_ = cwd;
-        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+        dir_ = std::make_unique<WorkingDirectory>("/tmp/zorfatom_nmr_");
         ctx().units.open(kScreen, "screen.txt", fortio::Status::Replace);
         ctx().units.open(kLog, "log.txt", fortio::Status::Replace);
         ctx().units.open(kResults, "job.res", fortio::Status::Replace);
@@ -59,15 +53,7 @@ protected:
     }
     void TearDown() override {
         holder_.reset();
-        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
-        if (DIR* d = ::opendir(path_.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != "..") ::unlink((path_ + "/" + n).c_str());
-            }
-            ::closedir(d);
-        }
-        ::rmdir(path_.c_str());
+        dir_.reset();
     }
     Context& ctx() { return *holder_; }
     std::string file(const std::string& name) {
@@ -102,7 +88,7 @@ protected:
 
 private:
     std::unique_ptr<Context> holder_ = std::make_unique<Context>();
-    std::string path_, old_;
+    std::unique_ptr<WorkingDirectory> dir_;
 };
 
 // A value field that holds no number ("NaN", "Infinity", "-Inf").
