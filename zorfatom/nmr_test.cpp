@@ -11,12 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -93,8 +93,15 @@ private:
 
 // A value field that holds no number ("NaN", "Infinity", "-Inf").
 bool hasNonNumber(const std::string& text) {
-    static const std::regex bad("(^|[ ,])[-+]?(nan|inf)", std::regex::icase);
-    return std::regex_search(text, bad);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0 && text[i - 1] != ' ' && text[i - 1] != ',' && text[i - 1] != '\n') continue;
+        std::size_t k = i;
+        if (text[k] == '-' || text[k] == '+') ++k;
+        std::string word = text.substr(k, 3);
+        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (word == "nan" || word == "inf") return true;
+    }
+    return false;
 }
 
 // Rotation of the z-x-z Euler angles (degrees): rows are the body axes in
