@@ -181,6 +181,51 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"turnedAboutZ", 0.0, 0.0, 135.0}),
     [](const ::testing::TestParamInfo<FrameCase>& p) { return std::string(p.param.name); });
 
+TEST_F(NmrDir, ResultsBlockOfTheTensorAnalysis) {
+    // Principal values 1, 2, 4 (1e8/s) on the laboratory axes, internal
+    // working mode; the layout as gfortran writes it.
+    const double values[3] = {1.0e8, 2.0e8, 4.0e8};
+    setTensor(ctx(), eulerFrame(0.0, 0.0, 0.0), values);
+    ctx().settings.modepub = 1;
+    rotani(ctx());
+    EXPECT_EQ(file("job.res"),
+        "\n"
+        "                     ROTATIONAL DIFFUSION TENSOR\n"
+        "                     1.000E+08 0.000E+00 0.000E+00\n"
+        "                     0.000E+00 2.000E+08 0.000E+00\n"
+        "                     0.000E+00 0.000E+00 4.000E+08\n"
+        "\n"
+        "               Anisotropic rotational diffusion\n"
+        "\n"
+        "              Eigenvalue (s^-1)     -- Eigenvector ------------\n"
+        "          1       1.000E+08            1.0000   0.0000   0.0000\n"
+        "          2       2.000E+08            0.0000   1.0000   0.0000\n"
+        "          3       4.000E+08            0.0000   0.0000   1.0000\n"
+        "\n"
+        "               Anisotropic rotational diffusion\n"
+        "\n"
+        "              Dx,Dy,Dz (s^-1)     -- Eigenvector ------------\n"
+        "         Dz       4.000E+08            0.0000   0.0000   1.0000\n"
+        "         Dy       1.000E+08            1.0000   0.0000   0.0000\n"
+        "         Dx       2.000E+08            0.0000   1.0000   0.0000\n"
+        "\n"
+        "                        Dz/(.5+(Dx+Dy))= 2.67\n"
+        "                        Dx/Dy= 2.00\n"
+        "                        Rombicity=-0.60\n"
+        "\n"
+        "              Euler angles, degrees:\n"
+        "              theta=   0.0  phi=   0.0  psi=  90.0\n"
+        "\n"
+        "      Rotational diffusion coefficient:  2.333E+08 s-1\n"
+        "      Rotational diffusion  anisotropy:  2.646E+08 s-1\n"
+        "                   Relaxation time (1):  1.148E-09 s\n"
+        "                   Relaxation time (2):  1.000E-09 s\n"
+        "                   Relaxation time (3):  7.692E-10 s\n"
+        "                   Relaxation time (4):  5.263E-10 s\n"
+        "                   Relaxation time (5):  5.184E-10 s\n"
+        "   Harm. mean relax.(correlation) time:  7.143E-10 s\n");
+}
+
 struct TopCase {
     const char* name;
     double l1, l2, l3;   // principal values on the lab axes x, y, z
@@ -419,6 +464,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IsotropicCase{14.1f, 5e-9f, 0.44352866, 0.12501048, 0.88178105, "  600."},
                       IsotropicCase{18.8f, 12e-9f, 1.2914125, 0.050166214, 0.91918398, "  800."},
                       IsotropicCase{9.4f, 2e-9f, 0.32589307, 0.24853534, 0.52343346, "  400."}));
+
+TEST_F(NmrDir, ResultsBlockOfOneField) {
+    // One valid dipole and one that is not, isotropic tumbling of 5 ns,
+    // 15N at 14.1 T, public working mode; the layout as gfortran writes it.
+    isotropicCase(ctx(), 5e-9f);
+    Dipoledata& d = ctx().dipoledata;
+    d.NDIP = 2;
+    d.DIP[0] = {0.6f, 0.8f, 0.0f};
+    d.DIP[1] = {kMissing, kMissing, kMissing};
+    d.IRES[0] = 5;
+    d.IRES[1] = 6;
+    d.chain[0] = d.chain[1] = "A  ";
+    d.resname[0] = "ALA";
+    d.resname[1] = "PRO";
+    validateDipoles(ctx());
+    nitrogen15(ctx().nmrrelax, 14.1f);
+    nmrela(ctx());
+    EXPECT_EQ(file("job.res"),
+        "\n"
+        "\n"
+        "                               NMR DATA AND CONSTANTS\n"
+        "\n"
+        "                         Magnetic field:  14.10 Teslas\n"
+        "              Gyromagnetic ratio of 1H :  2.675E+04 rad.s^-1.G^-1\n"
+        "              Gyromagnetic ratio of  X : -2.710E+03 rad.s^-1.G^-1\n"
+        "     Angular resonance frequency of 1H :  3.772E+09 rad.s^-1\n"
+        "             Resonance frequency of 1H :  600. MHz\n"
+        "     Angular resonance frequency of  X :  3.821E+08 rad.s^-1\n"
+        "             Internuclear H-X distance :  1.020E-08 cm\n"
+        "         Chemical shielding anisotropy : -1.600E-04\n"
+        "\n"
+        "\n"
+        "\n"
+        " Residue-specific T1,T2,RNOE, etc, have been calculated\n"
+        " for   1 residues (out of   2),Mean <T1/T2>= 3.548E+00\n"
+        "\n"
+        "\n"
+        " NO.    IND-CHAIN  AMIN   T1/T2    NABLA       T1       T2     RNOE      TMEAN       TINI\n"
+        "   1     5     A   ALA   3.5479   0.0000   0.4435   0.1250   0.8818  5.000E-09  5.000E-09\n"
+        "   2     6     A   PRO\n"
+        "\n"
+        "\n"
+        "                     TABLE OF SPECTRAL DENSITIES\n"
+        "                       0         WX      WH-WX         WH      WH+WX     0.87WH\n"
+        "               0.000E+00  3.821E+08  3.390E+09  3.772E+09  4.154E+09  3.281E+09\n"
+        " NO.    IND-CHAIN  AMIN          J(0)      J(WX)   J(WH-WX)      J(WH)   J(WH+WX)  J(0.87WH)\n"
+        "   1     5     A   ALA      5.000E-09  1.075E-09  1.735E-11  1.402E-11  1.156E-11  1.851E-11\n"
+        "   2     6     A   PRO\n");
+}
 
 TEST_F(NmrDir, FieldOf14Point1TeslaIsPrintedAs600Megahertz) {
     isotropicCase(ctx(), 5e-9f);
