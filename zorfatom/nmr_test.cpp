@@ -697,6 +697,19 @@ TEST_F(NmrDir, ResidueIndexOf2000Stops) {
     EXPECT_NE(file("screen.txt").find("Maximum number of bonds"), std::string::npos);
 }
 
+TEST_F(NmrDir, FullTableKeepsRoomForThePrincipalAxes) {
+    writeFile("full.pdb", chainRecords('A', 1, 1999, 0.0));
+    dipolesOf("full.pdb", 3);
+    ASSERT_EQ(ctx().dipoledata.NDIP, 1999);
+    isotropicCase(ctx(), 5e-9f);
+    validateDipoles(ctx());
+    nitrogen15(ctx().nmrrelax, 14.1f);
+    nmrela(ctx());
+    // The last principal axis, in row 2002, relaxes like every other dipole.
+    EXPECT_NEAR(ctx().nmrrelax.T1[2001], 0.44352866, 1e-4 * 0.44352866);
+    EXPECT_EQ(validRows().size(), 1999u);
+}
+
 TEST_F(NmrDir, FirstAlternateLocationGivesTheDipole) {
     std::string text = chainRecords('A', 1, 2, 0.0);
     text += atomRecord(" H  ", "ALA", 'A', 2, 3.8, 1.0, 0.0, 'A');
