@@ -15,8 +15,8 @@
 
 #include "fortio/fortio.h"
 #include "limits.h"
-#include "nmr_records.h"
 #include "supermatrix.h"
+#include "nmr_records.h"
 
 namespace zorfatom {
 
@@ -296,6 +296,10 @@ struct Context {
     Rot rot;
     Other other;
     Properties properties;
+    // NMR-relaxation mode.
+    Rotatanis rotatanis;
+    Dipoledata dipoledata;
+    Nmrrelax nmrrelax;
 
     Scatter scatter;
     Covolume covolume;
@@ -305,11 +309,6 @@ struct Context {
     Rescalfil rescalfil;
     Extrap extrap;
     Shellcoords shellcoords;
-
-    // NMR-relaxation mode.
-    Rotatanis rotatanis;
-    Dipoledata dipoledata;
-    Nmrrelax nmrrelax;
 
     // Radius of the atom spheres (A) and the translation applied to the
     // primary model's atoms, set by the primary-model step; zero in the

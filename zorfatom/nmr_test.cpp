@@ -42,7 +42,7 @@ constexpr double kPi = 3.14159265358979323846;
 class NmrDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::make_unique<WorkingDirectory>("/tmp/zorfatom_nmr_");
+        dir_ = std::make_unique<WorkDir>();
         ctx().units.open(kScreen, "screen.txt", fortio::Status::Replace);
         ctx().units.open(kLog, "log.txt", fortio::Status::Replace);
         ctx().units.open(kResults, "job.res", fortio::Status::Replace);
@@ -88,7 +88,7 @@ protected:
 
 private:
     std::unique_ptr<Context> holder_ = std::make_unique<Context>();
-    std::unique_ptr<WorkingDirectory> dir_;
+    std::unique_ptr<WorkDir> dir_;
 };
 
 // A value field that holds no number ("NaN", "Infinity", "-Inf").

@@ -1,46 +1,40 @@
-// Tests that write files: a fresh working directory for the life of the
-// object, entered on construction; on destruction the previous directory is
-// entered again and the files left in the new one are removed (a flat
-// directory).
+// Tests that write files in the working directory: a WorkDir makes a fresh
+// temporary directory and changes into it for its lifetime; the destructor
+// changes back and removes the directory with everything in it.
 
 #ifndef TEST_SUPPORT_WORK_DIR_H
 #define TEST_SUPPORT_WORK_DIR_H
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
-class WorkingDirectory {
+class WorkDir {
 public:
-    explicit WorkingDirectory(const std::string& prefix = "/tmp/melbo_test_") {
-        std::string templ = prefix + "XXXXXX";
-        if (!::mkdtemp(&templ[0])) throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
-        old_ = cwd;
-        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+    WorkDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "melbo_test_XXXXXX").string();
+        const char* d = ::mkdtemp(tmpl.data());
+        if (!d) throw std::runtime_error("mkdtemp failed");
+        path_ = d;
+        old_ = std::filesystem::current_path().string();
+        std::filesystem::current_path(path_);
     }
-    ~WorkingDirectory() {
-        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
-        if (DIR* d = ::opendir(path_.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != "..") ::unlink((path_ + "/" + n).c_str());
-            }
-            ::closedir(d);
-        }
-        ::rmdir(path_.c_str());
+    ~WorkDir() {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        std::filesystem::remove_all(path_, ec);
     }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
     const std::string& path() const { return path_; }
 
 private:
-    std::string path_, old_;
+    std::string path_;
+    std::string old_;
 };
 
 #endif
