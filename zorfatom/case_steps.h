@@ -1,10 +1,6 @@
 // Steps of the case loop that belong to the model builders, the shell
 // calculation, the non-hydrodynamic properties, the NMR analysis and the
 // pictures.  The driver calls them at their place in every case.
-//
-// Steps not yet part of this version are placeholders (pending_steps.cpp):
-// a builder or a calculation step stops the run with a message that names
-// what is missing.
 
 #ifndef ZORFATOM_CASE_STEPS_H
 #define ZORFATOM_CASE_STEPS_H

@@ -17,6 +17,7 @@
 #include "limits.h"
 #include "subunit_records.h"
 #include "supermatrix.h"
+#include "nmr_records.h"
 
 namespace zorfatom {
 
@@ -371,6 +372,10 @@ struct Context {
     Rot rot;
     Other other;
     Properties properties;
+    // NMR-relaxation mode.
+    Rotatanis rotatanis;
+    Dipoledata dipoledata;
+    Nmrrelax nmrrelax;
 
     Scatter scatter;
     Covolume covolume;

@@ -171,6 +171,10 @@ void readAtoms(Context& ctx, bool calpha) {
 
 }  // namespace
 
+float pdbCoordinate(const Context& ctx, const std::string& rec, int line, int axis) {
+    return coordinate(ctx, rec, line, axis);
+}
+
 void pdbead(Context& ctx) { readAtoms(ctx, false); }
 void pdbeadca(Context& ctx) { readAtoms(ctx, true); }
 

@@ -24,6 +24,12 @@ void pdbead(Context& ctx);
 // The same with one sphere per C-alpha atom of the ATOM records.
 void pdbeadca(Context& ctx);
 
+// One coordinate (axis 0 x, 1 y, 2 z) of an 80-column atom record: a
+// free-format number in its 8 columns.  A field that is not a finite number
+// ends the run as an input failure (fortio::Error) that names the
+// structural file, the line and the field.
+float pdbCoordinate(const Context& ctx, const std::string& rec, int line, int axis);
+
 // One row of the residue table: code, residue mass (Da), tabulated specific
 // volume (cm3/g) and the two hydration numbers (water molecules).
 struct ResidueType {

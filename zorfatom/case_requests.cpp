@@ -1,29 +1,11 @@
-// Placeholders of the case-loop steps that this version of the program does
-// not contain yet, and the reading past the requests of a failed case.
+// Reading past the requests of a failed case, so that the next case starts
+// at its title.
 
 #include <string>
 
 #include "case_steps.h"
-#include "pictures.h"
-#include "shells.h"
 
 namespace zorfatom {
-
-namespace {
-
-[[noreturn]] void missing(Context& ctx, const char* what) {
-    const std::string text = std::string(what) + " is not available in this version of ZORFATOM";
-    ctx.units.print(kScreen, "(' ***ERROR: ',A)", text);
-    ctx.units.print(kLog, "(' ***ERROR: ',A)", text);
-    throw Stop{1};
-}
-
-}  // namespace
-
-void rotani(Context& ctx) { missing(ctx, "The rotational anisotropy analysis"); }
-void dipolesnmr(Context& ctx) { missing(ctx, "The NMR dipole set"); }
-void nmrcalcul(Context& ctx) { missing(ctx, "The NMR relaxation calculation"); }
-
 
 void skipCaseRequests(Context& ctx) {
     fortio::Units& u = ctx.units;
