@@ -37,6 +37,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -332,6 +333,44 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     }
 }
 
+// The word that the number of steps was read from on an accepted command
+// line: every argument there is a tag ("-i", "-n") with its value either
+// joined to it ("-n5") or in the next argument, and the last "-n" counts.
+// The table's default when there is none.
+const char *steps_word()
+{
+    const Nlm_Int4 argc = Nlm_GetArgc();
+    char **argv = Nlm_GetArgv();
+    const char *word = foldargs[1].defaultvalue;
+    for (Nlm_Int4 i = 1; argv != nullptr && i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') continue;
+        const char *value = arg + 2;
+        if (*value == '\0' && i + 1 < argc) value = argv[++i];
+        if (arg[1] == 'n' && value != nullptr) word = value;
+    }
+    return word;
+}
+
+// True when the number of steps, as written, lies in the argument table's
+// range.  The toolkit reads the integer into 32 bits and checks the range
+// after that, so a number such as 99999999999 wraps into the range and is
+// taken.  Here the written number is read whole (blanks, a sign and the
+// digits that begin the word, as the toolkit reads them); one outside the
+// range is refused with the toolkit's own message.
+bool steps_in_range()
+{
+    const char *word = steps_word();
+    errno = 0;
+    const long long n = std::strtoll(word, nullptr, 10);
+    const bool in_range = errno == 0 && n >= std::atoll(steps_min) &&
+                          n <= std::atoll(steps_max) && n == foldargs[1].intvalue;
+    if (!in_range)
+        ErrPostEx(SEV_ERROR, 0, 0, "%s [%s] is bad or out of range [%s to %s]",
+                  foldargs[1].prompt, word, steps_min, steps_max);
+    return in_range;
+}
+
 char dash[] = "-";
 
 // True when the command line asks for the usage listing: its only argument
@@ -381,7 +420,7 @@ Nlm_Int2 Nlm_Main(void)
     // beep and the wait for a key of a fatal post.
     ErrSetMessageLevel(SEV_ERROR);
     ErrClearOptFlags(EO_WAIT_KEY | EO_BEEP);
-    const bool accepted = Nlm_GetArgs("frame link", 2, foldargs);
+    const bool accepted = Nlm_GetArgs("frame link", 2, foldargs) && steps_in_range();
     ErrSetMessageLevel(SEV_FATAL);
     ErrSetOptFlags(EO_WAIT_KEY | EO_BEEP);
     if (!accepted) {
