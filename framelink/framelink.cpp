@@ -12,9 +12,13 @@
 // The ASN.1 is never parsed: the files are read in pieces of at most 199
 // characters (a line, or a part of a longer line), each piece is judged by
 // its first word and the character after it, and a model element is followed
-// to its end by counting braces (at most 32767 levels deep).  Blank pieces
-// between a "model {" line and the element's opening line are passed by; a
-// file that holds a NUL byte is not text and is refused.
+// from its opening brace to its end by counting braces (at most 32767 levels
+// deep), those inside quoted strings left out, so that an element written on
+// one line or a brace in a name keeps the steps inside the model list.
+// Blank pieces between a "model {" line and the element's opening line are
+// passed by; a file that holds a NUL byte is not text and is refused, and so
+// is a model list whose first element does not begin a line of its own with
+// its brace.
 //
 // The movie is written to <base>_movie.prt.part and renamed to its final
 // name once complete, so a failed run never replaces an earlier movie; an
@@ -25,7 +29,9 @@
 // line, initialises the toolkit, calls Nlm_Main below and exits with the
 // value it returns: 0 after a complete movie or the usage listing ("-h",
 // "--help" or "-"), 1 when the command line is refused (the toolkit's
-// refusal is shown on standard error and logged).  Every other failure is a
+// refusal is shown on standard error and logged; a number of steps that the
+// toolkit would take only after wrapping it into 32 bits is refused in the
+// same words).  Every other failure is a
 // fatal error post, which shows the message on standard error (and, on a
 // terminal, waits for Return), logs it to error.log and ends the process
 // with status 1; what was written of the movie stays in the ".part" file,
