@@ -12,9 +12,13 @@
 // The ASN.1 is never parsed: the files are read in pieces of at most 199
 // characters (a line, or a part of a longer line), each piece is judged by
 // its first word and the character after it, and a model element is followed
-// to its end by counting braces (at most 32767 levels deep).  Blank pieces
-// between a "model {" line and the element's opening line are passed by; a
-// file that holds a NUL byte is not text and is refused.
+// from its opening brace to its end by counting braces (at most 32767 levels
+// deep), those inside quoted strings left out, so that an element written on
+// one line or a brace in a name keeps the steps inside the model list.
+// Blank pieces between a "model {" line and the element's opening line are
+// passed by; a file that holds a NUL byte is not text and is refused, and so
+// is a model list whose first element does not begin a line of its own with
+// its brace.
 //
 // The movie is written to <base>_movie.prt.part and renamed to its final
 // name once complete, so a failed run never replaces an earlier movie; an
@@ -25,7 +29,9 @@
 // line, initialises the toolkit, calls Nlm_Main below and exits with the
 // value it returns: 0 after a complete movie or the usage listing ("-h",
 // "--help" or "-"), 1 when the command line is refused (the toolkit's
-// refusal is shown on standard error and logged).  Every other failure is a
+// refusal is shown on standard error and logged; a number of steps that the
+// toolkit would take only after wrapping it into 32 bits is refused in the
+// same words).  Every other failure is a
 // fatal error post, which shows the message on standard error (and, on a
 // terminal, waits for Return), logs it to error.log and ends the process
 // with status 1; what was written of the movie stays in the ".part" file,
@@ -37,6 +43,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,50 +77,73 @@ bool is_blank(char c)
            c == '\r';
 }
 
-// True when the first word of the piece is `word` and the first non-blank
-// character after it, within the piece, is `next`.  A piece with no word or
-// with nothing after its first word never passes.
-bool word_then(const char *piece, const char *word, char next)
+// The position of the first non-blank character after the first word of
+// the piece when that word is `word` and that character is `next`; nullptr
+// otherwise.  A piece with no word or with nothing after its first word
+// never passes.
+const char *word_then(const char *piece, const char *word, char next)
 {
     const char *p = piece;
     while (*p != '\0' && is_blank(*p)) ++p;
     const char *start = p;
     while (*p != '\0' && !is_blank(*p)) ++p;
     const size_t len = static_cast<size_t>(p - start);
-    if (len == 0) return false;
+    if (len == 0) return nullptr;
     while (*p != '\0' && is_blank(*p)) ++p;
-    if (*p == '\0') return false;
+    if (*p == '\0') return nullptr;
 
     char first[kPiece];
     std::memcpy(first, start, len);
     first[len] = '\0';
-    return Nlm_StringCmp(first, word) == 0 && *p == next;
+    return Nlm_StringCmp(first, word) == 0 && *p == next ? p : nullptr;
 }
 
 // The depth of the braces of an element is a 16-bit count: deeper nesting
 // is refused rather than wrapped.
 constexpr int kMaxDepth = 32767;
 
-// Counts the braces of a piece into `depth`, from its first character.
-// Returns the position just past the brace after which the depth is 0 or
-// less (the brace that closes the element), or nullptr when the piece ends
-// with the element still open.  `too_deep` is set when a brace would open
-// more than kMaxDepth levels.
-const char *close_of_element(const char *piece, int &depth, bool &too_deep)
+// Where the brace count of a model element stands between pieces: the
+// braces open, and whether a quoted string is open (a string may go on over
+// several lines).  Braces inside a string are text, not structure; a quote
+// written twice inside a string leaves it open, as it should.
+struct BraceCount {
+    int depth = 0;
+    bool quoted = false;
+};
+
+// Counts the braces of a piece, from its first character, outside quoted
+// strings.  Returns the position just past the brace after which the depth
+// is 0 or less (the brace that closes the element), or nullptr when the
+// piece ends with the element still open.  `too_deep` is set when a brace
+// would open more than kMaxDepth levels.
+const char *close_of_element(const char *piece, BraceCount &count, bool &too_deep)
 {
     for (const char *p = piece; *p != '\0'; ++p) {
-        if (*p == '{') {
-            if (depth >= kMaxDepth) {
+        if (*p == '"') {
+            count.quoted = !count.quoted;
+        } else if (count.quoted) {
+            continue;
+        } else if (*p == '{') {
+            if (count.depth >= kMaxDepth) {
                 too_deep = true;
                 return nullptr;
             }
-            ++depth;
+            ++count.depth;
         } else if (*p == '}') {
-            --depth;
-            if (depth <= 0) return p + 1;
+            --count.depth;
+            if (count.depth <= 0) return p + 1;
         }
     }
     return nullptr;
+}
+
+// Whether a quoted string is open at the end of a piece, given whether one
+// was open at its start.
+bool quoted_after(const char *piece, bool quoted)
+{
+    for (const char *p = piece; *p != '\0'; ++p)
+        if (*p == '"') quoted = !quoted;
+    return quoted;
 }
 
 // Writes the first `len` characters of a piece.
@@ -206,6 +236,147 @@ bool opening_piece(char *piece, FILE *in, const char *name, FILE *out)
     }
 }
 
+// Reads a file up to and including the piece that opens its model list: the
+// first piece whose first word is "model" followed by "{", outside quoted
+// strings.  Each piece read is copied to `out` (the base file's header), or
+// passed over when `out` is null (a step file's).  Nothing may follow the
+// list's brace on that piece, so that the first element begins on a line of
+// its own.  False after a fatal post.
+bool pass_header(char *piece, FILE *in, const char *name, FILE *out)
+{
+    bool quoted = false;
+    for (;;) {
+        if (!next_piece(piece, in, name)) {
+            report_partial(partial_file);
+            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file");
+            return false;
+        }
+        if (out != nullptr) Nlm_FilePuts(piece, out);
+        const char *brace = quoted ? nullptr : word_then(piece, "model", '{');
+        if (brace != nullptr) {
+            if (is_blank_piece(brace + 1)) return true;
+            report_partial(partial_file);
+            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: nothing may follow \"model {\" on its line",
+                      name);
+            return false;
+        }
+        quoted = quoted_after(piece, quoted);
+    }
+}
+
+// Where a copied model element ends and what is written after its closing
+// brace.
+struct ElementEnd {
+    long long step;      // 0 for the base file's element, else the step number
+    bool last;           // the last step: nothing after the brace
+    char *tail;          // base file: receives the rest of the closing piece
+};
+
+// Copies the first model element of a file, from the piece after the one
+// that opens its model list, to `out`.  The element is the value between
+// its opening brace (the first character of its opening line) and the
+// matching closing brace; the braces of every piece count, the opening
+// line's included, and those inside quoted strings do not.  In a step's
+// element, every line "id 4..." outside a string is written with the id
+// step + 4.  The base file's element is closed by " ,", the rest of its
+// closing piece kept in `end.tail`; a step's element by " ," unless it is
+// the last step.  False after a fatal post.
+bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
+                        const ElementEnd &end)
+{
+    const bool base = end.step == 0;
+    if (!opening_piece(piece, in, name, base ? out : nullptr)) {
+        report_partial(partial_file);
+        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model", name);
+        return false;
+    }
+    const char *first = piece;
+    while (is_blank(*first)) ++first;
+    if (*first == '}') {
+        // An empty model list.
+        report_partial(partial_file);
+        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file");
+        return false;
+    }
+    if (*first != '{') {
+        report_partial(partial_file);
+        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: its first model does not begin with \"{\"",
+                  name);
+        return false;
+    }
+
+    BraceCount count;
+    for (bool opening = true;; opening = false) {
+        if (!opening) {
+            if (!next_piece(piece, in, name)) {
+                report_partial(partial_file);
+                ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model", name);
+                return false;
+            }
+            const char *four = base || count.quoted ? nullptr : word_then(piece, "id", '4');
+            if (four != nullptr) {
+                // The braces of an id line are not counted.
+                put_prefix(piece, static_cast<size_t>(four - piece), out);
+                std::fprintf(out, "%lld ,\n", end.step + 4);
+                continue;
+            }
+        }
+        bool too_deep = false;
+        const char *close = close_of_element(piece, count, too_deep);
+        if (too_deep) {
+            report_partial(partial_file);
+            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", name);
+            return false;
+        }
+        if (close == nullptr) {
+            Nlm_FilePuts(piece, out);
+            continue;
+        }
+        put_prefix(piece, static_cast<size_t>(close - piece), out);
+        if (base) Nlm_StringCpy(end.tail, close);
+        if (base || !end.last) Nlm_FilePuts(" ,\n", out);
+        return true;
+    }
+}
+
+// The word that the number of steps was read from on an accepted command
+// line: every argument there is a tag ("-i", "-n") with its value either
+// joined to it ("-n5") or in the next argument, and the last "-n" counts.
+// The table's default when there is none.
+const char *steps_word()
+{
+    const Nlm_Int4 argc = Nlm_GetArgc();
+    char **argv = Nlm_GetArgv();
+    const char *word = foldargs[1].defaultvalue;
+    for (Nlm_Int4 i = 1; argv != nullptr && i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') continue;
+        const char *value = arg + 2;
+        if (*value == '\0' && i + 1 < argc) value = argv[++i];
+        if (arg[1] == 'n' && value != nullptr) word = value;
+    }
+    return word;
+}
+
+// True when the number of steps, as written, lies in the argument table's
+// range.  The toolkit reads the integer into 32 bits and checks the range
+// after that, so a number such as 99999999999 wraps into the range and is
+// taken.  Here the written number is read whole (blanks, a sign and the
+// digits that begin the word, as the toolkit reads them); one outside the
+// range is refused with the toolkit's own message.
+bool steps_in_range()
+{
+    const char *word = steps_word();
+    errno = 0;
+    const long long n = std::strtoll(word, nullptr, 10);
+    const bool in_range = errno == 0 && n >= std::atoll(steps_min) &&
+                          n <= std::atoll(steps_max) && n == foldargs[1].intvalue;
+    if (!in_range)
+        ErrPostEx(SEV_ERROR, 0, 0, "%s [%s] is bad or out of range [%s to %s]",
+                  foldargs[1].prompt, word, steps_min, steps_max);
+    return in_range;
+}
+
 char dash[] = "-";
 
 // True when the command line asks for the usage listing: its only argument
@@ -255,7 +426,7 @@ Nlm_Int2 Nlm_Main(void)
     // beep and the wait for a key of a fatal post.
     ErrSetMessageLevel(SEV_ERROR);
     ErrClearOptFlags(EO_WAIT_KEY | EO_BEEP);
-    const bool accepted = Nlm_GetArgs("frame link", 2, foldargs);
+    const bool accepted = Nlm_GetArgs("frame link", 2, foldargs) && steps_in_range();
     ErrSetMessageLevel(SEV_FATAL);
     ErrSetOptFlags(EO_WAIT_KEY | EO_BEEP);
     if (!accepted) {
@@ -280,7 +451,6 @@ Nlm_Int2 Nlm_Main(void)
 
     char piece[kPiece];
     char tail[kPiece] = "";
-    int depth = 0;
 
     FILE *in = Nlm_FileOpen(inname.data(), "r");
     if (in == nullptr) {
@@ -307,48 +477,12 @@ Nlm_Int2 Nlm_Main(void)
     }
 
     // Header of the base file, up to and including the line "model {".
-    for (;;) {
-        if (!next_piece(piece, in, inname.data())) {
-            report_partial(out);
-            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file");
-            return 1;
-        }
-        Nlm_FilePuts(piece, out);
-        if (word_then(piece, "model", '{')) break;
-    }
+    if (!pass_header(piece, in, inname.data(), out)) return 1;
 
     // The base file's first model element, closed by " ," whatever followed
     // its closing brace; that rest of the line is kept for the end of the
     // inserted elements.
-    if (!opening_piece(piece, in, inname.data(), out)) {
-        report_partial(out);
-        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model", inname.data());
-        return 1;
-    }
-    Nlm_FilePuts(piece, out);
-    depth = 1;
-    while (depth > 0) {
-        if (!next_piece(piece, in, inname.data())) {
-            report_partial(out);
-            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
-                      inname.data());
-            return 1;
-        }
-        bool too_deep = false;
-        const char *end = close_of_element(piece, depth, too_deep);
-        if (too_deep) {
-            report_partial(out);
-            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", inname.data());
-            return 1;
-        }
-        if (end != nullptr) {
-            Nlm_StringCpy(tail, end);
-            put_prefix(piece, static_cast<size_t>(end - piece), out);
-            Nlm_FilePuts(" ,\n", out);
-        } else {
-            Nlm_FilePuts(piece, out);
-        }
-    }
+    if (!copy_first_element(piece, in, inname.data(), out, ElementEnd{0, false, tail})) return 1;
 
     // The first model element of each step file.
     for (long long k = 1; k <= nsteps; ++k) {
@@ -366,53 +500,10 @@ Nlm_Int2 Nlm_Main(void)
                       outname.data(), stepname.data());
             return 1;
         }
-
-        for (;;) {
-            if (!next_piece(piece, step, stepname.data())) {
-                report_partial(out);
-                ErrPostEx(SEV_FATAL, 1, 1, "No models in input file");
-                return 1;
-            }
-            if (word_then(piece, "model", '{')) break;
-        }
-
-        if (!opening_piece(piece, step, stepname.data(), nullptr)) {
-            report_partial(out);
-            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
-                      stepname.data());
+        if (!pass_header(piece, step, stepname.data(), nullptr) ||
+            !copy_first_element(piece, step, stepname.data(), out,
+                                ElementEnd{k, k == nsteps, tail}))
             return 1;
-        }
-        Nlm_FilePuts(piece, out);
-        depth = 1;
-        while (depth > 0) {
-            if (!next_piece(piece, step, stepname.data())) {
-                report_partial(out);
-                ErrPostEx(SEV_FATAL, 1, 1,
-                          "Input file %s ends inside its first model",
-                          stepname.data());
-                return 1;
-            }
-            if (word_then(piece, "id", '4')) {
-                // The braces of an id line are not counted.
-                const char *four = std::strchr(piece, '4');
-                put_prefix(piece, static_cast<size_t>(four - piece), out);
-                std::fprintf(out, "%lld ,\n", k + 4);
-                continue;
-            }
-            bool too_deep = false;
-            const char *end = close_of_element(piece, depth, too_deep);
-            if (too_deep) {
-                report_partial(out);
-                ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", stepname.data());
-                return 1;
-            }
-            if (end != nullptr) {
-                put_prefix(piece, static_cast<size_t>(end - piece), out);
-                if (k < nsteps) Nlm_FilePuts(" ,\n", out);
-            } else {
-                Nlm_FilePuts(piece, out);
-            }
-        }
         Nlm_FileClose(step);
     }
 

@@ -239,6 +239,17 @@ INSTANTIATE_TEST_SUITE_P(
              "", "three_steps/expected"},
         // No options: base name "protein", ten steps.
         Case{"defaults", {"defaults/in"}, {}, nullptr, 0, "", "defaults/expected"},
+        // Model elements written on one line: the base's first one (the
+        // steps go right behind it, inside the model list) and a step's.
+        Case{"one_line_model", {"one_line_model/in"}, {"-n", "2"}, nullptr, 0, "",
+             "one_line_model/expected"},
+        // Braces and quotes inside strings, strings over two lines (a line
+        // inside a string that looks like "model {" or "id 4" is text).
+        Case{"quoted_braces", {"quoted_braces/in"}, {"-n", "1"}, nullptr, 0, "",
+             "quoted_braces/expected"},
+        // The last "-n" counts, its value joined to the tag.
+        Case{"last_steps_option", {"one_step/in"}, {"-n", "99999999999", "-n1"}, nullptr, 0, "",
+             "one_step/expected"},
         Case{"missing_base", {}, {}, nullptr, 1, "Unable to open input file protein.prt", nullptr},
         // Steps 1 to 3 stay in the output, each closed by " ,".
         Case{"missing_step", {"three_steps/in"}, {"-i", "lysozyme", "-n", "4"}, nullptr, 1,
@@ -306,6 +317,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"too_many_steps", {"-n", "2147483648"},
                 "Number of steps to concatenate [2147483648]"},
         Refusal{"steps_not_a_number", {"-n", "ten"}, "Number of steps to concatenate [ten]"},
+        // Numbers that wrap into the range when read into 32 bits.
+        Refusal{"steps_wrapping_into_range", {"-n", "99999999999"},
+                "Number of steps to concatenate [99999999999] is bad or out of range "
+                "[1 to 2147483647]"},
+        Refusal{"steps_wrapping_to_one", {"-n4294967297"},
+                "Number of steps to concatenate [4294967297] is bad"},
+        Refusal{"negative_steps_wrapping_to_one", {"-n", "-4294967295"},
+                "Number of steps to concatenate [-4294967295] is bad"},
+        Refusal{"last_steps_wrapping", {"-n", "3", "-i", "protein", "-n", "99999999999"},
+                "Number of steps to concatenate [99999999999] is bad"},
         Refusal{"unknown_option", {"-x"}, "Invalid argument: -x"}),
     [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
@@ -446,6 +467,17 @@ TEST(Framelink, BrokenInputsAreRefused)
         {"NUL byte in a step element", "protein_3.prt",
          after_model_line(step, std::string("  {\n   id 4 ,\0  }\n", 18)),
          "Input file protein_3.prt is not a text file: it holds a NUL byte"},
+        {"empty model list", "protein.prt", "Biostruc ::= {\n  model {\n  }\n}\n",
+         "No models in input file"},
+        {"element on the model line", "protein.prt",
+         "Biostruc ::= {\n  model { {\n    id 1\n  } }\n}\n",
+         "Input file protein.prt: nothing may follow \"model {\" on its line"},
+        {"element without its brace", "protein_2.prt",
+         "Biostruc ::= {\n  model {\n    id 4 ,\n    type ncbi-backbone\n  }\n}\n",
+         "Input file protein_2.prt: its first model does not begin with \"{\""},
+        {"string left open in a step", "protein_1.prt",
+         "Biostruc ::= {\n  model {\n    {\n      name \"open }\n    }\n  }\n}\n",
+         "Input file protein_1.prt ends inside its first model"},
     };
     for (const auto &c : cases) {
         Scratch s;
