@@ -342,9 +342,7 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
         u.print(kScreen, "(' Warning: error saving data to the file ', A)", flmName);
 
     if (ctx.OPTION == 1) {
-        logLine(ctx, "  ");
-        logLine(ctx, " ----------------  Output files  ------------------");
-        logLine(ctx, "  ");
+        logOutputFilesHeading(ctx);
         if (md.flmSaved) logLine(ctx, " Coefficients   saved to file " + flmName);
         logLine(ctx, " ");
         DATETIME(ctx.dateStamp);

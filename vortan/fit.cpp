@@ -721,28 +721,15 @@ void FitStage::radiiReports() {
     else
         REPREAL(kLog, "Theoretical  curve", F_.RGT);
     reportRadii(ctx_, md_, true);
-    logLine(ctx_, "  ");
-    logLine(ctx_, " ----------------  Output files  ------------------");
-    logLine(ctx_, "  ");
+    logOutputFilesHeading(ctx_);
 }
 
 void FitStage::fitFile() {
     const std::string name = md_.BASENAME + ".fit";
     refuseInputAsOutput(ctx_, md_, name);
-    if (writeFitFile(ctx_, md_, F_, name)) {
-        if (ctx_.OPTION != 2) {
-            if (md_.flmSaved)
-                logLine(ctx_, " Coefficients   saved to file " + md_.BASENAME + ".flm");
-            if (md_.savSaved)
-                logLine(ctx_, " VORTAN data    saved to file " + md_.BASENAME + ".sav");
-        }
-        u_.printList(kScreen, "Data fit       saved to file " + name);
-        logLine(ctx_, " Data fit       saved to file " + name);
-    } else {
-        const char* fmt = "(' Warning: error saving data to the file ', A)";
-        u_.print(kScreen, fmt, name);
-        u_.print(kLog, fmt, name);
-    }
+    const bool saved = writeFitFile(ctx_, md_, F_, name);
+    if (saved) logSavedModelFiles(ctx_, md_);
+    reportSaved(ctx_, saved, "Data fit       ", name);
 }
 
 void FitStage::run() {

@@ -200,14 +200,7 @@ void outputFiles(Context& ctx, ModelData& md) {
 
     const std::string intName = md.BASENAME + ".int";
     refuseInputAsOutput(ctx, md, intName);
-    if (writeIntensityFile(ctx, md, intName)) {
-        u.printList(kScreen, "Intensities    saved to file " + intName);
-        logLine(ctx, " Intensities    saved to file " + intName);
-    } else {
-        const char* fmt = "(' Warning: error saving data to the file ', A)";
-        u.print(kScreen, fmt, intName);
-        u.print(kLog, fmt, intName);
-    }
+    reportSaved(ctx, writeIntensityFile(ctx, md, intName), "Intensities    ", intName);
 
     const std::string almName = md.BASENAME + ".alm";
     refuseInputAsOutput(ctx, md, almName);
