@@ -17,6 +17,7 @@
 #include "case_steps.h"
 #include "filling.h"
 #include "primary_model.h"
+#include "lib/test_support/files.h"
 #include "shells.h"
 
 #ifndef ZORFATOM_FIXTURES
@@ -27,14 +28,6 @@ namespace zorfatom {
 namespace {
 
 const std::string kPdbDir = std::string(ZORFATOM_FIXTURES) + "/pdb/";
-
-std::string tempName(const char* stem) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "/tmp/zorfatom_%s_%d_XXXXXX", stem, static_cast<int>(::getpid()));
-    const int fd = ::mkstemp(buf);
-    if (fd >= 0) ::close(fd);
-    return buf;
-}
 
 // A context whose screen and log are scratch files, so that tests can read
 // what was written there.
@@ -51,15 +44,12 @@ struct Quiet {
     }
     std::string screenText() {
         if (std::FILE* f = ctx.units.stream(kScreen)) std::fflush(f);
-        std::ifstream in(screen);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return readFile(screen);
     }
     // Opens a PDB text on the structure channel.
     void openPdb(const std::string& text) {
-        const std::string f = tempName("pdb");
-        std::ofstream(f) << text;
+        const std::string f = tempFileName("zorfatom_pdb");
+        writeFile(f, text);
         files.push_back(f);
         ctx.genfiles.strfile = f;
         ctx.units.open(kPdbFile, f, fortio::Status::Old);
@@ -70,7 +60,7 @@ struct Quiet {
     }
     std::unique_ptr<Context> holder = std::make_unique<Context>();
     Context& ctx = *holder;
-    std::string screen = tempName("screen");
+    std::string screen = tempFileName("zorfatom_screen");
     std::vector<std::string> files;
 };
 
