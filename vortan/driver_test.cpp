@@ -23,6 +23,7 @@
 #include "libplon/process.h"
 #include "libquib/system_services.h"
 #include "libtresk/stop.h"
+#include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/work_dir.h"
 
@@ -91,13 +92,6 @@ const char* const kUsage =
 // The summary header of a run with the command line LINE at the fixed clock.
 std::string header(const std::string& line) {
     return "\n Created by VORTAN v. 10 on   05-Mar-2026   14:07:09\n\n Batch: " + line + "\n";
-}
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
