@@ -23,6 +23,7 @@
 #include "libplon/process.h"
 #include "libquib/system_services.h"
 #include "libtresk/stop.h"
+#include "test_support/clock.h"
 #include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/work_dir.h"
@@ -123,16 +124,7 @@ protected:
         Words argv{"vortan"};
         argv.insert(argv.end(), args.begin(), args.end());
         systemHooks().arguments = argv;
-        systemHooks().localTime = [] {
-            std::tm t{};
-            t.tm_year = 126;
-            t.tm_mon = 2;
-            t.tm_mday = 5;
-            t.tm_hour = 14;
-            t.tm_min = 7;
-            t.tm_sec = 9;
-            return t;
-        };
+        systemHooks().localTime = [] { return clockAt(2026, 3, 5, 14, 7, 9); };
         resetCommandLineStores();
         Context ctx;
         ctx.selfPath = "SELF";
