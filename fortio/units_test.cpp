@@ -130,6 +130,28 @@ TEST_F(FortioUnits, UnconnectedUnits) {
     EXPECT_EQ(u.stream(0), stderr);
 }
 
+// Output lost at the close: close throws, tryClose says false; either way
+// the unit is free afterwards.
+TEST_F(FortioUnits, LostOutputAtTheCloseThrowsOrIsReported) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fortio::Units u;
+    u.open(3, "/dev/full", Status::Unknown);
+    u.writeText(3, "lost\n");
+    EXPECT_EQ(errorOf([&] { u.close(3); }),
+              "error closing file '/dev/full' (unit 3): No space left on device");
+    EXPECT_FALSE(u.isOpen(3));
+    u.open(3, "/dev/full", Status::Unknown);
+    u.writeText(3, "lost\n");
+    EXPECT_FALSE(u.tryClose(3));
+    EXPECT_FALSE(u.isOpen(3));
+    u.open(3, path("kept"), Status::New);
+    u.writeText(3, "kept\n");
+    EXPECT_TRUE(u.tryClose(3));
+    EXPECT_FALSE(u.isOpen(3));
+    EXPECT_EQ(readFile(path("kept")), "kept\n");
+    EXPECT_TRUE(u.tryClose(3));   // not connected: nothing to do
+}
+
 TEST_F(FortioUnits, ScratchFileIsAnonymousAndGoesOnClose) {
     fortio::Units u;
     u.open(2, "", Status::Scratch);

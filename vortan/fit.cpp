@@ -384,11 +384,7 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
     }
     // Closing writes what is still buffered: a failure there leaves the
     // file incomplete too.
-    try {
-        u.close(kWork);
-    } catch (const fortio::Error&) {
-        complete = false;
-    }
+    if (!u.tryClose(kWork)) complete = false;
     return complete;
 }
 
@@ -454,10 +450,7 @@ void FitStage::loadCurve() {
         int npts = 0, ierr = 0;
         LOADATS("READ SAS", kCurveChannel, trimmed(name), title, F_.s, F_.I, F_.sig, kCurveCapacity,
                 npts, F_.ncol, 2, ierr);
-        try {
-            u_.close(kCurveChannel);
-        } catch (const fortio::Error&) {
-        }
+        u_.tryClose(kCurveChannel);
         if (ierr >= 0 && npts > 0) {
             F_.n = npts;
             F_.title = title;

@@ -91,10 +91,7 @@ void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::st
     const auto fatal = [&]() {
         IERR = -2;
         u.printList(kScreen, " LOALMS ---E-: Fatal error in Alms file.");
-        try {
-            u.close(UNIT);
-        } catch (const fortio::Error&) {
-        }
+        u.tryClose(UNIT);
     };
     if (name.empty()) {
         IERR = -1;
@@ -152,10 +149,7 @@ bool writeIntensityFile(Context& ctx, const ModelData& md, const std::string& na
         u.close(kWork);
         return true;
     } catch (const fortio::Error&) {
-        try {
-            u.close(kWork);
-        } catch (const fortio::Error&) {
-        }
+        u.tryClose(kWork);
         return false;
     }
 }
