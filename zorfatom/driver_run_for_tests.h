@@ -1,7 +1,7 @@
-// Tests that run the case driver in-process: runDriver runs tulan with the
-// screen on "screen.txt" of the working directory and returns the stop
-// status (0 for a normal end, 2 for an input failure, whose message is then
-// put on the screen); the units are closed after.
+// Tests and benchmarks that run the case driver in-process: runDriver runs
+// tulan with the screen on "screen.txt" of the working directory and returns
+// the stop status (0 for a normal end, 2 for an input failure, whose message
+// is then put on the screen); the units are closed after.
 
 #ifndef ZORFATOM_DRIVER_RUN_FOR_TESTS_H
 #define ZORFATOM_DRIVER_RUN_FOR_TESTS_H
