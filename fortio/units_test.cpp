@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "lib/test_support/files.h"
+#include "lib/test_support/printed.h"
 #include "lib/test_support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -267,13 +268,14 @@ TEST_F(FortioUnits, RecordsAfterALoneCarriageReturn) {
 
 TEST_F(FortioUnits, StandardOutputInterleavesWithStdio) {
     fortio::Units u;
-    testing::internal::CaptureStdout();
-    u.print(6, "(1X,I5,F9.4)", 3, 1.5);
-    std::printf("from printf\n");
-    u.printList(6, "NSIGM=", 5);
-    u.writeText(6, "raw\n");
-    u.flushAll();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "     3   1.5000\nfrom printf\n NSIGM= 5\nraw\n");
+    EXPECT_EQ(printed([&] {
+                  u.print(6, "(1X,I5,F9.4)", 3, 1.5);
+                  std::printf("from printf\n");
+                  u.printList(6, "NSIGM=", 5);
+                  u.writeText(6, "raw\n");
+                  u.flushAll();
+              }),
+              "     3   1.5000\nfrom printf\n NSIGM= 5\nraw\n");
 }
 
 TEST_F(FortioUnits, StandardInput) {

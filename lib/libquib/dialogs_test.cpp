@@ -12,6 +12,7 @@
 #include "libtresk/channels.h"
 #include "libtresk/stop.h"
 #include "libtresk/sysinf.h"
+#include "test_support/printed.h"
 
 namespace {
 
@@ -97,17 +98,16 @@ protected:
     // Runs F with standard output captured; STOPPED tells whether it ended
     // the program (with its exit status in STATUS).
     std::string run(const std::function<void()>& f, bool* stopped = nullptr, int* status = nullptr) {
-        ::testing::internal::CaptureStdout();
         bool s = false;
         int st = -1;
-        try {
-            f();
-        } catch (const Stop& e) {
-            s = true;
-            st = e.status;
-        }
-        std::fflush(stdout);
-        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string out = printed([&] {
+            try {
+                f();
+            } catch (const Stop& e) {
+                s = true;
+                st = e.status;
+            }
+        });
         if (stopped != nullptr) *stopped = s;
         if (status != nullptr) *status = st;
         if (stopped == nullptr) {
@@ -386,15 +386,9 @@ TEST_F(Dialog, AskyonEndOfInput) {
 TEST_F(Dialog, AskyonReadErrorWithoutDefaultDoesNotLoop) {
     CHANNELS().close(5);
     std::string a(1, ' ');
-    ::testing::internal::CaptureStdout();
-    EXPECT_THROW(ASKYON("Q", " ", a), fortio::Error);
-    std::fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_THROW(printed([&] { ASKYON("Q", " ", a); }), fortio::Error);
     // with a default the default answers
-    ::testing::internal::CaptureStdout();
-    ASKYON("Q", "No", a);
-    std::fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
+    printed([&] { ASKYON("Q", "No", a); });
     EXPECT_EQ(a, "N");
 }
 

@@ -141,12 +141,10 @@ TEST(ReportLines, RealWithExtremeDigitCountsTakesTheDefaults) {
 }
 
 TEST(ReportLines, StandardChannelsGoToStandardOutput) {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    REPINT(6, "N", 3);
-    REPINT(0, "N", 4);
-    std::fflush(stdout);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = printed([] {
+        REPINT(6, "N", 3);
+        REPINT(0, "N", 4);
+    });
     const std::string line = " N " + std::string(54, '.') + " : ";
     EXPECT_EQ(out, line + "3\n" + line + "4\n");
 }

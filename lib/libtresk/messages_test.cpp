@@ -12,10 +12,7 @@ using namespace std::string_literals;
 namespace {
 
 std::string linesOf(const std::string& msg) {
-    ::testing::internal::CaptureStdout();
-    I05MES(msg);
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    return printed([&] { I05MES(msg); });
 }
 
 struct MessageCase {
@@ -52,12 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{std::string(254, 'x') + "  z", " " + std::string(254, 'x') + "\n"}));
 
 TEST(I05mes, InterleavesWithOtherStdioOutput) {
-    ::testing::internal::CaptureStdout();
-    std::fputs("before\n", stdout);
-    I05MES("middle");
-    std::fputs("after\n", stdout);
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "before\n middle\nafter\n");
+    EXPECT_EQ(printed([] {
+                  std::fputs("before\n", stdout);
+                  I05MES("middle");
+                  std::fputs("after\n", stdout);
+              }),
+              "before\n middle\nafter\n");
 }
 
 }  // namespace
