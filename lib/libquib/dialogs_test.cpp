@@ -13,6 +13,7 @@
 #include "libtresk/stop.h"
 #include "libtresk/sysinf.h"
 #include "test_support/printed.h"
+#include "test_support/standard_input.h"
 
 namespace {
 
@@ -73,27 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
 class Dialog : public ::testing::Test {
 protected:
     void SetUp() override { input(""); }
-    void TearDown() override {
-        CHANNELS().close(5);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
+    void TearDown() override { CHANNELS().close(5); }
 
-    void input(const std::string& text) {
-        if (path_.empty()) {
-            const char* dir = std::getenv("TMPDIR");
-            std::string pattern = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/dialogXXXXXX";
-            const int fd = ::mkstemp(pattern.data());
-            ASSERT_GE(fd, 0);
-            ::close(fd);
-            path_ = pattern;
-        }
-        CHANNELS().close(5);
-        std::FILE* f = std::fopen(path_.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-        CHANNELS().open(5, path_, fortio::Status::Old);
-    }
+    void input(const std::string& text) { stdin_.feed(text); }
 
     // Runs F with standard output captured; STOPPED tells whether it ended
     // the program (with its exit status in STATUS).
@@ -116,7 +99,7 @@ protected:
         return out;
     }
 
-    std::string path_;
+    StandardInput stdin_;
 };
 
 // The prompt as printed for a 75-column line.
