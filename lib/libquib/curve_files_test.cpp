@@ -16,6 +16,7 @@
 #include "fortio/fortio.h"
 #include "libtresk/channels.h"
 #include "test_support/files.h"
+#include "test_support/standard_input.h"
 #include "test_support/work_dir.h"
 #include "test_support/printed.h"
 
@@ -477,11 +478,8 @@ TEST(SortMer, RefusalsAndModes) {
 class Units : public ::testing::Test {
 protected:
     void TearDown() override { CHANNELS().close(5); }
-    void input(const std::string& text) {
-        writeFile(dir_.file("answers"), text);
-        CHANNELS().open(5, dir_.file("answers"), fortio::Status::Old);
-    }
-    TempDir dir_{"curve"};
+    void input(const std::string& text) { stdin_.feed(text); }
+    StandardInput stdin_;
 };
 
 // The menu with the question's prompt line (75 columns, field end 57).
