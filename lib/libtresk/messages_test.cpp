@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/files.h"
 #include "test_support/printed.h"
 
 #include <cstdio>
@@ -76,19 +77,11 @@ namespace {
 // A file in the temporary directory, removed at the end of the test.
 struct TempFile {
     std::string path;
-    explicit TempFile(const std::string& contents) {
-        char name[] = "/tmp/tresk_messages_XXXXXX";
-        const int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        path = name;
-        std::ofstream(path, std::ios::binary) << contents;
+    explicit TempFile(const std::string& contents) : path(tempFileName("tresk_messages")) {
+        writeFile(path, contents);
     }
     ~TempFile() { unlink(path.c_str()); }
-    std::string read() const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read() const { return readFile(path); }
 };
 
 TEST(I05mes2, CutTo80Columns) {
