@@ -319,6 +319,10 @@ public:
     // that is not connected does nothing.
     // Throws Error when buffered output could not be written.
     void close(int unit);
+    // CLOSE where a failure has nothing more to report (cleaning up after
+    // an error, or a file whose loss the caller states itself): as close,
+    // but returns false instead of throwing Error.
+    bool tryClose(int unit);
     // Closes every file; units 0, 5 and 6 stay on their standard streams,
     // which are flushed.
     void closeAll();

@@ -180,6 +180,15 @@ void Units::close(int unit) {
     }
 }
 
+bool Units::tryClose(int unit) {
+    try {
+        close(unit);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 void Units::closeAll() {
     std::string first;
     std::vector<int> files;

@@ -15,6 +15,10 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "lib/test_support/files.h"
+#include "lib/test_support/printed.h"
+#include "lib/test_support/work_dir.h"
+
 namespace fs = std::filesystem;
 using fortio::Form;
 using fortio::Position;
@@ -24,23 +28,7 @@ namespace {
 
 class FortioUnits : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "fortio_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    static std::string slurp(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void put(const std::string& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
+    std::string path(const char* name) const { return dir_.file(name); }
     template <class F>
     static std::string errorOf(F&& f) {
         try {
@@ -51,7 +39,7 @@ protected:
         return "(no error)";
     }
 
-    fs::path dir_;
+    TempDir dir_{"fortio_test"};
 };
 
 TEST_F(FortioUnits, OpenStatuses) {
@@ -64,19 +52,19 @@ TEST_F(FortioUnits, OpenStatuses) {
     u.open(3, p, Status::New);
     u.print(3, "(A)", "first");
     u.close(3);
-    EXPECT_EQ(slurp(p), "first\n");
+    EXPECT_EQ(readFile(p), "first\n");
     EXPECT_EQ(errorOf([&] { u.open(3, p, Status::New); }), "cannot open file '" + p + "' (unit 3): File exists");
-    EXPECT_EQ(slurp(p), "first\n");
+    EXPECT_EQ(readFile(p), "first\n");
 
     u.open(3, p, Status::Old, Form::Formatted, Position::Append);
     u.print(3, "(A)", "second");
     u.close(3);
-    EXPECT_EQ(slurp(p), "first\nsecond\n");
+    EXPECT_EQ(readFile(p), "first\nsecond\n");
 
     u.open(3, p, Status::Unknown, Form::Formatted, Position::Append);
     u.printList(3, "third", 3);
     u.close(3);
-    EXPECT_EQ(slurp(p), "first\nsecond\n third 3\n");
+    EXPECT_EQ(readFile(p), "first\nsecond\n third 3\n");
 
     // Unknown keeps a file that is only read; the first write cuts it.
     u.open(3, p, Status::Unknown);
@@ -84,35 +72,35 @@ TEST_F(FortioUnits, OpenStatuses) {
     ASSERT_TRUE(u.readRecord(3, rec));
     EXPECT_EQ(rec, "first");
     u.close(3);
-    EXPECT_EQ(slurp(p), "first\nsecond\n third 3\n");
+    EXPECT_EQ(readFile(p), "first\nsecond\n third 3\n");
     u.open(3, p, Status::Unknown);
     u.print(3, "(I3)", 7);
     u.close(3);
-    EXPECT_EQ(slurp(p), "  7\n");
+    EXPECT_EQ(readFile(p), "  7\n");
 
     u.open(3, p, Status::Replace);
     u.close(3);
-    EXPECT_EQ(slurp(p), "");
+    EXPECT_EQ(readFile(p), "");
 
     u.open(3, path("new.txt"), Status::Unknown);
     EXPECT_EQ(u.fileName(3), path("new.txt"));
     u.close(3);
     EXPECT_TRUE(fs::exists(path("new.txt")));
 
-    EXPECT_EQ(errorOf([&] { u.open(3, dir_.string(), Status::Old); }),
-              "cannot open file '" + dir_.string() + "' (unit 3): Is a directory");
+    EXPECT_EQ(errorOf([&] { u.open(3, dir_.path(), Status::Old); }),
+              "cannot open file '" + dir_.path() + "' (unit 3): Is a directory");
 }
 
 TEST_F(FortioUnits, WriteAfterReadCutsTheFile) {
     const std::string p = path("seq.txt");
-    put(p, "one\ntwo\nthree\n");
+    writeFile(p, "one\ntwo\nthree\n");
     fortio::Units u;
     u.open(4, p, Status::Old);
     std::string rec;
     ASSERT_TRUE(u.readRecord(4, rec));
     u.print(4, "(A)", "TWO");
     u.close(4);
-    EXPECT_EQ(slurp(p), "one\nTWO\n");
+    EXPECT_EQ(readFile(p), "one\nTWO\n");
 }
 
 TEST_F(FortioUnits, OpenOnConnectedUnitClosesTheOldFile) {
@@ -120,10 +108,10 @@ TEST_F(FortioUnits, OpenOnConnectedUnitClosesTheOldFile) {
     u.open(7, path("a"), Status::Replace);
     u.print(7, "(A)", "into a");
     u.open(7, path("b"), Status::Replace);   // a is flushed and closed
-    EXPECT_EQ(slurp(path("a")), "into a\n");
+    EXPECT_EQ(readFile(path("a")), "into a\n");
     u.print(7, "(A)", "into b");
     u.closeAll();
-    EXPECT_EQ(slurp(path("b")), "into b\n");
+    EXPECT_EQ(readFile(path("b")), "into b\n");
     EXPECT_FALSE(u.isOpen(7));
     EXPECT_TRUE(u.isOpen(6));   // standard units stay
 }
@@ -141,6 +129,28 @@ TEST_F(FortioUnits, UnconnectedUnits) {
     EXPECT_EQ(u.stream(6), stdout);
     EXPECT_EQ(u.stream(5), stdin);
     EXPECT_EQ(u.stream(0), stderr);
+}
+
+// Output lost at the close: close throws, tryClose says false; either way
+// the unit is free afterwards.
+TEST_F(FortioUnits, LostOutputAtTheCloseThrowsOrIsReported) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fortio::Units u;
+    u.open(3, "/dev/full", Status::Unknown);
+    u.writeText(3, "lost\n");
+    EXPECT_EQ(errorOf([&] { u.close(3); }),
+              "error closing file '/dev/full' (unit 3): No space left on device");
+    EXPECT_FALSE(u.isOpen(3));
+    u.open(3, "/dev/full", Status::Unknown);
+    u.writeText(3, "lost\n");
+    EXPECT_FALSE(u.tryClose(3));
+    EXPECT_FALSE(u.isOpen(3));
+    u.open(3, path("kept"), Status::New);
+    u.writeText(3, "kept\n");
+    EXPECT_TRUE(u.tryClose(3));
+    EXPECT_FALSE(u.isOpen(3));
+    EXPECT_EQ(readFile(path("kept")), "kept\n");
+    EXPECT_TRUE(u.tryClose(3));   // not connected: nothing to do
 }
 
 TEST_F(FortioUnits, ScratchFileIsAnonymousAndGoesOnClose) {
@@ -163,7 +173,7 @@ TEST_F(FortioUnits, ScratchFileIsAnonymousAndGoesOnClose) {
 
 TEST_F(FortioUnits, RecordsAndErrorsNameTheFile) {
     const std::string p = path("zorfatom.dat");
-    put(p, "Lysozyme\r\n  2.0\nabc\n  293.\n     12\nlast line");
+    writeFile(p, "Lysozyme\r\n  2.0\nabc\n  293.\n     12\nlast line");
     fortio::Units u;
     u.open(4, p, Status::Old);
     std::string title;
@@ -191,7 +201,7 @@ TEST_F(FortioUnits, RecordsAndErrorsNameTheFile) {
     }
     u.close(4);
 
-    put(p, "   1.5x\n");
+    writeFile(p, "   1.5x\n");
     u.open(4, p, Status::Old);
     EXPECT_EQ(errorOf([&] { u.read(4, "(F8.4)", {t}); }),
               "bad real number '1.5x' in item 1 (F8.4) of formatted input (unit 4, file '" + p + "', record 1)");
@@ -211,7 +221,7 @@ class FortioRecordEnds : public FortioUnits, public ::testing::WithParamInterfac
 TEST_P(FortioRecordEnds, SplitAsGfortranDoes) {
     const RecordEnds& c = GetParam();
     const std::string p = path("ends.txt");
-    put(p, c.bytes);
+    writeFile(p, c.bytes);
     fortio::Units u;
     u.open(4, p, Status::Old);
     std::vector<std::string> got;
@@ -234,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FortioUnits, RecordsAfterALoneCarriageReturn) {
     const std::string p = path("mac.txt");
-    put(p, "1 2\r3\r  4.5\r");
+    writeFile(p, "1 2\r3\r  4.5\r");
     fortio::Units u;
     u.open(4, p, Status::Old);
     int i = 0, j = 0, k = 0;
@@ -247,24 +257,25 @@ TEST_F(FortioUnits, RecordsAfterALoneCarriageReturn) {
 
     // A write after reading follows the last record handed out, although
     // the stream has read further.
-    put(p, "ab\rcd\rxy\n");
+    writeFile(p, "ab\rcd\rxy\n");
     u.open(4, p, Status::Old);
     std::string rec;
     ASSERT_TRUE(u.readRecord(4, rec));
     u.print(4, "(A)", "ZZ");
     u.close(4);
-    EXPECT_EQ(slurp(p), "ab\rZZ\n");
+    EXPECT_EQ(readFile(p), "ab\rZZ\n");
 }
 
 TEST_F(FortioUnits, StandardOutputInterleavesWithStdio) {
     fortio::Units u;
-    testing::internal::CaptureStdout();
-    u.print(6, "(1X,I5,F9.4)", 3, 1.5);
-    std::printf("from printf\n");
-    u.printList(6, "NSIGM=", 5);
-    u.writeText(6, "raw\n");
-    u.flushAll();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "     3   1.5000\nfrom printf\n NSIGM= 5\nraw\n");
+    EXPECT_EQ(printed([&] {
+                  u.print(6, "(1X,I5,F9.4)", 3, 1.5);
+                  std::printf("from printf\n");
+                  u.printList(6, "NSIGM=", 5);
+                  u.writeText(6, "raw\n");
+                  u.flushAll();
+              }),
+              "     3   1.5000\nfrom printf\n NSIGM= 5\nraw\n");
 }
 
 TEST_F(FortioUnits, StandardInput) {
@@ -296,7 +307,7 @@ TEST_F(FortioUnits, UnformattedRoundTripAndLayout) {
     u.writeUnformatted(16, fortio::RecordWriter());
     u.close(16);
 
-    const std::string bytes = slurp(p);
+    const std::string bytes = readFile(p);
     ASSERT_EQ(bytes.size(), 12u + (8u + 12 + 8 + 10) + 8u);
     EXPECT_EQ(bytes.substr(0, 12), std::string("\x04\0\0\0\x01\0\0\0\x04\0\0\0", 12));
     EXPECT_EQ(bytes.substr(12, 8), std::string("\x1e\0\0\0\0\0\xc0\x3f", 8));   // 30, then 1.5f
@@ -332,7 +343,7 @@ TEST_P(FortioUnformattedCorruption, IsRefused) {
     const Corruption& c = GetParam();
     const std::string p = path("bad.sav");
     // A good first record, then the damaged one.
-    put(p, std::string("\x04\0\0\0\x07\0\0\0\x04\0\0\0", 12) + c.bytes);
+    writeFile(p, std::string("\x04\0\0\0\x07\0\0\0\x04\0\0\0", 12) + c.bytes);
     fortio::Units u;
     u.open(8, p, Status::Old, Form::Unformatted);
     std::vector<unsigned char> rec;

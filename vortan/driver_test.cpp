@@ -23,6 +23,8 @@
 #include "libplon/process.h"
 #include "libquib/system_services.h"
 #include "libtresk/stop.h"
+#include "test_support/clock.h"
+#include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/work_dir.h"
 
@@ -93,13 +95,6 @@ std::string header(const std::string& line) {
     return "\n Created by VORTAN v. 10 on   05-Mar-2026   14:07:09\n\n Batch: " + line + "\n";
 }
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
 
 
@@ -129,16 +124,7 @@ protected:
         Words argv{"vortan"};
         argv.insert(argv.end(), args.begin(), args.end());
         systemHooks().arguments = argv;
-        systemHooks().localTime = [] {
-            std::tm t{};
-            t.tm_year = 126;
-            t.tm_mon = 2;
-            t.tm_mday = 5;
-            t.tm_hour = 14;
-            t.tm_min = 7;
-            t.tm_sec = 9;
-            return t;
-        };
+        systemHooks().localTime = [] { return clockAt(2026, 3, 5, 14, 7, 9); };
         resetCommandLineStores();
         Context ctx;
         ctx.selfPath = "SELF";

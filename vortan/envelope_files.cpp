@@ -184,10 +184,7 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
             u.close(UNIT);
         } catch (const fortio::Error&) {
             IERR = -2;
-            try {
-                u.close(UNIT);
-            } catch (const fortio::Error&) {
-            }
+            u.tryClose(UNIT);
         }
         return;
     }
@@ -227,10 +224,7 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
         u.close(kWork);
         return true;
     } catch (const fortio::Error&) {
-        try {
-            u.close(kWork);
-        } catch (const fortio::Error&) {
-        }
+        u.tryClose(kWork);
         // A partial save file would be read back as a model.
         removeIfExists(name);
         return false;
@@ -302,10 +296,7 @@ bool readSaveFile(Context& ctx, ModelData& md, const std::string& name, std::str
         return true;
     } catch (const fortio::Error& err) {
         reason = err.what();
-        try {
-            u.close(kWork);
-        } catch (const fortio::Error&) {
-        }
+        u.tryClose(kWork);
         return false;
     }
 }
@@ -342,9 +333,7 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
         u.print(kScreen, "(' Warning: error saving data to the file ', A)", flmName);
 
     if (ctx.OPTION == 1) {
-        logLine(ctx, "  ");
-        logLine(ctx, " ----------------  Output files  ------------------");
-        logLine(ctx, "  ");
+        logOutputFilesHeading(ctx);
         if (md.flmSaved) logLine(ctx, " Coefficients   saved to file " + flmName);
         logLine(ctx, " ");
         DATETIME(ctx.dateStamp);

@@ -384,11 +384,7 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
     }
     // Closing writes what is still buffered: a failure there leaves the
     // file incomplete too.
-    try {
-        u.close(kWork);
-    } catch (const fortio::Error&) {
-        complete = false;
-    }
+    if (!u.tryClose(kWork)) complete = false;
     return complete;
 }
 
@@ -454,10 +450,7 @@ void FitStage::loadCurve() {
         int npts = 0, ierr = 0;
         LOADATS("READ SAS", kCurveChannel, trimmed(name), title, F_.s, F_.I, F_.sig, kCurveCapacity,
                 npts, F_.ncol, 2, ierr);
-        try {
-            u_.close(kCurveChannel);
-        } catch (const fortio::Error&) {
-        }
+        u_.tryClose(kCurveChannel);
         if (ierr >= 0 && npts > 0) {
             F_.n = npts;
             F_.title = title;
@@ -721,28 +714,15 @@ void FitStage::radiiReports() {
     else
         REPREAL(kLog, "Theoretical  curve", F_.RGT);
     reportRadii(ctx_, md_, true);
-    logLine(ctx_, "  ");
-    logLine(ctx_, " ----------------  Output files  ------------------");
-    logLine(ctx_, "  ");
+    logOutputFilesHeading(ctx_);
 }
 
 void FitStage::fitFile() {
     const std::string name = md_.BASENAME + ".fit";
     refuseInputAsOutput(ctx_, md_, name);
-    if (writeFitFile(ctx_, md_, F_, name)) {
-        if (ctx_.OPTION != 2) {
-            if (md_.flmSaved)
-                logLine(ctx_, " Coefficients   saved to file " + md_.BASENAME + ".flm");
-            if (md_.savSaved)
-                logLine(ctx_, " VORTAN data    saved to file " + md_.BASENAME + ".sav");
-        }
-        u_.printList(kScreen, "Data fit       saved to file " + name);
-        logLine(ctx_, " Data fit       saved to file " + name);
-    } else {
-        const char* fmt = "(' Warning: error saving data to the file ', A)";
-        u_.print(kScreen, fmt, name);
-        u_.print(kLog, fmt, name);
-    }
+    const bool saved = writeFitFile(ctx_, md_, F_, name);
+    if (saved) logSavedModelFiles(ctx_, md_);
+    reportSaved(ctx_, saved, "Data fit       ", name);
 }
 
 void FitStage::run() {

@@ -38,13 +38,6 @@
 namespace vortan {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
 std::vector<double> numbers(const std::string& line) {
     std::vector<double> v;
     std::istringstream in(line);
@@ -342,7 +335,7 @@ TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
 
     std::vector<std::string> results;
     const std::string log = readFile("dialog.log");
-    for (const std::string& l : lines(log))
+    for (const std::string& l : textLines(log))
         if (l.size() > 46 && l[46] == '|' && l.find("DroMin") == std::string::npos)
             results.push_back(l);
     ASSERT_EQ(results.size(), 3u) << log;
@@ -354,7 +347,7 @@ TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
     EXPECT_NE(log.find("; BCK0 (rel/abs) :  0.155 /  0.100E+05"), std::string::npos);
     EXPECT_NE(log.find("  -- RelBCK limits:-0.200 0.300; BCK0 (rel/abs) : "), std::string::npos);
     EXPECT_DOUBLE_EQ(ctx.RUNPAR.DRO, 0.0333);
-    EXPECT_EQ(lines(readFile(md.BASENAME + ".fit")).at(0).substr(0, 36),
+    EXPECT_EQ(textLines(readFile(md.BASENAME + ".fit")).at(0).substr(0, 36),
               "1hel.pdb  Dro:0.033  Ra:1.550  RGE:1");
     EXPECT_NE(out.find("Data fit       saved to file " + md.BASENAME + ".fit"), std::string::npos);
 }
@@ -367,7 +360,7 @@ ProgramRun runVortan(const std::vector<std::string>& args, const std::string& di
 
 // The intensity file of a run: its s and I columns.
 void readIntensities(const std::string& name, std::vector<double>& s, std::vector<double>& I) {
-    const std::vector<std::string> l = lines(readFile(name));
+    const std::vector<std::string> l = textLines(readFile(name));
     for (std::size_t k = 1; k < l.size(); ++k) {
         const std::vector<double> v = numbers(l[k]);
         s.push_back(v.at(0));
@@ -431,9 +424,9 @@ TEST_F(Runs, CurveInNanometresFitsAsInAngstroms) {
               std::string::npos);
     EXPECT_NE(a.out.find("Number of points after regriding ...................... : 201"),
               std::string::npos);
-    const std::vector<std::string> fa = lines(readFile(dir.path() + "/1hel01.fit"));
-    const std::vector<std::string> fb = lines(readFile(dir.path() + "/1hel02.fit"));
-    const std::vector<std::string> fc = lines(readFile(dir.path() + "/1hel03.fit"));
+    const std::vector<std::string> fa = textLines(readFile(dir.path() + "/1hel01.fit"));
+    const std::vector<std::string> fb = textLines(readFile(dir.path() + "/1hel02.fit"));
+    const std::vector<std::string> fc = textLines(readFile(dir.path() + "/1hel03.fit"));
     ASSERT_GT(fa.size(), 300u);
     EXPECT_EQ(fa[0], fb[0]);
     EXPECT_EQ(fa[0], fc[0]);
@@ -456,7 +449,7 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
     writeCurve("ext.dat", S, 1.0);
     const ProgramRun r = runVortan({"1hel.pdb", "ext.dat", "/kp", "y"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::vector<std::string> fit = lines(readFile(dir.path() + "/1hel01.fit"));
+    const std::vector<std::string> fit = textLines(readFile(dir.path() + "/1hel01.fit"));
     ASSERT_EQ(fit.size(), 1u + 5u + 90u);
     std::vector<double> fs, fI;
     readIntensities(dir.path() + "/1hel01.int", fs, fI);  // the fitted model on the grid
@@ -499,7 +492,7 @@ TEST_F(Runs, MultiDataBatchFitsEveryCurve) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string summary = readFile(dir.path() + "/vortan_summary.txt");
     int fits = 0;
-    for (const std::string& l : lines(summary)) {
+    for (const std::string& l : textLines(summary)) {
         const std::size_t chi = l.find("     Chi:");
         if (l.rfind(" PDB file: 1hel.pdb", 0) != 0 || chi == std::string::npos) continue;
         ++fits;

@@ -191,13 +191,14 @@ void intensityStage(Context& ctx, ModelData& md) {
     intensityFor(md, NS, rp.DNS, rp.DRO, md.RAVG, md.VOLUME);
 
     reportRadii(ctx, md, false);
-    logLine(ctx, "  ");
-    logLine(ctx, " ----------------  Output files  ------------------");
-    logLine(ctx, "  ");
-    if (ctx.OPTION != 2) {
-        if (md.flmSaved) logLine(ctx, " Coefficients   saved to file " + md.BASENAME + ".flm");
-        if (md.savSaved) logLine(ctx, " VORTAN data    saved to file " + md.BASENAME + ".sav");
-    }
+    logOutputFilesHeading(ctx);
+    logSavedModelFiles(ctx, md);
+}
+
+void logSavedModelFiles(Context& ctx, const ModelData& md) {
+    if (ctx.OPTION == 2) return;
+    if (md.flmSaved) logLine(ctx, " Coefficients   saved to file " + md.BASENAME + ".flm");
+    if (md.savSaved) logLine(ctx, " VORTAN data    saved to file " + md.BASENAME + ".sav");
 }
 
 }  // namespace vortan

@@ -62,6 +62,10 @@ void intensityStage(Context& ctx, ModelData& md);
 // fit's heading).
 void reportRadii(Context& ctx, ModelData& md, bool afterFit);
 
+// The log lines of the envelope coefficients and the save file that this
+// model's run wrote (none in the envelope-only option 2).
+void logSavedModelFiles(Context& ctx, const ModelData& md);
+
 }  // namespace vortan
 
 #endif

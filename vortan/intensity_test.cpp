@@ -26,6 +26,7 @@
 #include "model_setup.h"
 #include "output_files.h"
 #include "libtresk/stop.h"
+#include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/standard_input.h"
 #include "test_support/work_dir.h"
@@ -36,13 +37,6 @@
 
 namespace vortan {
 namespace {
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::int32_t int32At(const std::string& b, std::size_t pos) {
     std::uint32_t v = 0;

@@ -91,10 +91,7 @@ void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::st
     const auto fatal = [&]() {
         IERR = -2;
         u.printList(kScreen, " LOALMS ---E-: Fatal error in Alms file.");
-        try {
-            u.close(UNIT);
-        } catch (const fortio::Error&) {
-        }
+        u.tryClose(UNIT);
     };
     if (name.empty()) {
         IERR = -1;
@@ -152,10 +149,7 @@ bool writeIntensityFile(Context& ctx, const ModelData& md, const std::string& na
         u.close(kWork);
         return true;
     } catch (const fortio::Error&) {
-        try {
-            u.close(kWork);
-        } catch (const fortio::Error&) {
-        }
+        u.tryClose(kWork);
         return false;
     }
 }
@@ -200,14 +194,7 @@ void outputFiles(Context& ctx, ModelData& md) {
 
     const std::string intName = md.BASENAME + ".int";
     refuseInputAsOutput(ctx, md, intName);
-    if (writeIntensityFile(ctx, md, intName)) {
-        u.printList(kScreen, "Intensities    saved to file " + intName);
-        logLine(ctx, " Intensities    saved to file " + intName);
-    } else {
-        const char* fmt = "(' Warning: error saving data to the file ', A)";
-        u.print(kScreen, fmt, intName);
-        u.print(kLog, fmt, intName);
-    }
+    reportSaved(ctx, writeIntensityFile(ctx, md, intName), "Intensities    ", intName);
 
     const std::string almName = md.BASENAME + ".alm";
     refuseInputAsOutput(ctx, md, almName);

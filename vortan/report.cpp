@@ -21,6 +21,24 @@ void appendBoth(Context& ctx, std::string_view text) {
 
 void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }
 
+void logOutputFilesHeading(Context& ctx) {
+    logLine(ctx, "  ");
+    logLine(ctx, " ----------------  Output files  ------------------");
+    logLine(ctx, "  ");
+}
+
+void reportSaved(Context& ctx, bool saved, std::string_view label, const std::string& name) {
+    if (saved) {
+        const std::string line = std::string(label) + "saved to file " + name;
+        ctx.units.printList(kScreen, line);
+        logLine(ctx, " " + line);
+    } else {
+        const char* fmt = "(' Warning: error saving data to the file ', A)";
+        ctx.units.print(kScreen, fmt, name);
+        ctx.units.print(kLog, fmt, name);
+    }
+}
+
 std::string trimmed(std::string_view s) {
     return std::string(s.substr(0, static_cast<std::size_t>(TRIMLEN(s))));
 }

@@ -23,6 +23,14 @@ void appendBoth(Context& ctx, std::string_view text);
 // TEXT as a line of the model's log (format "(A)").
 void logLine(Context& ctx, std::string_view text);
 
+// The heading of the log's section that lists the output files.
+void logOutputFilesHeading(Context& ctx);
+
+// The outcome of writing output file NAME: when SAVED, "<LABEL>saved to file
+// NAME" on the screen and on the log; otherwise a warning that the data could
+// not be saved, on both.  LABEL is padded to the column of "saved".
+void reportSaved(Context& ctx, bool saved, std::string_view label, const std::string& name);
+
 // S without its trailing blanks.
 std::string trimmed(std::string_view s);
 

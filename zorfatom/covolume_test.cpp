@@ -8,22 +8,14 @@
 #include <vector>
 
 #include "covolume.h"
+#include "sphere_model_for_tests.h"
 
 namespace zorfatom {
 namespace {
 
 constexpr float kUlp24 = 1.0f / 16777216.0f;
 
-struct Model {
-    std::vector<float> x, y, z, r;
-    SphereSet set() const { return {static_cast<int>(x.size()), x.data(), y.data(), z.data(), r.data()}; }
-    void add(float px, float py, float pz, float pr) {
-        x.push_back(px);
-        y.push_back(py);
-        z.push_back(pz);
-        r.push_back(pr);
-    }
-};
+using Model = SphereModel;
 
 // Screen output of the routines goes to a scratch file.
 struct Quiet {

@@ -18,14 +18,13 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dispatcher.h"
+#include "driver_run_for_tests.h"
+#include "lib/test_support/files.h"
+#include "lib/test_support/program_run.h"
+#include "lib/test_support/work_dir.h"
 #include "writers.h"
 
 #ifndef ZORFATOM_FIXTURES
@@ -39,72 +38,8 @@ const std::string kFixtures = ZORFATOM_FIXTURES;
 
 // ------------------------------------------------------------- helpers
 
-// A fresh working directory for the duration of a test.
-class WorkDir {
-public:
-    WorkDir() {
-        char buf[] = "/tmp/zorfatom_test_XXXXXX";
-        const char* d = ::mkdtemp(buf);
-        if (!d) throw std::runtime_error("mkdtemp failed");
-        path_ = d;
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
-        old_ = cwd;
-        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
-    }
-    ~WorkDir() {
-        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
-        // Remove the files the run left (a flat directory).
-        if (const char* keep = std::getenv("ZORFATOM_KEEP_TEST_DIRS"); keep && *keep) return;
-        for (const std::string& f : files()) ::unlink((path_ + "/" + f).c_str());
-        ::rmdir(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::vector<std::string> files() const;
-
-private:
-    std::string path_, old_;
-};
-
-std::vector<std::string> WorkDir::files() const {
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(path_.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") out.push_back(n);
-        }
-        ::closedir(d);
-    }
-    return out;
-}
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream out(name, std::ios::binary);
-    out << text;
-}
-
 void copyFixture(const std::string& name) {
     writeFile(name, readFile(kFixtures + "/beads/" + name));
-}
-
-bool exists(const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
 }
 
 // The next printed number at or after `from`: an optional sign, digits
@@ -141,7 +76,7 @@ bool nextNumber(const std::string& s, std::size_t from, std::size_t& pos, std::s
 // evaluation, the program computes in single precision).
 void expectSameLayout(const std::string& expectedText, const std::string& actualText,
                       const std::string& what) {
-    const std::vector<std::string> e = lines(expectedText), a = lines(actualText);
+    const std::vector<std::string> e = textLines(expectedText), a = textLines(actualText);
     ASSERT_EQ(a.size(), e.size()) << what << ": line count\n" << actualText;
     for (std::size_t k = 0; k < e.size(); ++k) {
         const std::string& el = e[k];
@@ -200,21 +135,8 @@ float floatOf(const std::string& rec) {
     return f;
 }
 
-// Runs the driver in the bead-model mode with the screen on "screen.txt";
-// returns the stop status.
-int runBeadMode(Context& ctx) {
-    ctx.settings.modezorfa.IMODE = 11;
-    ctx.units.open(kScreen, "screen.txt", fortio::Status::Replace);
-    int status = -1;
-    try {
-        tulan(ctx);
-    } catch (const Stop& s) {
-        status = s.status;
-    }
-    ctx.units.closeAll();
-    ctx.units.close(kScreen);
-    return status;
-}
+// Runs the driver in the bead-model mode; returns the stop status.
+int runBeadMode(Context& ctx) { return runDriver(ctx, 11); }
 
 std::string caseText(const std::string& title, const std::string& job, const std::string& beads,
                      const std::string& M, const std::string& idif) {
@@ -236,7 +158,7 @@ TEST(BeadModeRun, WritesResultsSummaryAndVemtakFiles) {
 
     // One summary line per calculated case, 10 + 12 * 10 characters.
     const std::string summary = readFile("summary.txt");
-    for (const std::string& l : lines(summary)) EXPECT_EQ(l.size(), 130u) << l;
+    for (const std::string& l : textLines(summary)) EXPECT_EQ(l.size(), 130u) << l;
     expectSameLayout(readFile(exp + "summary.txt"), summary, "summary.txt");
 
     // The file for VEMTAK: 24 records, 304 bytes; the same with and without
@@ -244,11 +166,11 @@ TEST(BeadModeRun, WritesResultsSummaryAndVemtakFiles) {
     const std::string vmtA = readFile("fivea.vmt"), vmtB = readFile("fiveb.vmt");
     EXPECT_EQ(vmtA.size(), 304u);
     EXPECT_EQ(vmtA, vmtB);
-    EXPECT_FALSE(exists("twin.vmt"));
+    EXPECT_FALSE(pathExists("twin.vmt"));
     const std::vector<std::string> rec = records(vmtA);
     ASSERT_EQ(rec.size(), 24u);
     EXPECT_EQ(rec[0], std::string("Five beads") + std::string(10, ' '));
-    const std::vector<std::string> want = lines(readFile(exp + "five.vmt.values"));
+    const std::vector<std::string> want = textLines(readFile(exp + "five.vmt.values"));
     ASSERT_EQ(want.size(), 23u);
     double drrScale = 0.0;
     for (int k = 6; k < 15; ++k) drrScale = std::max(drrScale, std::fabs(std::stod(want[k])));
@@ -260,8 +182,8 @@ TEST(BeadModeRun, WritesResultsSummaryAndVemtakFiles) {
 
     // A job name of 30 characters keeps both extensions.
     const std::string longJob = "abcdefghijklmnopqrstuvwxyz0123";
-    EXPECT_TRUE(exists(longJob + ".res"));
-    EXPECT_TRUE(exists(longJob + ".vmt"));
+    EXPECT_TRUE(pathExists(longJob + ".res"));
+    EXPECT_TRUE(pathExists(longJob + ".vmt"));
     EXPECT_EQ(readFile(longJob + ".vmt").size(), 304u);
 
     // The failed case is reported on the screen; nothing undefined is
@@ -271,7 +193,7 @@ TEST(BeadModeRun, WritesResultsSummaryAndVemtakFiles) {
               std::string::npos)
         << screen;
     EXPECT_NE(screen.find(" *** No results are written for this case"), std::string::npos);
-    for (const std::string& f : dir.files()) {
+    for (const std::string& f : dir.names()) {
         const std::string t = readFile(f);
         EXPECT_EQ(t.find("NaN"), std::string::npos) << f;
         EXPECT_EQ(t.find("Inf"), std::string::npos) << f;
@@ -336,12 +258,12 @@ TEST(BeadModeRun, FailedFactorisationWritesNoNumbersAndGoesOn) {
               std::string::npos)
         << res;
     EXPECT_EQ(res.find("Translational diffusion"), std::string::npos);
-    EXPECT_FALSE(exists("close.vmt"));
+    EXPECT_FALSE(pathExists("close.vmt"));
     // The next case is calculated: two beads of radius 1 at distance 3 with
     // the Oseen tensor couple by 1/4 across and 1/2 along their axis, so
     // Dt = (2 (1 + 1/4)/2 + (1 + 1/2)/2)/3 in reduced units.
-    EXPECT_TRUE(exists("apart.vmt"));
-    EXPECT_EQ(lines(readFile("summary.txt")).size(), 1u);
+    EXPECT_TRUE(pathExists("apart.vmt"));
+    EXPECT_EQ(textLines(readFile("summary.txt")).size(), 1u);
     const double reduced = (2.0 * (1.0 + 0.25) / 2.0 + (1.0 + 0.5) / 2.0) / 3.0;
     const double kT = 1.380066E-16 * 293.0;
     const double dt = kT / (6.0 * 3.1415927 * 0.01 * 1.0E-8) * reduced;
@@ -362,7 +284,7 @@ TEST(BeadModeRun, ZeroMolecularWeightLeavesTheViscosityUncalculated) {
     const std::string summary = readFile("summary.txt");
     EXPECT_EQ(summary.find("Inf"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("NaN"), std::string::npos) << summary;
-    EXPECT_EQ(lines(summary).at(0).substr(90, 10), " -1.00E+00");
+    EXPECT_EQ(textLines(summary).at(0).substr(90, 10), " -1.00E+00");
 }
 
 // A model without usable results: the case gets a failure note and no
@@ -393,14 +315,14 @@ TEST_P(UnusableModelCase, GivesAFailureNoteAndNoNumbers) {
               std::string::npos)
         << res;
     EXPECT_EQ(res.find("Translational diffusion"), std::string::npos) << res;
-    EXPECT_FALSE(exists("bad.vmt"));
+    EXPECT_FALSE(pathExists("bad.vmt"));
     for (const char* f : {"bad.res", "bad.log", "screen.txt", "summary.txt"}) {
         const std::string t = readFile(f);
         for (const char* bad : {"NaN", "Inf", "nan", "inf"})
             EXPECT_EQ(t.find(bad), std::string::npos) << f << ":\n" << t;
     }
-    EXPECT_TRUE(exists("good.vmt"));
-    EXPECT_EQ(lines(readFile("summary.txt")).size(), 1u);
+    EXPECT_TRUE(pathExists("good.vmt"));
+    EXPECT_EQ(textLines(readFile("summary.txt")).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -533,24 +455,9 @@ TEST(Driver, BannerNamesAreCentredAsPrinted) {
 
 // ------------------------------------------ the atomic-structure mode
 
-// Runs the driver in the atomic-structure mode with the screen on
-// "screen.txt"; returns the stop status, 2 for an input failure.
-int runAtomMode(Context& ctx) {
-    ctx.settings.modezorfa.IMODE = 21;
-    ctx.units.open(kScreen, "screen.txt", fortio::Status::Replace);
-    int status = -1;
-    try {
-        tulan(ctx);
-    } catch (const Stop& s) {
-        status = s.status;
-    } catch (const fortio::Error& e) {
-        ctx.units.printList(kScreen, std::string_view(e.what()));
-        status = 2;
-    }
-    ctx.units.closeAll();
-    ctx.units.close(kScreen);
-    return status;
-}
+// Runs the driver in the atomic-structure mode; returns the stop status, 2
+// for an input failure.
+int runAtomMode(Context& ctx) { return runDriver(ctx, 21); }
 
 void copyPdb(const std::string& name) { writeFile(name, readFile(kFixtures + "/pdb/" + name)); }
 
@@ -603,9 +510,9 @@ TEST(AtomModeRun, LysozymeAgreesWithMeasuredDiffusionAndSedimentation) {
         EXPECT_NE(res.find(note), std::string::npos) << note;
     // Public working mode: the pictures of the primary model only, one
     // record per atom sphere and one VRML node of nine lines per sphere.
-    EXPECT_EQ(lines(readFile("hel-pri.bea")).size(), static_cast<std::size_t>(ctx->primary.NPRIM));
-    EXPECT_EQ(lines(readFile("hel-pri.vrml")).size(), 1u + 9u * ctx->primary.NPRIM);
-    EXPECT_FALSE(exists("hel-fil.bea"));
+    EXPECT_EQ(textLines(readFile("hel-pri.bea")).size(), static_cast<std::size_t>(ctx->primary.NPRIM));
+    EXPECT_EQ(textLines(readFile("hel-pri.vrml")).size(), 1u + 9u * ctx->primary.NPRIM);
+    EXPECT_FALSE(pathExists("hel-fil.bea"));
 }
 
 TEST(AtomModeRun, SeveralCasesWriteTheirFilesAndExtrapolateThroughTheirPoints) {
@@ -623,11 +530,11 @@ TEST(AtomModeRun, SeveralCasesWriteTheirFilesAndExtrapolateThroughTheirPoints) {
                           "bpti.log", "bpti.ext", "pdblog001.txt", "shellcoords.txt", "crn-pri.bea",
                           "crn-pri.vrml", "crn-fil.bea", "crn-fil.vrml", "bpti-pri.bea",
                           "bpti-pri.vrml", "bpti-fil.bea", "bpti-fil.vrml"})
-        EXPECT_TRUE(exists(f)) << f;
+        EXPECT_TRUE(pathExists(f)) << f;
     EXPECT_NE(readFile("crn.ext").find(" FITTING PROPERTY # 1 TRASLATIONAL DIFFUSION COEFFI\n DEGREE 1"),
               std::string::npos);
     EXPECT_EQ(readFile("shellcoords.txt").substr(0, 23), " 2   !Number of shells\n");
-    EXPECT_EQ(lines(readFile("summary.txt")).size(), 2u);
+    EXPECT_EQ(textLines(readFile("summary.txt")).size(), 2u);
     // BPTI has no sequence records: 110 Da per C-alpha sphere, v-bar 0.72.
     EXPECT_FLOAT_EQ(ctx->physdata2.M, 110.0f * 58);
     EXPECT_NE(readFile("bpti.res").find("     M=110*(number of C-alpha spheres), vbar=0.7"),
@@ -721,49 +628,37 @@ INSTANTIATE_TEST_SUITE_P(
 // ------------------------------------------------------- the program
 
 #ifdef ZORFATOM_EXE
-int runProgram(const std::string& dir) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        const int fd = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
-        char* argv[] = {const_cast<char*>(ZORFATOM_EXE), nullptr};
-        ::execv(ZORFATOM_EXE, argv);
-        ::_exit(127);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+// The program run in DIR without arguments: its exit status, what it wrote
+// on standard output and standard error.
+ProgramRun zorfatomIn(const std::string& dir) { return runProgram(ZORFATOM_EXE, {}, dir); }
 
 TEST(Program, ExitStatusOfErrorStopsAndInputFailures) {
     WorkDir dir;
     // No data file: an input failure, status 2.
-    EXPECT_EQ(runProgram(dir.path()), 2);
+    EXPECT_EQ(zorfatomIn(dir.path()).status, 2);
     // A PDB file without atoms leaves no primary model: an error stop.
     writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n3.0\n");
     writeFile("prot.pdb", "HEADER    NOTHING\nEND\n");
-    EXPECT_EQ(runProgram(dir.path()), 1);
-    EXPECT_NE(readFile("stdout.txt").find("is taken for the primary model"), std::string::npos)
-        << readFile("stdout.txt");
+    const ProgramRun r = zorfatomIn(dir.path());
+    EXPECT_EQ(r.status, 1);
+    const std::string out = r.out + r.err;
+    EXPECT_NE(out.find("is taken for the primary model"), std::string::npos) << out;
     // A data file that ends at once with its closing title: normal end.
     writeFile("zorfatom.dat", "*\n");
-    EXPECT_EQ(runProgram(dir.path()), 0);
+    EXPECT_EQ(zorfatomIn(dir.path()).status, 0);
 }
 
 TEST(Program, OutputLostWhenClosingIsReportedNotACrash) {
     // The results file's head is still buffered when the run stops; writing
     // it on a full device fails as the file closes.
-    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WorkDir dir;
     writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n3.0\n");
     writeFile("prot.pdb", "HEADER    NOTHING\nEND\n");
     ASSERT_EQ(::symlink("/dev/full", "prot.res"), 0);
-    EXPECT_EQ(runProgram(dir.path()), 1);
-    const std::string out = readFile("stdout.txt");
+    const ProgramRun r = zorfatomIn(dir.path());
+    EXPECT_EQ(r.status, 1);
+    const std::string out = r.out + r.err;
     EXPECT_NE(out.find("is taken for the primary model"), std::string::npos) << out;
     EXPECT_NE(out.find("zorfatom: error closing file 'prot.res' (unit 9): No space left on device"),
               std::string::npos)

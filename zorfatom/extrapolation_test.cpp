@@ -15,24 +15,10 @@
 #include <unistd.h>
 
 #include "case_steps.h"
+#include "lib/test_support/files.h"
 
 namespace zorfatom {
 namespace {
-
-std::string tempName() {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "/tmp/zorfatom_fit_%d_XXXXXX", static_cast<int>(::getpid()));
-    const int fd = ::mkstemp(buf);
-    if (fd >= 0) ::close(fd);
-    return buf;
-}
-
-std::string slurp(const std::string& name) {
-    std::ifstream in(name);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct FitCase {
     const char* name;
@@ -73,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FitCase>& p) { return std::string(p.param.name); });
 
 TEST(Fit, SingularSystemIsReported) {
-    const std::string screen = tempName();
+    const std::string screen = tempFileName("zorfatom_fit");
     {
         fortio::Units u;
         u.open(kScreen, screen, fortio::Status::Replace);
@@ -84,12 +70,12 @@ TEST(Fit, SingularSystemIsReported) {
         EXPECT_EQ(singular, 1);
         EXPECT_EQ(A[0], 0.0f);
     }
-    EXPECT_EQ(slurp(screen), " AVISO**********EL SISTEMA DE AJUSTE ES INDETERMINADO\n");
+    EXPECT_EQ(readFile(screen), " AVISO**********EL SISTEMA DE AJUSTE ES INDETERMINADO\n");
     std::remove(screen.c_str());
 }
 
 TEST(Fit, ReportLayout) {
-    const std::string file = tempName();
+    const std::string file = tempFileName("zorfatom_fit");
     {
         fortio::Units u;
         u.open(11, file, fortio::Status::Replace);
@@ -97,7 +83,7 @@ TEST(Fit, ReportLayout) {
         writ(u, 11, " TRASLATIONAL DIFFUSION COEFFI", 2, A, 2, x, y, y, 0.0f, 1.0f);
     }
     // Written by gfortran from the same format lists.
-    EXPECT_EQ(slurp(file),
+    EXPECT_EQ(readFile(file),
               "          ------------------------------------------------------------\n"
               "           TRASLATIONAL DIFFUSION COEFFI\n"
               "\n"

@@ -19,6 +19,7 @@
 #include "case_steps.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
+#include "lib/test_support/work_dir.h"
 #include "pseudo_pdb.h"
 
 namespace zorfatom {
@@ -125,8 +126,6 @@ std::string pdbLine(int n, double x, double y, double z) {
 class Converter {
 public:
     Converter() {
-        char buf[] = "/tmp/zorfatom_maps_XXXXXX";
-        dir_ = ::mkdtemp(buf);
         ctx.units.open(kScreen, path("screen.txt"), fortio::Status::Replace);
         ctx.units.open(kLog, path("log.txt"), fortio::Status::Replace);
         ctx.units.open(kPseudoPdb, path("pseudo.pdb"), fortio::Status::Replace);
@@ -136,9 +135,8 @@ public:
             ctx.units.closeAll();
         } catch (...) {
         }
-        fs::remove_all(dir_);
     }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return dir_.file(name); }
     std::string file(const std::string& name, const std::string& bytes) const {
         writeFile(path(name), bytes);
         return path(name);
@@ -148,18 +146,13 @@ public:
         return readFile(path(name));
     }
     std::string screen() { return text("screen.txt"); }
-    std::vector<std::string> pseudo() {
-        std::istringstream in(text("pseudo.pdb"));
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
-    }
+    std::vector<std::string> pseudo() { return textLines(text("pseudo.pdb")); }
 
     std::unique_ptr<Context> holder = std::make_unique<Context>();
     Context& ctx = *holder;
 
 private:
-    std::string dir_;
+    TempDir dir_{"zorfatom_maps"};
 };
 
 struct Extents {
@@ -530,14 +523,8 @@ std::string dataFile(const std::string& structure, const std::string& mapRecords
            "4\n1.2\n2.4\n-1.\n-1.\n0.\n0.\n1.\n      0\n     20\n-1.\n      0\n0\n*\n";
 }
 
-struct RunDir {
-    RunDir() {
-        char buf[] = "/tmp/zorfatom_maprun_XXXXXX";
-        path = ::mkdtemp(buf);
-    }
-    ~RunDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
+struct RunDir : TempDir {
+    RunDir() : TempDir("zorfatom_maprun") {}
 };
 
 // The value of a results-file line "<label>:  1.035E-06 ...".
@@ -581,7 +568,7 @@ TEST(MapRuns, SphereDiffusesAsStokesEinsteinSays) {
         RunDir dir;
         writeFile(dir.file(c.structure), c.bytes);
         writeFile(dir.file(c.datafile), dataFile(c.structure, c.records));
-        const ProgramRun run = runProgram(ZORFATOM_EXE, {"--mode", c.mode}, dir.path);
+        const ProgramRun run = runProgram(ZORFATOM_EXE, {"--mode", c.mode}, dir.path());
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find(" There are  33401 spheres in the primary hydrodynamic model"), std::string::npos)
             << run.out;
@@ -619,7 +606,7 @@ TEST(MapRuns, RefusedCases) {
         writeFile(dir.file("zorfamap.dat"), dataFile(c.structure, c.records));
         std::vector<std::string> args = {"--mode", "map"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ProgramRun run = runProgram(ZORFATOM_EXE, args, dir.path);
+        const ProgramRun run = runProgram(ZORFATOM_EXE, args, dir.path());
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
         EXPECT_EQ(readFile(dir.file(c.structure)), map);

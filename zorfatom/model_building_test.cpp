@@ -17,6 +17,7 @@
 #include "case_steps.h"
 #include "filling.h"
 #include "primary_model.h"
+#include "lib/test_support/files.h"
 #include "shells.h"
 
 #ifndef ZORFATOM_FIXTURES
@@ -27,14 +28,6 @@ namespace zorfatom {
 namespace {
 
 const std::string kPdbDir = std::string(ZORFATOM_FIXTURES) + "/pdb/";
-
-std::string tempName(const char* stem) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "/tmp/zorfatom_%s_%d_XXXXXX", stem, static_cast<int>(::getpid()));
-    const int fd = ::mkstemp(buf);
-    if (fd >= 0) ::close(fd);
-    return buf;
-}
 
 // A context whose screen and log are scratch files, so that tests can read
 // what was written there.
@@ -51,15 +44,12 @@ struct Quiet {
     }
     std::string screenText() {
         if (std::FILE* f = ctx.units.stream(kScreen)) std::fflush(f);
-        std::ifstream in(screen);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return readFile(screen);
     }
     // Opens a PDB text on the structure channel.
     void openPdb(const std::string& text) {
-        const std::string f = tempName("pdb");
-        std::ofstream(f) << text;
+        const std::string f = tempFileName("zorfatom_pdb");
+        writeFile(f, text);
         files.push_back(f);
         ctx.genfiles.strfile = f;
         ctx.units.open(kPdbFile, f, fortio::Status::Old);
@@ -70,9 +60,20 @@ struct Quiet {
     }
     std::unique_ptr<Context> holder = std::make_unique<Context>();
     Context& ctx = *holder;
-    std::string screen = tempName("screen");
+    std::string screen = tempFileName("zorfatom_screen");
     std::vector<std::string> files;
 };
+
+// A primary model of one sphere of radius RADIUS centred at (C, C, C) in
+// the box from the origin to (2C, 2C, 2C).
+void oneSphere(Primary& p, float c, float radius) {
+    p.NPRIM = 1;
+    p.XP = {c};
+    p.YP = {c};
+    p.ZP = {c};
+    p.RP = {radius};
+    p.box = {2 * c, 2 * c, 2 * c};
+}
 
 // An atom record with the name in columns 13-16, the alternate location in
 // 17, the residue in 18-20, coordinates and an element in 77-78.
@@ -303,12 +304,7 @@ TEST_P(LatticeOfABox, CountsAndClosePacking) {
     const LatticeCase& c = GetParam();
     Quiet q;
     Primary& p = q.ctx.primary;
-    p.NPRIM = 1;
-    p.XP = {10.0f};
-    p.YP = {10.0f};
-    p.ZP = {10.0f};
-    p.RP = {100.0f};
-    p.box = {20.0f, 20.0f, 20.0f};
+    oneSphere(p, 10.0f, 100.0f);
     rfill(q.ctx, c.sigma, -1);
     const Filling& f = q.ctx.filling;
     EXPECT_EQ(f.NFILL, c.points);
@@ -339,12 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Box20, LatticeOfABox,
 TEST(Filling, GyrationOfAFilledSphereAndAnEmptyFilling) {
     Quiet q;
     Primary& p = q.ctx.primary;
-    p.NPRIM = 1;
-    p.XP = {20.0f};
-    p.YP = {20.0f};
-    p.ZP = {20.0f};
-    p.RP = {20.0f};
-    p.box = {40.0f, 40.0f, 40.0f};
+    oneSphere(p, 20.0f, 20.0f);
     rfill(q.ctx, 0.5f, -1);
     // A solid sphere: V = 4/3 pi R^3 (each lattice point stands for
     // 4 sqrt(2) sigma^3), Rg = sqrt(3/5) R, within the lattice's resolution.
@@ -399,12 +390,7 @@ TEST(Shell, CellSearchCountsAsThePairScan) {
 TEST(Shell, OverflowOfTheBeadCapacity) {
     Quiet q;
     Primary& p = q.ctx.primary;
-    p.NPRIM = 1;
-    p.XP = {10.0f};
-    p.YP = {10.0f};
-    p.ZP = {10.0f};
-    p.RP = {10.0f};
-    p.box = {20.0f, 20.0f, 20.0f};
+    oneSphere(p, 10.0f, 10.0f);
     q.ctx.coords.NMAX = 50;
     rshell(q.ctx, 1.0f, -1);
     EXPECT_EQ(q.ctx.coords.N, -1);

@@ -143,6 +143,19 @@ void nonhydrod(Context& ctx) {
     }
     const bool scatteringAsked = sc.NQ > 0 || sc.NDIST > 0;
 
+    // The primary-model heading, the longest distance of S on the results
+    // file (layout LONGESTLINE) and, when asked, its scattering by METHOD.
+    const auto longestAndScattering = [&](const SphereSet& s, const char* longestLine, int method) {
+        progress(u, kPrimaryHeading);
+        progress(u, "('   * Longest distance')");
+        longestDistance(ctx, s, kResults, longestLine);
+        if (scatteringAsked) {
+            progress(u, kScatteringProgress);
+            distanceRange(ctx);
+            scattering(ctx, method, s);
+        }
+    };
+
     switch (IMODE) {
         case 41: {
             const SphereSet s = coordsSet(c);
@@ -178,14 +191,7 @@ void nonhydrod(Context& ctx) {
         case 21: {
             Primary& p = ctx.primary;
             const SphereSet prim{p.NPRIM, p.XP.data(), p.YP.data(), p.ZP.data(), p.RP.data()};
-            progress(u, kPrimaryHeading);
-            progress(u, "('   * Longest distance')");
-            longestDistance(ctx, prim, kResults, kLongestLine);
-            if (scatteringAsked) {
-                progress(u, kScatteringProgress);
-                distanceRange(ctx);
-                scattering(ctx, 2, prim);
-            }
+            longestAndScattering(prim, kLongestLine, 2);
             // The covolume of the shell model of the last minibead radius.
             if (cv.NTRIALS > 0) covolume(ctx, coordsSet(c), kResults, false);
             break;
@@ -200,14 +206,7 @@ void nonhydrod(Context& ctx) {
             const SphereSet s{f.NFILL, f.XF.data(), f.YF.data(), f.ZF.data(), radius.data()};
             progress(u, "('   * Radius of gyrations and volume (again)')");
             sizes(u, kLog, s, c.L, ctx.dimensions);
-            progress(u, kPrimaryHeading);
-            progress(u, "('   * Longest distance')");
-            longestDistance(ctx, s, kResults, kLongestLineMaps);
-            if (scatteringAsked) {
-                progress(u, kScatteringProgress);
-                distanceRange(ctx);
-                scattering(ctx, f.NFILL <= kSphereFormLimit ? 1 : 2, s);
-            }
+            longestAndScattering(s, kLongestLineMaps, f.NFILL <= kSphereFormLimit ? 1 : 2);
             if (cv.NTRIALS > 0) {
                 progress(u, "('   * Covolume')");
                 covolume(ctx, s, kResults, false);

@@ -19,8 +19,11 @@
 
 #include "case_steps.h"
 #include "nonhydro.h"
+#include "sphere_model_for_tests.h"
 #include "primary_model.h"
+#include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
+#include "lib/test_support/work_dir.h"
 
 #ifndef ZORFATOM_FIXTURES
 #error "ZORFATOM_FIXTURES must name tests/zorfatom"
@@ -31,31 +34,7 @@ namespace {
 
 constexpr float kL = 1.0E-8f;
 
-struct Model {
-    std::vector<float> x, y, z, r;
-    SphereSet set() const { return {static_cast<int>(x.size()), x.data(), y.data(), z.data(), r.data()}; }
-    void add(float px, float py, float pz, float pr) {
-        x.push_back(px);
-        y.push_back(py);
-        z.push_back(pz);
-        r.push_back(pr);
-    }
-};
-
-std::string tempName(const char* stem) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "/tmp/znonh_%s_%d_XXXXXX", stem, static_cast<int>(::getpid()));
-    const int fd = ::mkstemp(buf);
-    if (fd >= 0) ::close(fd);
-    return buf;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Model = SphereModel;
 
 // Units whose screen and results go to files the test can read.
 struct Quiet {
@@ -74,8 +53,8 @@ struct Quiet {
         return readFile(path);
     }
     fortio::Units u;
-    std::string screen = tempName("screen");
-    std::string results = tempName("res");
+    std::string screen = tempFileName("znonh_screen");
+    std::string results = tempFileName("znonh_res");
 };
 
 // P(h) of a model at the given h L values (1/model unit).
@@ -399,7 +378,7 @@ TEST(Limits, RequestsBeyondTheTablesStopTheRun) {
     for (const Case& c : cases) {
         auto holder = std::make_unique<Context>();
         Context& ctx = *holder;
-        const std::string screen = tempName("screen"), data = tempName("dat");
+        const std::string screen = tempFileName("znonh_screen"), data = tempFileName("znonh_dat");
         std::ofstream(data) << c.records << "      0\n      0\n";
         ctx.units.open(kScreen, screen, fortio::Status::Replace);
         ctx.units.open(kDataFile, data, fortio::Status::Old);
@@ -438,31 +417,12 @@ TEST(Limits, RequestsBeyondTheTablesStopTheRun) {
 namespace zorfatom {
 namespace {
 
-struct Folder {
-    Folder() {
-        char t[] = "/tmp/znonh_run_XXXXXX";
-        path = ::mkdtemp(t);
-    }
-    ~Folder() {
-        for (const char* f : {"zorfa.dat", "zorfatom.dat", "tetra.bea", "bpti.pdb", "summary.txt",
-                              "tetra.res", "tetra.vmt", "plain.res", "plain.vmt", "bpti.res",
-                              "bpti.vmt", "shellcoords.txt"})
-            std::remove((path + "/" + f).c_str());
-        ::rmdir(path.c_str());
-    }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path + "/" + name) << text;
-    }
-    std::string read(const std::string& name) const { return readFile(path + "/" + name); }
-    std::string path;
+// A scratch folder for whole runs of the program.
+struct Folder : TempDir {
+    Folder() : TempDir("znonh_run") {}
+    void write(const std::string& name, const std::string& text) const { writeFile(file(name), text); }
+    std::string read(const std::string& name) const { return readFile(file(name)); }
 };
-
-std::vector<std::string> splitLines(const std::string& t) {
-    std::vector<std::string> out;
-    std::istringstream in(t);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
 
 const char* const kTetramer =
     "1.0E-8\n     4\n  25.0   25.0   25.0   21.6\n -25.0  -25.0   25.0   21.6\n"
@@ -482,14 +442,14 @@ TEST(NonHydroCase, BeadModelRequestsAndACaseWithout) {
                              "Plain\nplain\ntetra.bea\n" +
                              requests("      0\n", "      0\n", "      0\n") + "*\n";
     f.write("zorfa.dat", data);
-    const ProgramRun r1 = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path);
+    const ProgramRun r1 = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path());
     ASSERT_EQ(r1.status, 0) << r1.out << r1.err;
     const std::string first = f.read("summary.txt");
-    const ProgramRun r2 = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path);
+    const ProgramRun r2 = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path());
     ASSERT_EQ(r2.status, 0);
     EXPECT_EQ(f.read("summary.txt"), first);   // the same covolume each run
 
-    const std::vector<std::string> line = splitLines(first);
+    const std::vector<std::string> line = textLines(first);
     ASSERT_EQ(line.size(), 2u);
     // Blocks 1 to 3: 12 values, NQ, h(NQ) and 101 P(h), NDIST, DMAX and 20 p(r).
     EXPECT_EQ(line[0].size(), 10u + 10u * (12 + 2 + 101 + 2 + 20));
@@ -520,7 +480,7 @@ TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
     f.write("zorfatom.dat", "BPTI\nbpti\nbpti.pdb\n2.0\n2\n3.5\n4.5\n" +
                                 requests("      5\n1.0E7\n", "     10\n0.\n", "      5\n") +
                                 "*\n");
-    const ProgramRun r = runProgram(ZORFATOM_EXE, {}, f.path);
+    const ProgramRun r = runProgram(ZORFATOM_EXE, {}, f.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string res = f.read("bpti.res");
     EXPECT_NE(res.find("                     Longest distance :"), std::string::npos);
@@ -528,7 +488,7 @@ TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
     EXPECT_NE(res.find(" (RMAX-RMIN)*SUM(p(R))=  1.000E+00  SHOULD BE= 1"), std::string::npos);
     // Fewer than 10 trials leave the subsets empty: no covolume.
     EXPECT_NE(res.find("              Covolume not computed"), std::string::npos);
-    const std::vector<std::string> line = splitLines(f.read("summary.txt"));
+    const std::vector<std::string> line = textLines(f.read("summary.txt"));
     ASSERT_EQ(line.size(), 1u);
     EXPECT_EQ(line[0].size(), 10u + 10u * (12 + 2 + 5 + 2 + 10));
     EXPECT_EQ(line[0].substr(120, 10), " -1.00E+00");
@@ -547,7 +507,7 @@ namespace {
 TEST(NonHydroCase, FillingModelOfTheVoxelMode) {
     auto holder = std::make_unique<Context>();
     Context& ctx = *holder;
-    const std::string data = tempName("dat");
+    const std::string data = tempFileName("znonh_dat");
     std::ofstream(data) << "      0\n      0\n      0\n";
     ctx.units.open(kScreen, "", fortio::Status::Scratch);
     ctx.units.open(kLog, "", fortio::Status::Scratch);

@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "eigen.h"
 #include "lib/test_support/files.h"
+#include "lib/test_support/work_dir.h"
 #include "pictures.h"
 
 namespace zorfatom {
@@ -136,28 +135,14 @@ TEST(EigenSolver, RefusesOrdersBeyondItsStorage) {
 class PictureDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char buf[] = "/tmp/zorfatom_pictures_XXXXXX";
-        if (!::mkdtemp(buf)) throw std::runtime_error("mkdtemp failed");
-        path_ = buf;
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
-        old_ = cwd;
-        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+        dir_ = std::make_unique<WorkDir>("zorfatom_pictures");
         ctx().units.open(kScreen, "screen.txt", fortio::Status::Replace);
         ctx().units.open(kLog, "log.txt", fortio::Status::Replace);
         setJob("job");
     }
     void TearDown() override {
         holder_.reset();
-        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
-        if (DIR* d = ::opendir(path_.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != "..") ::unlink((path_ + "/" + n).c_str());
-            }
-            ::closedir(d);
-        }
-        ::rmdir(path_.c_str());
+        dir_.reset();
     }
     Context& ctx() { return *holder_; }
     void setJob(const std::string& job) {
@@ -173,26 +158,17 @@ protected:
         ctx().units.flushAll();
         return readFile("log.txt");
     }
-    static bool exists(const std::string& name) {
-        struct stat st;
-        return ::stat(name.c_str(), &st) == 0;
-    }
+    // The files written besides the screen and the log, sorted.
     std::vector<std::string> files() const {
         std::vector<std::string> out;
-        if (DIR* d = ::opendir(path_.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != ".." && n != "screen.txt" && n != "log.txt") out.push_back(n);
-            }
-            ::closedir(d);
-        }
-        std::sort(out.begin(), out.end());
+        for (const std::string& n : dir_->names())
+            if (n != "screen.txt" && n != "log.txt") out.push_back(n);
         return out;
     }
 
 private:
     std::unique_ptr<Context> holder_ = std::make_unique<Context>();
-    std::string path_, old_;
+    std::unique_ptr<WorkDir> dir_;
 };
 
 // Numbers of the VRML nodes: translation x, y, z and radius per bead.
@@ -369,8 +345,8 @@ TEST_F(PictureDir, PictureNamesKeepTheirExtension) {
         setJob(c.job);
         const float x[] = {0.0f}, r[] = {1.0f};
         pictureRequest(ctx(), PictureModel::Primary, x, x, x, r, 0.0f, 1, 0, c.suffix);
-        EXPECT_TRUE(exists(c.bea)) << c.bea;
-        EXPECT_TRUE(exists(c.vrml)) << c.vrml;
+        EXPECT_TRUE(pathExists(c.bea)) << c.bea;
+        EXPECT_TRUE(pathExists(c.vrml)) << c.vrml;
         std::remove(c.bea.c_str());
         std::remove(c.vrml.c_str());
     }
@@ -451,7 +427,7 @@ TEST_P(DamagedScratch, GivesAMessageAndNoPicture) {
     ctx().units.open(kCoordsScratch, "coords.in", fortio::Status::Old);
     ctx().units.open(kColoursScratch, "colours.in", fortio::Status::Old);
     EXPECT_FALSE(visualbeads(ctx(), kDisplayPdb, kCoordsScratch, kColoursScratch, kPictureFile, "bad"));
-    EXPECT_FALSE(exists("bad.bea"));
+    EXPECT_FALSE(pathExists("bad.bea"));
     EXPECT_NE(screen().find(c.message), std::string::npos) << screen();
 }
 

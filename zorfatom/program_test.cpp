@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
+#include "lib/test_support/work_dir.h"
 
 #ifndef ZORFATOM_FIXTURES
 #error "ZORFATOM_FIXTURES must name tests/zorfatom"
@@ -157,29 +159,17 @@ TEST(Options, HelpWherever) {
 
 const std::string kFixtures = ZORFATOM_FIXTURES;
 
-class Folder {
+// A scratch folder for runs of the program, with fixtures copied in.
+class Folder : public TempDir {
 public:
-    Folder() {
-        char templ[] = "/tmp/zorfatom_options_XXXXXX";
-        if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
+    Folder() : TempDir("zorfatom_options") {}
     std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.insert(e.path().filename());
-        return out;
+        const std::vector<std::string> n = TempDir::names();
+        return {n.begin(), n.end()};
     }
     void copy(const std::string& fixture) const {
-        fs::copy_file(kFixtures + "/beads/" + fixture, path_ + "/" + fixture);
+        fs::copy_file(kFixtures + "/beads/" + fixture, file(fixture));
     }
-
-private:
-    std::string path_;
 };
 
 ProgramRun zorfatomIn(const Folder& f, const std::vector<std::string>& args) {
@@ -201,9 +191,9 @@ TEST(Program, BeadModeFromTheCommandLine) {
                                         "twin.vrml", "abcdefghijklmnopqrstuvwxyz0123.bea",
                                         "abcdefghijklmnopqrstuvwxyz0123.vrml"};
     EXPECT_EQ(f.names(), want);
-    EXPECT_EQ(programRunRead(f.path() + "/twin.bea"), programRunRead(kFixtures + "/beads/twin.bea"));
-    EXPECT_EQ(programRunRead(f.path() + "/fiveb.res"),
-              programRunRead(kFixtures + "/beads/expected/fiveb.res"));
+    EXPECT_EQ(readFile(f.path() + "/twin.bea"), readFile(kFixtures + "/beads/twin.bea"));
+    EXPECT_EQ(readFile(f.path() + "/fiveb.res"),
+              readFile(kFixtures + "/beads/expected/fiveb.res"));
 }
 
 TEST(Program, NoArgumentsRunTheAtomicStructureMode) {
@@ -263,7 +253,7 @@ TEST(Program, OutputsNeverReplaceInputs) {
         Folder f;
         for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) f.copy(name);
         const std::string in = f.path() + "/" + c.input, out = f.path() + "/" + c.output;
-        const std::string before = programRunRead(in);
+        const std::string before = readFile(in);
         if (c.hard)
             fs::create_hard_link(in, out);
         else
@@ -278,7 +268,7 @@ TEST(Program, OutputsNeverReplaceInputs) {
                              " is the same file as input file " + c.input),
                   std::string::npos)
             << what << "\n" << r.out;
-        EXPECT_EQ(programRunRead(in), before) << what;
+        EXPECT_EQ(readFile(in), before) << what;
     }
 }
 

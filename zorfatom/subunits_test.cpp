@@ -19,25 +19,13 @@
 
 #include "case_steps.h"
 #include "driver.h"
+#include "driver_run_for_tests.h"
+#include "lib/test_support/files.h"
+#include "lib/test_support/work_dir.h"
 #include "shells.h"
 
 namespace zorfatom {
 namespace {
-
-std::string tempName(const char* stem) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "/tmp/zsub_%s_%d_XXXXXX", stem, static_cast<int>(::getpid()));
-    const int fd = ::mkstemp(buf);
-    if (fd >= 0) ::close(fd);
-    return buf;
-}
-
-std::string slurp(const std::string& name) {
-    std::ifstream in(name);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A context whose screen and log are files that the test can read.
 struct Fixture {
@@ -52,11 +40,11 @@ struct Fixture {
     }
     std::string screenText() {
         ctx.units.flushAll();
-        return slurp(screen);
+        return readFile(screen);
     }
     std::string logText() {
         ctx.units.flushAll();
-        return slurp(log);
+        return readFile(log);
     }
     // Writes a subunit file and reads it.
     void read(const std::string& text) {
@@ -66,7 +54,7 @@ struct Fixture {
     }
     std::unique_ptr<Context> holder = std::make_unique<Context>();
     Context& ctx = *holder;
-    std::string screen = tempName("screen"), log = tempName("log"), file = tempName("sub");
+    std::string screen = tempFileName("zsub_screen"), log = tempFileName("zsub_log"), file = tempFileName("zsub_sub");
 };
 
 // ---------------------------------------------------------- measures
@@ -547,45 +535,7 @@ TEST(Filling, InsideTestOfEachType) {
 
 namespace whole {
 
-// A fresh working directory for one run of the case driver.
-class WorkDir {
-public:
-    WorkDir() {
-        char buf[] = "/tmp/zsub_run_XXXXXX";
-        if (!::mkdtemp(buf)) throw std::runtime_error("mkdtemp failed");
-        path_ = buf;
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
-        old_ = cwd;
-        if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
-    }
-    ~WorkDir() {
-        if (::chdir(old_.c_str()) != 0) std::perror("chdir");
-        for (const char* f : {"zorfaell.dat", "model.sub", "screen.txt", "summary.txt", "ell.res",
-                              "ell.vmt", "ell.log"})
-            std::remove((path_ + "/" + f).c_str());
-        ::rmdir(path_.c_str());
-    }
-
-private:
-    std::string path_, old_;
-};
-
-int runSubunitMode(Context& ctx) {
-    ctx.settings.modezorfa.IMODE = 41;
-    ctx.units.open(kScreen, "screen.txt", fortio::Status::Replace);
-    int status = -1;
-    try {
-        tulan(ctx);
-    } catch (const Stop& s) {
-        status = s.status;
-    } catch (const fortio::Error& e) {
-        ctx.units.printList(kScreen, std::string_view(e.what()));
-        status = 2;
-    }
-    ctx.units.closeAll();
-    return status;
-}
+int runSubunitMode(Context& ctx) { return runDriver(ctx, 41); }
 
 struct PerrinCase {
     float a, b, theta, phi;   // semi-axes (A) and axis angles (degrees)
@@ -604,7 +554,7 @@ TEST_P(ProlateRun, TranslationalDiffusionAgreesWithPerrin) {
     std::ofstream("zorfaell.dat") << "Prolate\nell\nmodel.sub\n-1\n-1.\n-1.\n1000.\n0.7\n1.0\n"
                                      "      0\n      0\n      0\n0\n*\n";
     auto ctx = std::make_unique<Context>();
-    ASSERT_EQ(runSubunitMode(*ctx), 0) << slurp("screen.txt");
+    ASSERT_EQ(runSubunitMode(*ctx), 0) << readFile("screen.txt");
     const double a = c.a * 1e-8, b = c.b * 1e-8, xi = std::sqrt(a * a - b * b);
     const double f = 6 * kPi * 0.01 * xi / std::log((a + xi) / b);
     const double Dt = 1.380649E-16 * 293.0 / f;
@@ -612,7 +562,7 @@ TEST_P(ProlateRun, TranslationalDiffusionAgreesWithPerrin) {
     // Radius of gyration and volume of the model itself.
     EXPECT_NEAR(ctx->store.Rg, std::sqrt((a * a + 2 * b * b) / 5), 1e-3 * std::sqrt((a * a + 2 * b * b) / 5));
     EXPECT_NEAR(ctx->store.V, 4.0 / 3 * kPi * a * b * b, 1e-3 * 4.0 / 3 * kPi * a * b * b);
-    EXPECT_NE(slurp("ell.res").find("ZORFAELL Version"), std::string::npos);
+    EXPECT_NE(readFile("ell.res").find("ZORFAELL Version"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(AxialRatios, ProlateRun,
@@ -630,7 +580,7 @@ TEST(SubunitRun, FillingOfASphereScattersAsASphere) {
         std::ofstream("zorfaell.dat") << "Sphere\nell\nmodel.sub\n3\n2.0\n3.0\n-1.\n-1.\n1000.\n0.7\n1.0\n"
                                          "     11\n1.5E7\n     10\n-1.\n      0\n0\n*\n";
         auto ctx = std::make_unique<Context>();
-        ASSERT_EQ(runSubunitMode(*ctx), 0) << slurp("screen.txt");
+        ASSERT_EQ(runSubunitMode(*ctx), 0) << readFile("screen.txt");
         const Scatter& sc = ctx->scatter;
         ASSERT_EQ(sc.NQ, 11);
         for (int i = 0; i < 11; ++i) {
@@ -642,17 +592,17 @@ TEST(SubunitRun, FillingOfASphereScattersAsASphere) {
         // The longest distance of the shell is the default range of p(r).
         // The shell of the smallest radius (2 A) reaches 2 (30 + 2) A across.
         EXPECT_NEAR(sc.DMAX, 64e-8, 1e-3 * 64e-8);
-        const std::string screen = slurp("screen.txt");
+        const std::string screen = readFile("screen.txt");
         EXPECT_NE(screen.find(extra ? " Subroutine DISCAT, mode 1 becase there are  1 extra beads"
                                     : " Subroutine DISCAT, mode 2 becase there are  0 extra beads"),
                   std::string::npos)
             << screen;
-        const std::string res = slurp("ell.res");
+        const std::string res = readFile("ell.res");
         const std::size_t at = res.find("(RMAX-RMIN)*SUM(p(R))=");
         ASSERT_NE(at, std::string::npos) << res;
         EXPECT_NEAR(std::stod(res.substr(at + 22, 11)), 1.0, 0.01);
         // The picture of the model draws the extra bead, and only it, blue.
-        const std::string vrml = slurp("ell.vrml");
+        const std::string vrml = readFile("ell.vrml");
         ASSERT_FALSE(vrml.empty());
         const std::string blue = "diffuseColor 0.0 0.0 1.0";
         EXPECT_EQ(vrml.find(blue) != std::string::npos, extra);
@@ -668,11 +618,11 @@ TEST(SubunitRun, FillingWithoutBeadsWritesNoTables) {
     std::ofstream("zorfaell.dat") << "Type 0\nell\nmodel.sub\n2\n0.3\n0.4\n-1.\n-1.\n1000.\n0.7\n1.0\n"
                                      "     11\n1.5E7\n      0\n      0\n0\n*\n";
     auto ctx = std::make_unique<Context>();
-    ASSERT_EQ(runSubunitMode(*ctx), 0) << slurp("screen.txt");
+    ASSERT_EQ(runSubunitMode(*ctx), 0) << readFile("screen.txt");
     EXPECT_EQ(ctx->filling.NFILL, 0);
-    EXPECT_NE(slurp("screen.txt").find("     No minibead in the filling model: no P(h) and no p(r)"),
+    EXPECT_NE(readFile("screen.txt").find("     No minibead in the filling model: no P(h) and no p(r)"),
               std::string::npos);
-    EXPECT_EQ(slurp("ell.res").find("NaN"), std::string::npos);
+    EXPECT_EQ(readFile("ell.res").find("NaN"), std::string::npos);
 }
 }  // namespace whole
 

@@ -24,9 +24,12 @@
 #include "dispatcher.h"
 #include "double_sum.h"
 #include "driver.h"
+#include "driver_run_for_tests.h"
 #include "iterative.h"
 #include "supermatrix.h"
+#include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
+#include "lib/test_support/work_dir.h"
 
 #ifndef ZORFATOM_FIXTURES
 #error "ZORFATOM_FIXTURES must name tests/zorfatom"
@@ -38,39 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kFixtures = ZORFATOM_FIXTURES;
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
-
-// A fresh working directory for the duration of a test.
-class WorkDir {
-public:
-    WorkDir() {
-        char templ[] = "/tmp/zorfatom_treat_XXXXXX";
-        if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
-        old_ = fs::current_path();
-        fs::current_path(path_);
-    }
-    ~WorkDir() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-        fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    fs::path old_;
-};
 
 // A context with the screen and the log on files of the working directory.
 std::unique_ptr<Context> quietContext() {
@@ -468,15 +438,7 @@ int runShells(Context& ctx, int IND, float factorT) {
     ctx.settings.modezorfa.IND = IND;
     ctx.settings.dobsumfacs = Dobsumfacs{factorT, 1.0f, 1.0f};
     ctx.settings.iter = Iter{5, 500, 1.0E-6f};
-    ctx.units.open(kScreen, "screen.txt", fortio::Status::Replace);
-    int status = -1;
-    try {
-        tulan(ctx);
-    } catch (const Stop& s) {
-        status = s.status;
-    }
-    ctx.units.closeAll();
-    return status;
+    return runDriver(ctx);
 }
 
 TEST(ShellPaths, CorrectedDoubleSumsAndIterativeAgainstDirect) {

@@ -21,24 +21,20 @@
 
 #include "context.h"
 #include "driver.h"
+#include "driver_run_for_tests.h"
+#include "lib/test_support/files.h"
+#include "lib/test_support/work_dir.h"
 
 namespace {
 
 using namespace zorfatom;
-
-std::string slurp(const std::string& name) {
-    std::ifstream in(name);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A compact 4,500-atom model: the atoms of 1hel centred at the vertices of
 // a tetrahedron of edge 30 A, four whole copies, and the first 496 atoms of
 // a fifth copy at its centre.
 std::string lysozymeCluster() {
     std::vector<std::string> atoms;
-    std::istringstream in(slurp(std::string(ZORFATOM_FIXTURES) + "/pdb/1hel.pdb"));
+    std::istringstream in(readFile(std::string(ZORFATOM_FIXTURES) + "/pdb/1hel.pdb"));
     for (std::string l; std::getline(in, l);)
         if (l.compare(0, 4, "ATOM") == 0) atoms.push_back(l);
     double c[3] = {0, 0, 0};
@@ -61,37 +57,18 @@ std::string lysozymeCluster() {
 }
 
 void runCase(benchmark::State& state, bool cluster) {
-    char dir[] = "/tmp/zorfatom_bench_XXXXXX";
-    if (!::mkdtemp(dir)) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
-    char old[4096];
-    if (!::getcwd(old, sizeof old) || ::chdir(dir) != 0) {
-        state.SkipWithError("chdir failed");
-        return;
-    }
-    std::ofstream("model.pdb") << (cluster ? lysozymeCluster()
-                                           : slurp(std::string(ZORFATOM_FIXTURES) + "/pdb/1hel.pdb"));
-    std::ofstream("zorfatom.dat") << "Model\nmodel\nmodel.pdb\n3.0\n-1\n-1.\n-1.\n-1.\n-1.\n1.0\n"
-                                     "      0\n      0\n      0\n0\n*\n";
+    WorkDir dir("zorfatom_bench");
+    writeFile("model.pdb", cluster ? lysozymeCluster()
+                                   : readFile(std::string(ZORFATOM_FIXTURES) + "/pdb/1hel.pdb"));
+    writeFile("zorfatom.dat", "Model\nmodel\nmodel.pdb\n3.0\n-1\n-1.\n-1.\n-1.\n-1.\n1.0\n"
+                              "      0\n      0\n      0\n0\n*\n");
     int atoms = 0;
     for (auto _ : state) {
         auto ctx = std::make_unique<Context>();
-        ctx->units.open(kScreen, "screen.txt", fortio::Status::Replace);
-        try {
-            tulan(*ctx);
-        } catch (const Stop& s) {
-            if (s.status != 0) state.SkipWithError("the case stopped");
-        }
+        if (runDriver(*ctx) > 0) state.SkipWithError("the case stopped");
         atoms = ctx->primary.NPRIM;
-        ctx->units.closeAll();
     }
     state.counters["atoms"] = atoms;
-    for (const char* f : {"model.pdb", "zorfatom.dat", "screen.txt", "model.res", "model.vmt", "summary.txt"})
-        std::remove(f);
-    if (::chdir(old) != 0) std::perror("chdir");
-    ::rmdir(dir);
 }
 
 void BM_lysozyme(benchmark::State& state) { runCase(state, false); }

@@ -14,10 +14,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_support/files.h"
+#include "test_support/work_dir.h"
 
 namespace fs = std::filesystem;
 using plon::ListMode;
@@ -43,26 +47,16 @@ const std::vector<std::string> kAllSav = {
     "line\nbreak.sav", "say \"hi\".sav", "two  words.sav",
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class PlonProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_dir_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "plon-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
+        dir_ = std::make_unique<WorkDir>("plon");
         fs::create_directory("sub[1]");
         fs::create_directory("sub1");
         for (const std::string& n : kNames) std::ofstream(n) << "x\n";
     }
     void TearDown() override {
-        fs::current_path(old_dir_);
-        fs::remove_all(dir_);
+        dir_.reset();
     }
 
     // The regular files below the directory, by relative path.
@@ -84,12 +78,12 @@ protected:
         std::fflush(stdout);
         dup2(saved, 1);
         close(saved);
-        std::string out = slurp("captured.out");
+        std::string out = readFile("captured.out");
         unlink("captured.out");
         return out;
     }
 
-    fs::path old_dir_, dir_;
+    std::unique_ptr<WorkDir> dir_;
 };
 
 // ------------------------------------------------------------ patterns
@@ -159,7 +153,7 @@ TEST_F(PlonProcess, NoMatchIsAFailureAndChangesNothing) {
     const Status st = plon::list_files("*.lst", "new.lst", ListMode::Append);
     EXPECT_EQ(st.status, ENOENT);
     EXPECT_TRUE(fs::exists("new.lst"));
-    EXPECT_EQ(slurp("new.lst"), "");
+    EXPECT_EQ(readFile("new.lst"), "");
 }
 
 TEST_F(PlonProcess, ListFileHoldsOneNamePerLine) {
@@ -171,11 +165,11 @@ TEST_F(PlonProcess, ListFileHoldsOneNamePerLine) {
     std::string expected = "old.dat\n";
     for (const std::string& n : kAllSav)
         if (n.find('\n') == std::string::npos) expected += n + "\n";
-    EXPECT_EQ(slurp("data_inp.lst"), expected);
+    EXPECT_EQ(readFile("data_inp.lst"), expected);
 
     st = plon::list_files("?.sav", "data_inp.lst", ListMode::Replace);
     EXPECT_TRUE(st.ok()) << st.text;
-    EXPECT_EQ(slurp("data_inp.lst"), "a.sav\nb.sav\n");
+    EXPECT_EQ(readFile("data_inp.lst"), "a.sav\nb.sav\n");
 
     st = plon::list_files("*.sav", "no-such-dir/x.lst", ListMode::Replace);
     EXPECT_EQ(st.status, ENOENT);

@@ -11,27 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "test_support/work_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+// A scratch folder with two files of the same contents.
+class Folder : public TempDir {
 public:
-    Folder() {
-        char templ[] = "/tmp/same_file_XXXXXX";
-        if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
+    Folder() : TempDir("same_file") {
         std::ofstream(at("in.txt")) << "input\n";
         std::ofstream(at("other.txt")) << "input\n";   // same contents, another file
     }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string at(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    std::string at(const std::string& name) const { return file(name); }
 };
 
 TEST(SameFile, LinksLeadToTheirTarget) {

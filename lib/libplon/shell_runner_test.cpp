@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/files.h"
 #include "test_support/printed.h"
+#include "test_support/work_dir.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,25 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ShellRunner : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_dir_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "shell-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_dir_);
-        fs::remove_all(dir_);
-    }
-    fs::path old_dir_, dir_;
+    WorkDir dir_{"shell"};
 };
 
 struct StatusCase {
@@ -77,7 +63,7 @@ TEST_F(ShellRunner, CommandOfExactly1024CharactersRuns) {
     const std::string command = head + word + tail;
     ASSERT_EQ(command.size(), 1024u);
     EXPECT_EQ(printed([&] { EXPECT_EQ(S_SYSTEM(command + std::string(500, ' ')), 0); }), "");
-    EXPECT_EQ(slurp("out.txt"), word);
+    EXPECT_EQ(readFile("out.txt"), word);
 }
 
 TEST_F(ShellRunner, CommandOf1025CharactersIsRefused) {
@@ -104,7 +90,7 @@ TEST_F(ShellRunner, OutputIsFlushedBeforeTheCommand) {
     });
     CHANNELS().close(40);
     EXPECT_EQ(out, "before\nchild\nafter\n");
-    EXPECT_EQ(slurp("copy.txt"), " written first\n");
+    EXPECT_EQ(readFile("copy.txt"), " written first\n");
 }
 
 // ------------------------------------------------------------------ S_RUNQQ

@@ -180,10 +180,7 @@ void writeCurve(int channel, std::string_view fname, const std::string& title, d
         // A file that could not be written is never reported as written.
         message("LOADATS --E- Error I/O with " + quotedName(fname));
         IERR = -6;
-        try {
-            units.close(channel);
-        } catch (const fortio::Error&) {
-        }
+        units.tryClose(channel);
     }
 }
 
@@ -364,10 +361,7 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
                     " points; the first " + std::to_string(MAXPTS) + " are read.");
     }
     NPTS = stored;
-    try {
-        units.close(CHANNEL);
-    } catch (const fortio::Error&) {
-    }
+    units.tryClose(CHANNEL);
 
     if (MODE > 0 && NPTS > 1) {
         int serr = 0;

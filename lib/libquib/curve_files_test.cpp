@@ -16,18 +16,13 @@
 #include "fortio/fortio.h"
 #include "libtresk/channels.h"
 #include "test_support/files.h"
+#include "test_support/standard_input.h"
+#include "test_support/work_dir.h"
 #include "test_support/printed.h"
 
 namespace {
 
 constexpr int kChannel = 2;
-
-std::string tempDir() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/curveXXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return "/tmp";
-    return pattern;
-}
 
 std::string rtrim(const std::string& s) {
     const std::size_t e = s.find_last_not_of(' ');
@@ -46,12 +41,8 @@ struct Curve {
 
 class CurveFile : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = tempDir(); }
-    void TearDown() override {
-        CHANNELS().close(kChannel);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void TearDown() override { CHANNELS().close(kChannel); }
+    std::string path(const std::string& name) const { return dir_.file(name); }
 
     // Reads TEXT as the file "curve.dat"; returns what was printed.
     std::string load(Curve& c, const std::string& text, const std::string& action = "READ SAS",
@@ -66,7 +57,7 @@ protected:
         });
     }
 
-    std::string dir_;
+    TempDir dir_{"curve"};
 };
 
 // ------------------------------------------------------------ reading
@@ -486,16 +477,9 @@ TEST(SortMer, RefusalsAndModes) {
 
 class Units : public ::testing::Test {
 protected:
-    void TearDown() override {
-        CHANNELS().close(5);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    void input(const std::string& text) {
-        path_ = tempDir() + "/answers";
-        writeFile(path_, text);
-        CHANNELS().open(5, path_, fortio::Status::Old);
-    }
-    std::string path_;
+    void TearDown() override { CHANNELS().close(5); }
+    void input(const std::string& text) { stdin_.feed(text); }
+    StandardInput stdin_;
 };
 
 // The menu with the question's prompt line (75 columns, field end 57).

@@ -12,6 +12,8 @@
 #include "libtresk/channels.h"
 #include "libtresk/stop.h"
 #include "libtresk/sysinf.h"
+#include "test_support/printed.h"
+#include "test_support/standard_input.h"
 
 namespace {
 
@@ -72,42 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
 class Dialog : public ::testing::Test {
 protected:
     void SetUp() override { input(""); }
-    void TearDown() override {
-        CHANNELS().close(5);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
+    void TearDown() override { CHANNELS().close(5); }
 
-    void input(const std::string& text) {
-        if (path_.empty()) {
-            const char* dir = std::getenv("TMPDIR");
-            std::string pattern = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/dialogXXXXXX";
-            const int fd = ::mkstemp(pattern.data());
-            ASSERT_GE(fd, 0);
-            ::close(fd);
-            path_ = pattern;
-        }
-        CHANNELS().close(5);
-        std::FILE* f = std::fopen(path_.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-        CHANNELS().open(5, path_, fortio::Status::Old);
-    }
+    void input(const std::string& text) { stdin_.feed(text); }
 
     // Runs F with standard output captured; STOPPED tells whether it ended
     // the program (with its exit status in STATUS).
     std::string run(const std::function<void()>& f, bool* stopped = nullptr, int* status = nullptr) {
-        ::testing::internal::CaptureStdout();
         bool s = false;
         int st = -1;
-        try {
-            f();
-        } catch (const Stop& e) {
-            s = true;
-            st = e.status;
-        }
-        std::fflush(stdout);
-        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string out = printed([&] {
+            try {
+                f();
+            } catch (const Stop& e) {
+                s = true;
+                st = e.status;
+            }
+        });
         if (stopped != nullptr) *stopped = s;
         if (status != nullptr) *status = st;
         if (stopped == nullptr) {
@@ -116,7 +99,7 @@ protected:
         return out;
     }
 
-    std::string path_;
+    StandardInput stdin_;
 };
 
 // The prompt as printed for a 75-column line.
@@ -386,15 +369,9 @@ TEST_F(Dialog, AskyonEndOfInput) {
 TEST_F(Dialog, AskyonReadErrorWithoutDefaultDoesNotLoop) {
     CHANNELS().close(5);
     std::string a(1, ' ');
-    ::testing::internal::CaptureStdout();
-    EXPECT_THROW(ASKYON("Q", " ", a), fortio::Error);
-    std::fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_THROW(printed([&] { ASKYON("Q", " ", a); }), fortio::Error);
     // with a default the default answers
-    ::testing::internal::CaptureStdout();
-    ASKYON("Q", "No", a);
-    std::fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
+    printed([&] { ASKYON("Q", "No", a); });
     EXPECT_EQ(a, "N");
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libtresk/channels.h"
+#include "test_support/files.h"
 #include "test_support/printed.h"
 
 namespace {
@@ -78,20 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TempFile {
     std::string path;
-    TempFile() {
-        char name[] = "/tmp/quib_report_XXXXXX";
-        const int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        path = name;
-    }
+    TempFile() : path(tempFileName("quib_report")) {}
     ~TempFile() { unlink(path.c_str()); }
-    std::vector<std::string> lines() const {
-        std::ifstream in(path);
-        std::vector<std::string> out;
-        for (std::string s; std::getline(in, s);) out.push_back(s);
-        return out;
-    }
+    std::vector<std::string> lines() const { return textLines(readFile(path)); }
 };
 
 TEST(ReportLines, LogLinesWithColonInColumn59) {
@@ -141,12 +131,10 @@ TEST(ReportLines, RealWithExtremeDigitCountsTakesTheDefaults) {
 }
 
 TEST(ReportLines, StandardChannelsGoToStandardOutput) {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    REPINT(6, "N", 3);
-    REPINT(0, "N", 4);
-    std::fflush(stdout);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = printed([] {
+        REPINT(6, "N", 3);
+        REPINT(0, "N", 4);
+    });
     const std::string line = " N " + std::string(54, '.') + " : ";
     EXPECT_EQ(out, line + "3\n" + line + "4\n");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/clock.h"
 #include "test_support/printed.h"
 
 #include <cstdio>
@@ -11,17 +12,6 @@
 #include "libtresk/stop.h"
 
 namespace {
-
-std::tm clockAt(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 class SystemServices : public ::testing::Test {
 protected:

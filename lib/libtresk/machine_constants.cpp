@@ -393,6 +393,25 @@ void precisionSet(T& eps, T& rmin, T& rmax, T& safe, int& ndig) {
     ndig = k.ndig;
 }
 
+// Root of (x + H) ln x - x + C + TARGET by Newton steps from X (the
+// Stirling form of ln Gamma that DGAMLM solves for both ends of the range);
+// an error stop with MESSAGE when ten steps do not settle within 0.005.
+template <class T>
+T stirlingRoot(T x, T H, T C, T TARGET, const char* message) {
+    bool converged = false;
+    for (int i = 0; i < 10 && !converged; ++i) {
+        const T xold = x;
+        const T xln = std::log(x);
+        x = x - x * ((x + H) * xln - x + C + TARGET) / (x * xln + H);
+        converged = std::abs(x - xold) < T(0.005);
+    }
+    if (!converged) {
+        I05MES(message);
+        throw Stop(1, " FATAL ERROR");  // an error stop: status 1
+    }
+    return x;
+}
+
 // Argument range of Gamma (SLATEC DGAMLM): Newton steps on Stirling's
 // formula for the arguments where Gamma reaches RMIN and RMAX.
 template <class T>
@@ -403,36 +422,14 @@ void gammaRange(T& xmin, T& xmax, int& ifail) {
         int ndig;
         precisionSet<T>(eps, rmin, rmax, safe, ndig);
 
+        // The lower end: (x + 1/2) ln x - x - 0.2258 + ln RMIN = 0.
         const T lnSmall = std::log(rmin);
-        T x = -lnSmall;
-        bool converged = false;
-        for (int i = 0; i < 10 && !converged; ++i) {
-            const T xold = x;
-            const T xln = std::log(x);
-            x = x - x * ((x + T(0.5)) * xln - x - T(0.2258) + lnSmall) /
-                        (x * xln + T(0.5));
-            converged = std::abs(x - xold) < T(0.005);
-        }
-        if (!converged) {
-            I05MES(Texts<T>::gammaMinimum);
-            throw Stop(1, " FATAL ERROR");  // an error stop: status 1
-        }
+        T x = stirlingRoot<T>(-lnSmall, T(0.5), -T(0.2258), lnSmall, Texts<T>::gammaMinimum);
         T lo = -x + T(0.01);
 
+        // The upper end: (x - 1/2) ln x - x + 0.9189 - ln RMAX = 0.
         const T lnBig = std::log(rmax);
-        x = lnBig;
-        converged = false;
-        for (int i = 0; i < 10 && !converged; ++i) {
-            const T xold = x;
-            const T xln = std::log(x);
-            x = x - x * ((x - T(0.5)) * xln - x + T(0.9189) - lnBig) /
-                        (x * xln - T(0.5));
-            converged = std::abs(x - xold) < T(0.005);
-        }
-        if (!converged) {
-            I05MES(Texts<T>::gammaMaximum);
-            throw Stop(1, " FATAL ERROR");  // an error stop: status 1
-        }
+        x = stirlingRoot<T>(lnBig, -T(0.5), T(0.9189), -lnBig, Texts<T>::gammaMaximum);
         const T hi = x - T(0.01);
 
         k.xmin = std::max(lo, T(1) - hi);

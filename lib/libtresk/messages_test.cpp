@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/files.h"
 #include "test_support/printed.h"
 
 #include <cstdio>
@@ -12,10 +13,7 @@ using namespace std::string_literals;
 namespace {
 
 std::string linesOf(const std::string& msg) {
-    ::testing::internal::CaptureStdout();
-    I05MES(msg);
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    return printed([&] { I05MES(msg); });
 }
 
 struct MessageCase {
@@ -52,12 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{std::string(254, 'x') + "  z", " " + std::string(254, 'x') + "\n"}));
 
 TEST(I05mes, InterleavesWithOtherStdioOutput) {
-    ::testing::internal::CaptureStdout();
-    std::fputs("before\n", stdout);
-    I05MES("middle");
-    std::fputs("after\n", stdout);
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "before\n middle\nafter\n");
+    EXPECT_EQ(printed([] {
+                  std::fputs("before\n", stdout);
+                  I05MES("middle");
+                  std::fputs("after\n", stdout);
+              }),
+              "before\n middle\nafter\n");
 }
 
 }  // namespace
@@ -79,19 +77,11 @@ namespace {
 // A file in the temporary directory, removed at the end of the test.
 struct TempFile {
     std::string path;
-    explicit TempFile(const std::string& contents) {
-        char name[] = "/tmp/tresk_messages_XXXXXX";
-        const int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        path = name;
-        std::ofstream(path, std::ios::binary) << contents;
+    explicit TempFile(const std::string& contents) : path(tempFileName("tresk_messages")) {
+        writeFile(path, contents);
     }
     ~TempFile() { unlink(path.c_str()); }
-    std::string read() const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read() const { return readFile(path); }
 };
 
 TEST(I05mes2, CutTo80Columns) {

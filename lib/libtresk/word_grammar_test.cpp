@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/files.h"
 #include "test_support/printed.h"
 #include <unistd.h>
 
@@ -395,13 +396,10 @@ TEST(R02twkv1, AKeywordTakesAtMostOneValue) {
 }
 
 TEST(R02twkv1, PrefixedWordNamingAFileIsNoKeyword) {
-    char path[] = "/tmp/r02twkv1_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const std::string path = tempFileName("r02twkv1");
     CommandLine c;
-    c.split(std::string(path) + " /dat " + path);
-    unlink(path);
+    c.split(path + " /dat " + path);
+    unlink(path.c_str());
     EXPECT_EQ(c.ierr, -1);
     EXPECT_EQ(CommandLine::trimmed(c.keys, c.nkeys), (Strings{"/dat"}));
     EXPECT_EQ(CommandLine::trimmed(c.values, c.nkeys), (Strings{path}));

@@ -2,13 +2,16 @@
 // an argument vector in a given working folder, standard input from
 // /dev/null, and returns its exit status with what it wrote on standard
 // output and standard error.  A run that does not end within a minute is
-// killed and reported with status -1.
+// killed and reported with status -1.  A FILELIMIT above 0 caps the size of
+// the files the program writes (bytes): writes beyond it fail as on a full
+// device.
 
 #ifndef TEST_SUPPORT_PROGRAM_RUN_H
 #define TEST_SUPPORT_PROGRAM_RUN_H
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +39,7 @@ inline std::string programRunRead(const std::string& path) {
 }
 
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& dir) {
+                             const std::string& dir, rlim_t fileLimit = 0) {
     char templ[] = "/tmp/program_run_XXXXXX";
     if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
     const std::string capture = templ;
@@ -58,6 +61,11 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0)
             ::_exit(126);
+        if (fileLimit > 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{fileLimit, fileLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -23,6 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/files.h"
+#include "test_support/program_run.h"
+#include "test_support/work_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,100 +34,24 @@ namespace {
 const fs::path kFixtures = FRAMELINK_FIXTURES;
 const char *const kProgram = FRAMELINK_EXE;
 
-std::string read_file(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A temporary folder holding the working folder "run" of one program run and
-// the files that catch the program's standard output and error.
-class Scratch {
+// A temporary folder holding the working folder "run" of one program run.
+class Scratch : public TempDir {
 public:
-    Scratch()
-    {
-        std::string templ = (fs::path(testing::TempDir()) / "framelink.XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = templ;
-        fs::create_directory(run());
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
+    Scratch() : TempDir("framelink") { fs::create_directory(run()); }
 
-    fs::path run() const { return root_ / "run"; }
-    fs::path out() const { return root_ / "stdout.txt"; }
-    fs::path err() const { return root_ / "stderr.txt"; }
-
-private:
-    fs::path root_;
+    fs::path run() const { return fs::path(path()) / "run"; }
 };
 
-struct Outcome {
-    int status = -1;     // exit status, or -1 when the program did not exit
-    std::string out;     // standard output
-    std::string err;     // standard error
-};
+using Outcome = ProgramRun;
 
 // Runs the program with the given arguments in the scratch's working folder,
-// standard input from /dev/null.  A run that does not end within a minute is
-// killed and counts as a failure.
+// standard input from /dev/null; FILE_LIMIT above 0 caps the size of the
+// files it writes.  A run that does not end within a minute is killed and
+// counts as a failure.
 Outcome run_framelink(const Scratch &s, const std::vector<std::string> &args,
                       rlim_t file_limit = 0)
 {
-    std::vector<char *> argv;
-    std::string prog = kProgram;
-    argv.push_back(prog.data());
-    std::vector<std::string> copy = args;
-    for (auto &a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const std::string dir = s.run().string();
-    const std::string outp = s.out().string();
-    const std::string errp = s.err().string();
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
-            _exit(126);
-        if (file_limit > 0) {
-            // Writes beyond the limit fail (EFBIG) as on a full device.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit lim{file_limit, file_limit};
-            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Outcome r;
-    if (pid < 0) return r;
-
-    int wstatus = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        pid_t w = waitpid(pid, &wstatus, WNOHANG);
-        if (w == pid) break;
-        if (w < 0 || std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-    r.out = read_file(s.out());
-    r.err = read_file(s.err());
-    return r;
+    return runProgram(kProgram, args, s.run().string(), file_limit);
 }
 
 // Names and contents of the files in a folder (symbolic links and folders
@@ -133,7 +61,7 @@ std::map<std::string, std::string> snapshot(const fs::path &dir)
     std::map<std::string, std::string> files;
     for (const auto &e : fs::directory_iterator(dir)) {
         const bool plain = e.is_regular_file() && !e.is_symlink();
-        files[e.path().filename().string()] = plain ? read_file(e.path()) : "";
+        files[e.path().filename().string()] = plain ? readFile(e.path()) : "";
     }
     return files;
 }
@@ -152,7 +80,7 @@ void expect_fatal(const Outcome &r, const fs::path &run, const std::string &mess
 {
     EXPECT_NE(r.err.find("FATAL ERROR:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-    const std::string log = read_file(run / "error.log");
+    const std::string log = readFile(run / "error.log");
     EXPECT_NE(log.find("FATAL ERROR: [001.001] {framelink, line "), std::string::npos) << log;
     EXPECT_NE(log.find(message), std::string::npos) << log;
 }
@@ -167,7 +95,7 @@ void expect_files(const std::map<std::string, std::string> &before, const fs::pa
     auto want = before;
     if (expected != nullptr)
         for (const auto &e : fs::directory_iterator(kFixtures / expected))
-            want[e.path().filename().string() + (failed ? ".part" : "")] = read_file(e.path());
+            want[e.path().filename().string() + (failed ? ".part" : "")] = readFile(e.path());
     auto got = snapshot(run);
     if (failed) {
         EXPECT_EQ(got.count("error.log"), 1u) << "no error.log";
@@ -300,7 +228,7 @@ TEST_P(Refused, NoFileTouched)
 
     EXPECT_EQ(r.status, 1);
     expect_files(before, s.run(), nullptr, true);
-    const std::string log = read_file(s.run() / "error.log");
+    const std::string log = readFile(s.run() / "error.log");
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     // The refusal is shown on the screen too, with the way to the usage.
     EXPECT_NE(r.err.find(c.logged), std::string::npos) << r.err;
@@ -393,7 +321,7 @@ TEST(Framelink, PartialNameLinkedToAnInput)
         auto after = snapshot(s.run());
         for (const auto &f : before) EXPECT_EQ(after[f.first], f.second) << f.first;
         EXPECT_EQ(after["protein_movie.prt"],
-                  read_file(kFixtures / "defaults/expected/protein_movie.prt"));
+                  readFile(kFixtures / "defaults/expected/protein_movie.prt"));
         EXPECT_EQ(after.count("protein_movie.prt.part"), 0u);
     }
 }
@@ -413,18 +341,18 @@ TEST(Framelink, EarlierMovieKeptAfterAFailedRun)
     expect_fatal(r, s.run(), "Unable to open input file protein_11.prt");
     EXPECT_NE(r.err.find("the partial output is in protein_movie.prt.part"), std::string::npos)
         << r.err;
-    EXPECT_EQ(read_file(s.run() / "protein_movie.prt"), earlier);
+    EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), earlier);
     // The partial output: the complete ten-step movie up to its last
     // element, which is still closed by " ," awaiting the next step.
-    const std::string whole = read_file(kFixtures / "defaults/expected/protein_movie.prt");
-    const std::string part = read_file(s.run() / "protein_movie.prt.part");
+    const std::string whole = readFile(kFixtures / "defaults/expected/protein_movie.prt");
+    const std::string part = readFile(s.run() / "protein_movie.prt.part");
     EXPECT_GT(part.size(), whole.size() / 2);
     EXPECT_EQ(part.substr(0, part.size() - 3), whole.substr(0, part.size() - 3));
 
     // The next complete run replaces both.
     const Outcome ok = run_framelink(s, {});
     EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(read_file(s.run() / "protein_movie.prt"), whole);
+    EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), whole);
     EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt.part"));
 }
 
@@ -443,8 +371,8 @@ TEST(Framelink, MovieThatCannotBeWrittenIsAFailure)
 // Inputs that used to give a wrong movie with status 0.
 TEST(Framelink, BrokenInputsAreRefused)
 {
-    const std::string base = read_file(kFixtures / "defaults/in/protein.prt");
-    const std::string step = read_file(kFixtures / "defaults/in/protein_1.prt");
+    const std::string base = readFile(kFixtures / "defaults/in/protein.prt");
+    const std::string step = readFile(kFixtures / "defaults/in/protein_1.prt");
     auto after_model_line = [](const std::string &text, const std::string &insert) {
         const size_t at = text.find("model {\n");
         return text.substr(0, at + 8) + insert + text.substr(at + 8);
@@ -498,16 +426,16 @@ TEST(Framelink, BlankLineAfterModelLine)
     Scratch s;
     copy_inputs({"one_step/in"}, s.run());
     for (const char *name : {"protein.prt", "protein_1.prt"}) {
-        std::string text = read_file(s.run() / name);
+        std::string text = readFile(s.run() / name);
         text.insert(text.find("model {\n") + 8, "\n  \t\n");
         std::ofstream(s.run() / name, std::ios::binary) << text;
     }
     const Outcome r = run_framelink(s, {"-n", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
     // The base file's blank lines are copied; the step's are not.
-    std::string want = read_file(kFixtures / "one_step/expected/protein_movie.prt");
+    std::string want = readFile(kFixtures / "one_step/expected/protein_movie.prt");
     want.insert(want.find("model {\n") + 8, "\n  \t\n");
-    EXPECT_EQ(read_file(s.run() / "protein_movie.prt"), want);
+    EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), want);
 }
 
 // A base name that leaves room for the input file's name but not for the
@@ -533,7 +461,7 @@ TEST(Framelink, OutputNameBeyondSystemLimit)
     }
     base += leaf;
     ASSERT_EQ(base.size(), 4088u);
-    const std::string text = read_file(kFixtures / "defaults/in/protein.prt");
+    const std::string text = readFile(kFixtures / "defaults/in/protein.prt");
     int fd = openat(dirfd, (leaf + ".prt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));

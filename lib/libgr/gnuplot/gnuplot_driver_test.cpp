@@ -9,20 +9,18 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "libquib/system_services.h"
 #include "libtresk/channels.h"
+#include "test_support/clock.h"
 #include "test_support/files.h"
+#include "test_support/work_dir.h"
 #include "test_support/printed.h"
 
 namespace {
-
-bool exists(const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-}
 
 // The stamp of the clock below.
 const std::string kStampLabel = "set label 1 \"   05-Mar-2009   14:07:09\" at screen 0.01,0.98 left";
@@ -40,24 +38,9 @@ const std::string kCommonHead =
 class Plot : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-        home_ = cwd;
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/plotXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
-        systemHooks().localTime = [] {
-            std::tm t{};
-            t.tm_year = 109;
-            t.tm_mon = 2;
-            t.tm_mday = 5;
-            t.tm_hour = 14;
-            t.tm_min = 7;
-            t.tm_sec = 9;
-            return t;
-        };
+        work_ = std::make_unique<WorkDir>("plot");
+        dir_ = work_->path();
+        systemHooks().localTime = [] { return clockAt(2009, 3, 5, 14, 7, 9); };
         saved_ = gnuplotProgram();
         gnuplotProgram() = stub("exit 0");
     }
@@ -65,8 +48,7 @@ protected:
         gnuplotProgram() = saved_;
         systemHooks().localTime = nullptr;
         for (int unit : {90, 91, 92, 93}) CHANNELS().close(unit);
-        ASSERT_EQ(::chdir(home_.c_str()), 0);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        work_.reset();
     }
 
     // An executable stand-in for gnuplot: it records its arguments and the
@@ -81,7 +63,8 @@ protected:
         return name;
     }
 
-    std::string home_, dir_, saved_;
+    std::unique_ptr<WorkDir> work_;
+    std::string dir_, saved_;
     int stubs_ = 0;
 };
 
@@ -139,8 +122,8 @@ TEST_F(Plot, WholePlot) {
 
     for (const char* f : {"wqgnucmd.tmp", "wqgnupri.tmp", "wqgnuplo.tmp", "wqgnu001.tmp",
                           "wqgnu002.tmp", "wqgnu003.tmp", "wqgnu004.tmp"})
-        EXPECT_FALSE(exists(f)) << f;
-    EXPECT_TRUE(exists("wqgnu_keep.tmp"));
+        EXPECT_FALSE(pathExists(f)) << f;
+    EXPECT_TRUE(pathExists("wqgnu_keep.tmp"));
 }
 
 TEST_F(Plot, Terminals) {
@@ -218,7 +201,7 @@ TEST_F(Plot, GnuplotFailsOrIsMissing) {
         });
         EXPECT_NE(out.find(" ERROR running Gnuplot\n"), std::string::npos) << out;
         for (const char* f : {"wqgnucmd.tmp", "wqgnupri.tmp", "wqgnuplo.tmp", "wqgnu001.tmp"})
-            EXPECT_FALSE(exists(f)) << f;
+            EXPECT_FALSE(pathExists(f)) << f;
     }
 }
 
@@ -242,9 +225,9 @@ TEST_F(Plot, NoCurve) {
         ENDGR();
     });
     EXPECT_EQ(out, "");
-    EXPECT_FALSE(exists("seen"));
-    EXPECT_FALSE(exists("wqgnucmd.tmp"));
-    EXPECT_FALSE(exists("wqgnupri.tmp"));
+    EXPECT_FALSE(pathExists("seen"));
+    EXPECT_FALSE(pathExists("wqgnucmd.tmp"));
+    EXPECT_FALSE(pathExists("wqgnupri.tmp"));
 }
 
 // Work files that cannot be created: reported, and the plot goes on.
@@ -260,8 +243,8 @@ TEST_F(Plot, WorkFilesCannotBeOpened) {
     EXPECT_EQ(out, " OPENGR --E-: Error opening GNUPLOT command file\n"
                    " CURVE  --E-: Error opening GNUPLOT data file \n");
     // the directories in the way are not ours to remove
-    EXPECT_TRUE(exists("wqgnucmd.tmp"));
-    EXPECT_TRUE(exists("wqgnu001.tmp"));
+    EXPECT_TRUE(pathExists("wqgnucmd.tmp"));
+    EXPECT_TRUE(pathExists("wqgnu001.tmp"));
 }
 
 TEST(PlotCode, IsGP) { EXPECT_EQ(GRTYPE(), "GP"); }
@@ -302,7 +285,7 @@ TEST_F(Plot, RealGnuplotWritesCapture) {
     EXPECT_NE(ps.find("(001)"), std::string::npos);
     EXPECT_NE(ps.find("(002)"), std::string::npos);
     EXPECT_NE(ps.find("(fit of lyso.dat)"), std::string::npos);
-    EXPECT_FALSE(exists("wqgnucmd.tmp"));
+    EXPECT_FALSE(pathExists("wqgnucmd.tmp"));
 }
 
 }  // namespace
