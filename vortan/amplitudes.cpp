@@ -76,6 +76,9 @@ struct AtomSums {
     }
 
     // The radial weights of one atom (R = 0: order 0 only) in the run.
+    // The arguments r s_j grow with j, so the orders not skipped at s_j
+    // are 0..top[j] with top[j] growing too: order l has its terms on the
+    // points first[l]..NS-1.
     void weights(double r, int g, bool dummy, bool centre) {
         const RADTAB& RAD = W.RAD;
         const int k = inRun;
@@ -85,23 +88,24 @@ struct AtomSums {
         int top[ALM_NS], idx[ALM_NS];
         for (int j = 0; j < NS; ++j) {
             x[j] = r * SGRID[j];
-            top[j] = centre ? 0 : TOPORDER(x[j], LM);
             idx[j] = std::min(static_cast<int>(x[j] * RAD.RH + 1.0), NRAD - 1) - 1;
         }
+        if (centre)
+            std::fill(top, top + NS, 0);
+        else
+            TOPORDERS(x, NS, LM, top);
+        int first = 0;
         for (int l = 0; l <= LM; ++l) {
+            first = FIRSTPOINT(top, NS, l, first);
             const double(*line)[2] = RAD.LINE[l];
             double* wat = RUNWEIGHTS(R, W, 0, l, k);
             double* wex = RUNWEIGHTS(R, W, 1, l, k);
-            int first = NS;
-            for (int j = 0; j < NS; ++j) {
-                if (l <= top[j]) {
-                    const double b = line[idx[j]][0] * x[j] + line[idx[j]][1];
-                    wat[j] = f[j] * b;
-                    wex[j] = v * b;
-                    if (j < first) first = j;
-                } else {
-                    wat[j] = wex[j] = 0.0;
-                }
+            std::fill(wat, wat + first, 0.0);
+            std::fill(wex, wex + first, 0.0);
+            for (int j = first; j < NS; ++j) {
+                const double b = line[idx[j]][0] * x[j] + line[idx[j]][1];
+                wat[j] = l <= top[j] ? f[j] * b : 0.0;
+                wex[j] = l <= top[j] ? v * b : 0.0;
             }
             RUNFIRST(R, W, l, k) = first;
         }
@@ -131,46 +135,73 @@ struct AtomSums {
     }
 };
 
-// The run sums of NARR arrays over blocks of JB s points: the partial sums
-// of a block stay in registers while the scatterers of the run are added.
-template <int NARR, int JB>
-void addRun(const RUNLAYOUT& R, int N, AMPWORK& W) {
+// Eight doubles of a column block of the run sums, at any address of a
+// double.
+typedef double V8 __attribute__((vector_size(64), aligned(8), may_alias));
+
+// Rows R0..R0+MR-1 of the sums of one order on the eight columns C0..C0+7
+// (s points up to JLAST): sum over the scatterers k = 0..N-1 in order of
+// harmonic (row) x weight (column).  Scatterers whose first non-zero weight
+// lies beyond JLAST add nothing here and are passed over.
+template <int MR>
+__attribute__((always_inline)) inline void runTile(const double* Y, int rows, const double* C,
+                                                   int nc, double* acc, int N, const int* jk,
+                                                   int jlast, int r0, int c0) {
+    V8 a[MR];
+    for (int r = 0; r < MR; ++r) a[r] = *reinterpret_cast<const V8*>(acc + (r0 + r) * nc + c0);
+    for (int k = 0; k < N; ++k) {
+        if (jk[k] > jlast) continue;
+        const V8 c = *reinterpret_cast<const V8*>(C + k * nc + c0);
+        const double* y = Y + k * rows + r0;
+        for (int r = 0; r < MR; ++r) a[r] = a[r] + c * y[r];
+    }
+    for (int r = 0; r < MR; ++r) *reinterpret_cast<V8*>(acc + (r0 + r) * nc + c0) = a[r];
+}
+
+// The sums of every order for the first N scatterers of the run, in tiles
+// of MR rows by eight columns.
+template <int MR>
+__attribute__((always_inline)) inline void addRunTiles(const RUNLAYOUT& R, int N, AMPWORK& W) {
     for (int l = 0; l <= R.LM; ++l) {
         const int* jk = &RUNFIRST(R, W, l, 0);
         const int jmin = *std::min_element(jk, jk + N);
         if (jmin >= R.NS) continue;
-        const int j0 = jmin / JB * JB;
-        const double* c[NARR];
-        for (int a = 0; a < NARR; ++a) c[a] = RUNWEIGHTS(R, W, a, l, 0);
-        const std::size_t kstep = R.NSP;
-        for (int slot = l * (l + 1) / 2; slot <= l * (l + 1) / 2 + l; ++slot) {
-            const double* y = W.YT + 2 * static_cast<std::size_t>(slot) * R.KC;
-            for (int jb = j0; jb < R.NSP; jb += JB) {
-                double acc[NARR][2][JB];
-                for (int a = 0; a < NARR; ++a)
-                    for (int q = 0; q < JB; ++q) {
-                        acc[a][0][q] = W.ACC[a][slot][0][jb + q];
-                        acc[a][1][q] = W.ACC[a][slot][1][jb + q];
-                    }
-                for (int k = 0; k < N; ++k) {
-                    if (jk[k] >= jb + JB) continue;   // nothing of this atom here
-                    const double yr = y[2 * k], yi = y[2 * k + 1];
-                    for (int a = 0; a < NARR; ++a) {
-                        const double* ck = c[a] + k * kstep + jb;
-                        for (int q = 0; q < JB; ++q) {
-                            acc[a][0][q] += ck[q] * yr;
-                            acc[a][1][q] += ck[q] * yi;
-                        }
-                    }
-                }
-                for (int a = 0; a < NARR; ++a)
-                    for (int q = 0; q < JB; ++q) {
-                        W.ACC[a][slot][0][jb + q] = acc[a][0][q];
-                        W.ACC[a][slot][1][jb + q] = acc[a][1][q];
-                    }
-            }
+        const int rows = 2 * l + 1;
+        const double* Y = W.YT + static_cast<std::size_t>(l) * l * R.KC;
+        const double* C = W.CT + static_cast<std::size_t>(l) * R.KC * R.NC;
+        double* acc = W.ACC + static_cast<std::size_t>(l) * l * R.NC;
+        for (int c0 = 0; c0 < R.NC; c0 += 8) {
+            const int j0 = c0 % R.NSP;
+            if (j0 >= R.NS || j0 + 7 < jmin) continue;
+            const int jlast = j0 + 7;
+            int r0 = 0;
+            for (; r0 + MR <= rows; r0 += MR) runTile<MR>(Y, rows, C, R.NC, acc, N, jk, jlast, r0, c0);
+            for (; r0 + 2 <= rows; r0 += 2) runTile<2>(Y, rows, C, R.NC, acc, N, jk, jlast, r0, c0);
+            for (; r0 < rows; ++r0) runTile<1>(Y, rows, C, R.NC, acc, N, jk, jlast, r0, c0);
         }
     }
+}
+
+// The same code for the vector units at hand: the tile height follows the
+// number of vector registers (eight columns are one register of AVX-512,
+// two of AVX2, four of SSE2).
+__attribute__((target("avx512f"))) void addRunAvx512(const RUNLAYOUT& R, int N, AMPWORK& W) {
+    addRunTiles<8>(R, N, W);
+}
+
+__attribute__((target("avx2"))) void addRunAvx2(const RUNLAYOUT& R, int N, AMPWORK& W) {
+    addRunTiles<4>(R, N, W);
+}
+
+void addRunBase(const RUNLAYOUT& R, int N, AMPWORK& W) { addRunTiles<2>(R, N, W); }
+
+using AddRunFn = void (*)(const RUNLAYOUT&, int, AMPWORK&);
+
+AddRunFn addRunFor() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return addRunAvx512;
+    if (__builtin_cpu_supports("avx2")) return addRunAvx2;
+    return addRunBase;
 }
 
 }  // namespace
@@ -181,34 +212,46 @@ RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
     R.NSL = LMINDEX(LM, LM);
     R.NS = NS;
     R.NSP = (NS + 7) / 8 * 8;
+    R.NC = NARR * R.NSP;
     R.NARR = NARR;
-    R.KC = std::max(1, std::min(AMPWORK::RUNMAX, AMPWORK::NCT / (NARR * (LM + 1) * R.NSP)));
-    std::fill(W.CT, W.CT + static_cast<std::size_t>(NARR) * (LM + 1) * R.KC * R.NSP, 0.0);
-    for (int a = 0; a < NARR; ++a)
-        for (int s = 0; s < R.NSL; ++s) {
-            std::fill(W.ACC[a][s][0], W.ACC[a][s][0] + R.NSP, 0.0);
-            std::fill(W.ACC[a][s][1], W.ACC[a][s][1] + R.NSP, 0.0);
-        }
+    R.KC = std::max(1, std::min(AMPWORK::RUNMAX, AMPWORK::NCT / ((LM + 1) * R.NC)));
+    // The builders write the weights of the NS points; the padding stays 0.
+    for (int l = 0; l <= LM; ++l)
+        for (int k = 0; k < R.KC; ++k)
+            for (int a = 0; a < NARR; ++a) {
+                double* w = RUNWEIGHTS(R, W, a, l, k);
+                std::fill(w + NS, w + R.NSP, 0.0);
+            }
+    std::fill(W.ACC, W.ACC + static_cast<std::size_t>(LM + 1) * (LM + 1) * R.NC, 0.0);
     return R;
 }
 
 void RUNHARM(const RUNLAYOUT& R, int K, AMPWORK& W) {
-    for (int s = 0; s < R.NSL; ++s) {
-        W.YT[2 * (static_cast<std::size_t>(s) * R.KC + K)] = W.YH[2 * s];
-        W.YT[2 * (static_cast<std::size_t>(s) * R.KC + K) + 1] = W.YH[2 * s + 1];
+    for (int l = 0; l <= R.LM; ++l) {
+        const int rows = 2 * l + 1;
+        double* y = W.YT + static_cast<std::size_t>(l) * l * R.KC + static_cast<std::size_t>(K) * rows;
+        const double* h = W.YH + 2 * (LMINDEX(l, 0) - 1);
+        y[0] = h[0];
+        std::copy(h + 2, h + 2 * (l + 1), y + 1);
     }
 }
 
 void ADDRUN(const RUNLAYOUT& R, int N, AMPWORK& W) {
-    if (R.NARR == 2)
-        addRun<2, 4>(R, N, W);
-    else
-        addRun<1, 8>(R, N, W);
+    static const AddRunFn fn = addRunFor();
+    fn(R, N, W);
 }
 
 void STORERUN(const RUNLAYOUT& R, int A, ALMARRAY& ALM, const AMPWORK& W) {
-    for (int j = 0; j < R.NS; ++j)
-        for (int s = 0; s < R.NSL; ++s) ALM.A[j][s] = {W.ACC[A][s][0][j], W.ACC[A][s][1][j]};
+    for (int l = 0; l <= R.LM; ++l) {
+        const double* acc = W.ACC + static_cast<std::size_t>(l) * l * R.NC + A * R.NSP;
+        const int s0 = LMINDEX(l, 0) - 1;
+        for (int j = 0; j < R.NS; ++j) ALM.A[j][s0] = {acc[j], 0.0};
+        for (int m = 1; m <= l; ++m) {
+            const double* re = acc + (2 * m - 1) * R.NC;
+            const double* im = acc + 2 * m * R.NC;
+            for (int j = 0; j < R.NS; ++j) ALM.A[j][s0 + m] = {re[j], im[j]};
+        }
+    }
 }
 
 int TOPORDER(double X, int LM) {
@@ -219,6 +262,23 @@ int TOPORDER(double X, int LM) {
     while (l >= 0 && 0.75 * l - 2.7 >= X) --l;
     while (l < LM && 0.75 * (l + 1) - 2.7 < X) ++l;
     return l;
+}
+
+void TOPORDERS(const double* X, int NS, int LM, int* TOP) {
+    int l = -1;
+    for (int j = 0; j < NS; ++j) {
+        if (j > 0 && !(X[j] >= X[j - 1])) {   // not ascending: each on its own
+            for (; j < NS; ++j) TOP[j] = TOPORDER(X[j], LM);
+            return;
+        }
+        while (l < LM && 0.75 * (l + 1) - 2.7 < X[j]) ++l;
+        TOP[j] = l;
+    }
+}
+
+int FIRSTPOINT(const int* TOP, int NS, int L, int FROM) {
+    while (FROM < NS && TOP[FROM] < L) ++FROM;
+    return FROM;
 }
 
 void HARMNORMS(const FACTORIALS& F, AMPWORK& W) {

@@ -70,15 +70,15 @@ struct AMPWORK {
     // The multipole sums of a run of at most RUNMAX scatterers at a time
     // (see RUNLAYOUT): the conjugate harmonics of one scatterer (YH, re and
     // im per slot) and of the run (YT), the radial weights of the run (CT)
-    // and the running sums of up to two amplitude arrays (ACC[a][slot][0]
-    // real and [1] imaginary parts over the s points).
+    // and the running sums (ACC).
     static constexpr int RUNMAX = 64;
     static constexpr int NCT = 1 << 18;
+    static constexpr int NROWS = (LMAXH + 1) * (LMAXH + 1);
     double YH[2 * NSLOTS];
-    double YT[2 * NSLOTS * RUNMAX];
+    double YT[NROWS * RUNMAX];
     double CT[NCT];
     int JK[(LMAXH + 1) * RUNMAX];   // first s point of order l, scatterer k
-    double ACC[2][NSLOTS][2][ALM_NS];
+    double ACC[NROWS * 2 * ALM_NS];
 };
 
 // The unit vector (x, y, z) of every grid direction.
@@ -127,22 +127,26 @@ void CONJHARM(double C, double PHI, int LM, const HARMTABLES& T, const AMPWORK& 
 void SCALEALM(ALMARRAY& A, int LM, int NS, double FACTOR, const FACTORIALS& F);
 
 // Layout of the run sums of NARR (1 or 2) amplitude arrays up to order LM
-// on NS s points.  A run holds up to KC scatterers: scatterer k's harmonic
-// of a slot at YT[2 (slot KC + k)] (re, im); its radial weight of order l on
-// s point j for array a at CT[((a (LM + 1) + l) KC + k) NSP + j], NSP being
-// NS rounded up to a multiple of 8 (weights of the padding stay 0).  A run
-// adds weight x harmonic to ACC, each sum over the scatterers in order.
+// on NS s points.  The sums of order l form a matrix of 2l + 1 rows (the
+// real part of m = 0, then the real and imaginary parts of m = 1..l; the
+// imaginary part of m = 0 is zero, as its harmonic is real) by NC = NARR
+// NSP columns (array a, s point j at column a NSP + j, NSP being NS
+// rounded up to a multiple of 8).  A run of up to KC scatterers adds, for
+// every order, harmonics (2l + 1 values per scatterer) times radial weights
+// (NC values per scatterer, 0 at the padding) to these sums, each sum over
+// the scatterers in order.
 struct RUNLAYOUT {
-    int LM, NSL, NS, NSP, KC, NARR;
+    int LM, NSL, NS, NSP, NC, KC, NARR;
 };
 
-// The layout for NARR arrays up to order LM on NS points, with the weights
-// and the sums cleared.
+// The layout for NARR arrays up to order LM on NS points, with the sums
+// and the padding of the weights cleared (the builder writes the weights of
+// the NS points of every order for each scatterer it adds).
 RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W);
 
 // The weights of array A, order L, scatterer K (NSP values over j).
 inline double* RUNWEIGHTS(const RUNLAYOUT& R, AMPWORK& W, int A, int L, int K) {
-    return W.CT + (static_cast<std::size_t>(A * (R.LM + 1) + L) * R.KC + K) * R.NSP;
+    return W.CT + (static_cast<std::size_t>(L) * R.KC + K) * R.NC + A * R.NSP;
 }
 
 // The first s point at which scatterer K has a non-zero weight of order L
@@ -163,6 +167,13 @@ void STORERUN(const RUNLAYOUT& R, int A, ALMARRAY& ALM, const AMPWORK& W);
 // Highest order l <= LM whose term is not skipped at the argument X
 // (0.75 l - 2.7 < X); -1 when none.
 int TOPORDER(double X, int LM);
+
+// TOP[j] = TOPORDER(X[j], LM) for j = 0..NS-1 (cheapest when X does not
+// decrease).
+void TOPORDERS(const double* X, int NS, int LM, int* TOP);
+
+// The first point j >= FROM (NS when none) with TOP[j] >= L.
+int FIRSTPOINT(const int* TOP, int NS, int L, int FROM);
 
 // ----------------------------------------------------------- inline parts
 

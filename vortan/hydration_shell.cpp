@@ -84,24 +84,22 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
             for (int j = 0; j < NS; ++j) {
                 const double s = SGRID[j];
                 xo[j] = Rout * s;
-                top[j] = TOPORDER(xo[j], LM);
                 xi[j] = std::max(xo[j] - D * s, 0.0);
                 series[j] = !(xo[j] > kSeriesLimit);
                 ko[j] = std::min(static_cast<int>(xo[j] * RAD.RH + 1.0), NRAD - 1) - 1;
                 ki[j] = std::min(static_cast<int>(xi[j] * RAD.RH + 1.0), NRAD - 1) - 1;
             }
+            TOPORDERS(xo, NS, LM, top);
+            int jf = 0;
             for (int l = 0; l <= LM; ++l) {
+                jf = FIRSTPOINT(top, NS, l, jf);
                 const double(*line)[2] = RAD.LINE[l];
                 double* w = RUNWEIGHTS(run, W, 0, l, k);
-                int jf = NS;
-                for (int j = 0; j < NS; ++j) {
-                    if (l <= top[j] && !series[j]) {
-                        w[j] = ((line[ko[j]][0] * xo[j] + line[ko[j]][1]) -
-                                (line[ki[j]][0] * xi[j] + line[ki[j]][1])) * rs3[j];
-                        if (j < jf) jf = j;
-                    } else {
-                        w[j] = 0.0;
-                    }
+                std::fill(w, w + jf, 0.0);
+                for (int j = jf; j < NS; ++j) {
+                    const double t = ((line[ko[j]][0] * xo[j] + line[ko[j]][1]) -
+                                      (line[ki[j]][0] * xi[j] + line[ki[j]][1])) * rs3[j];
+                    w[j] = l <= top[j] && !series[j] ? t : 0.0;
                 }
                 RUNFIRST(run, W, l, k) = jf;
             }
@@ -109,11 +107,7 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
             for (int j = 0; j < NS; ++j) {
                 if (!series[j] || top[j] < 0) continue;
                 seriesIntegrals(Rout, Rin, xo[j], xi[j], top[j], T.FACTS, c);
-                for (int l = 0; l <= top[j]; ++l) {
-                    RUNWEIGHTS(run, W, 0, l, k)[j] = c[l];
-                    int& jf = RUNFIRST(run, W, l, k);
-                    if (j < jf) jf = j;
-                }
+                for (int l = 0; l <= top[j]; ++l) RUNWEIGHTS(run, W, 0, l, k)[j] = c[l];
             }
         }
         ADDRUN(run, n, W);
