@@ -291,9 +291,9 @@ void HARMNORMS(const FACTORIALS& F, AMPWORK& W) {
 
 void CONJHARM(double C, double PHI, int LM, const HARMTABLES& T, const AMPWORK& W, double* Y) {
     const LEGPOS pos = LEGPOSITION(C);
-    const double* lo = T.LEG.P[pos.K - 1];
-    const double* hi = T.LEG.P[pos.K];
-    const std::complex<double>* az = T.AZI.E[AZIROW(PHI) - 1];
+    const double* lo = T.LEG.row(pos.K - 1);
+    const double* hi = T.LEG.row(pos.K);
+    const std::complex<double>* az = T.AZI.row(AZIROW(PHI) - 1);
     double sn[LMAXH + 1], cs[LMAXH + 1];
     for (int m = 0; m <= LM; ++m) {
         sn[m] = static_cast<float>(az[m].real());

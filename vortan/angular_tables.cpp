@@ -48,33 +48,30 @@ void ANGTABS(int LM, int IORD, HARMTABLES& T) {
     T.IORD = IORD;
 
     // Legendre table: per abscissa and m, one recurrence over l = m..LM.
-    // Slots of orders filled before and not now are cleared.
     LEGTAB& leg = T.LEG;
     const int nfill = LM >= 0 ? LMINDEX(LM, LM) : 0;
-    const int nold = leg.LM >= 0 ? LMINDEX(leg.LM, leg.LM) : 0;
+    leg.NSLOT = nfill;
     double column[LMAXH + 1];
     for (int k = 1; k <= NLEGX; ++k) {
         const double x = -1.0 + (k - 1) * LEGSTEP;
-        double* row = leg.P[k - 1];
+        double* row = leg.P + static_cast<std::size_t>(k - 1) * nfill;
         for (int m = 0; m <= LM; ++m) {
             PLGNDRS(LM, m, x, column);
             for (int l = m; l <= LM; ++l) row[LMINDEX(l, m) - 1] = column[l - m];
         }
-        std::fill(row + nfill, row + std::max(nfill, nold), 0.0);
     }
     leg.LM = LM;
 
     // Azimuth table.
     EIMPHI& azi = T.AZI;
-    const int mold = azi.LM;
+    azi.NM = LM + 1;
     for (int k = 1; k <= NAZI; ++k) {
         const double phi = (k - 1) * AZISTEP;
-        std::complex<double>* row = azi.E[k - 1];
+        std::complex<double>* row = azi.E + static_cast<std::size_t>(k - 1) * azi.NM;
         for (int m = 0; m <= LM; ++m) {
             const double a = m * phi;
             row[m] = {std::sin(a), std::cos(a)};
         }
-        for (int m = LM + 1; m <= mold; ++m) row[m] = {0.0, 0.0};
     }
     azi.LM = LM;
 }

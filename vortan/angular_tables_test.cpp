@@ -101,33 +101,33 @@ TEST_F(Angtabs, GridLegendreAndAzimuthTables) {
         const double x = -1.0 + (k - 1) * 0.00199999999;
         for (int l = 0; l <= 12; ++l)
             for (int m = 0; m <= l; ++m)
-                EXPECT_EQ(t.LEG.P[k - 1][LMINDEX(l, m) - 1], PLGNDR(l, m, x)) << k << " " << l << " " << m;
-        for (int s = LMINDEX(13, 0); s <= NSLOTS; ++s) EXPECT_EQ(t.LEG.P[k - 1][s - 1], 0.0) << k << " " << s;
+                EXPECT_EQ(t.LEG.at(k - 1, LMINDEX(l, m) - 1), PLGNDR(l, m, x)) << k << " " << l << " " << m;
+        for (int s = LMINDEX(13, 0); s <= NSLOTS; ++s) EXPECT_EQ(t.LEG.at(k - 1, s - 1), 0.0) << k << " " << s;
     }
-    EXPECT_NEAR(t.LEG.P[1000][LMINDEX(1, 0) - 1], 0.99999999, 1e-15);
+    EXPECT_NEAR(t.LEG.at(1000, LMINDEX(1, 0) - 1), 0.99999999, 1e-15);
 
     // Azimuth rows: (sin m phi, cos m phi) at phi = (k - 1) pi / 1000.
     for (int k = 1; k <= NAZI; k += 50) {
-        EXPECT_EQ(t.AZI.E[k - 1][0], std::complex<double>(0.0, 1.0)) << k;
+        EXPECT_EQ(t.AZI.at(k - 1, 0), std::complex<double>(0.0, 1.0)) << k;
         const double phik = (k - 1) * kPi / 1000;
         for (int m = 1; m <= 12; ++m) {
-            EXPECT_NEAR(t.AZI.E[k - 1][m].real(), std::sin(m * phik), 1e-13) << k << " " << m;
-            EXPECT_NEAR(t.AZI.E[k - 1][m].imag(), std::cos(m * phik), 1e-13) << k << " " << m;
+            EXPECT_NEAR(t.AZI.at(k - 1, m).real(), std::sin(m * phik), 1e-13) << k << " " << m;
+            EXPECT_NEAR(t.AZI.at(k - 1, m).imag(), std::cos(m * phik), 1e-13) << k << " " << m;
         }
-        for (int m = 13; m <= LMAXH; ++m) EXPECT_EQ(t.AZI.E[k - 1][m], std::complex<double>()) << k << " " << m;
+        for (int m = 13; m <= LMAXH; ++m) EXPECT_EQ(t.AZI.at(k - 1, m), std::complex<double>()) << k << " " << m;
     }
-    EXPECT_EQ(t.AZI.E[500][1].real(), 1.0);
-    EXPECT_NEAR(t.AZI.E[500][1].imag(), 0.0, 1e-15);
+    EXPECT_EQ(t.AZI.at(500, 1).real(), 1.0);
+    EXPECT_NEAR(t.AZI.at(500, 1).imag(), 0.0, 1e-15);
 
     // A smaller order clears what the larger one filled; a larger one fills.
     ANGTABS(3, 10, t);
-    EXPECT_EQ(t.LEG.P[700][LMINDEX(12, 5) - 1], 0.0);
-    EXPECT_EQ(t.LEG.P[700][LMINDEX(4, 0) - 1], 0.0);
-    EXPECT_EQ(t.AZI.E[700][4], std::complex<double>());
-    EXPECT_NE(t.AZI.E[700][3], std::complex<double>());
+    EXPECT_EQ(t.LEG.at(700, LMINDEX(12, 5) - 1), 0.0);
+    EXPECT_EQ(t.LEG.at(700, LMINDEX(4, 0) - 1), 0.0);
+    EXPECT_EQ(t.AZI.at(700, 4), std::complex<double>());
+    EXPECT_NE(t.AZI.at(700, 3), std::complex<double>());
     ANGTABS(50, 17, t);
     EXPECT_EQ(t.GRID.N, 2585);
-    EXPECT_EQ(t.LEG.P[700][LMINDEX(50, 50) - 1], PLGNDR(50, 50, -1.0 + 700 * 0.00199999999));
+    EXPECT_EQ(t.LEG.at(700, LMINDEX(50, 50) - 1), PLGNDR(50, 50, -1.0 + 700 * 0.00199999999));
 }
 
 TEST(TableLookUps, AzimuthRowAndLegendrePosition) {

@@ -26,15 +26,15 @@ void gridSums(const double* W, int S0, int S1, const HARMTABLES& T, double* R, d
     std::fill(J + S0, J + S1, 0.0);
     const int* morder = kSlotOrders.m;
     for (int i = 0; i < T.GRID.N; ++i) {
-        const std::complex<double>* azi = T.AZI.E[AZIROW(T.GRID.PHI[i]) - 1];
+        const std::complex<double>* azi = T.AZI.row(AZIROW(T.GRID.PHI[i]) - 1);
         int c = 0;
         double d = 0.0;
         if (!ARBFFPOS(NLEGX, LEGSTEP, 1.0 + T.GRID.COSTH[i], c, d)) {
             for (int s = S0; s < S1; ++s) ARBFFWARN();  // each look-up warns; the value is 0
             continue;
         }
-        const double* lo = T.LEG.P[c];
-        const double* hi = T.LEG.P[c + 1];
+        const double* lo = T.LEG.row(c);
+        const double* hi = T.LEG.row(c + 1);
         const double w = W[i];
         for (int s = S0; s < S1; ++s) {
             const double wp = w * ARBFFVAL(lo[s], hi[s], d, LEGSTEP);
