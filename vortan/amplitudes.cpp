@@ -370,7 +370,17 @@ void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const 
         }
         GRPFF(SGRID, NS, W.FF);
         const double h = 0.00050005 * RMAX * SGRID[NS - 1];
-        FILLRADTAB(W.RAD, LM, h, [h](int l, int k) { return SPHBESJ(l, (k - 1) * h); });
+        // j_l at the table points; below 0.75 l - 2.7 (less two points) no
+        // term reads the table, and the values there are left 0.
+        double x[NRAD];
+        int from[LMAXH + 1];
+        for (int k = 1; k <= NRAD; ++k) x[k - 1] = (k - 1) * h;
+        for (int l = 0; l <= LM; ++l)
+            from[l] = static_cast<int>(std::min(std::max((0.75 * l - 2.7) / h - 2.0, 0.0), double(NRAD)));
+        SPHBESJTAB(LM, NRAD, x, from, W.VAL, NRAD);
+        FILLRADTAB(W.RAD, LM, h, [&W, &from](int l, int k) {
+            return k - 1 >= from[l] ? W.VAL[l * NRAD + k - 1] : 0.0;
+        });
         HARMNORMS(T.FACTS, W);
     }
 

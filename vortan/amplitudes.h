@@ -67,6 +67,9 @@ struct AMPWORK {
     // sqrt((l-m)!/(l+m)!).
     double NL[LMAXH + 1];
     double SQF[NSLOTS];
+    // Values of the radial functions of order l at the table points, at
+    // VAL[l NRAD + k - 1], before they become straight pieces.
+    double VAL[(LMAXH + 1) * NRAD];
     // The multipole sums of a run of at most RUNMAX scatterers at a time
     // (see RUNLAYOUT): the conjugate harmonics of one scatterer (YH, re and
     // im per slot) and of the run (YT), the radial weights of the run (CT)

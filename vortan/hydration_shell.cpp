@@ -52,11 +52,15 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
         I05MES("SOLBOR --E- The s range is zero: shell amplitudes need a positive last s point");
         throw Stop(1);
     }
+    // j_l at the midpoints (k - 1.5) h of the intervals, k = 2..2001.
+    double mid[NRAD - 1];
+    for (int k = 2; k <= NRAD; ++k) mid[k - 2] = (k - 1.5) * h;
+    SPHBESJTAB(LM, NRAD - 1, mid, nullptr, W.VAL, NRAD);
     double cum = 0.0;
-    FILLRADTAB(W.RAD, LM, h, [h, &cum](int l, int k) {
+    FILLRADTAB(W.RAD, LM, h, [h, &cum, &W](int l, int k) {
         if (k == 1) return cum = 0.0;
         const double mu = (k - 1.5) * h;
-        return cum += h * (mu * mu) * SPHBESJ(l, mu);
+        return cum += h * (mu * mu) * W.VAL[l * NRAD + k - 2];
     });
     HARMNORMS(T.FACTS, W);
     const RADTAB& RAD = W.RAD;
