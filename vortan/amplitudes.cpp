@@ -102,11 +102,7 @@ struct AtomSums {
             double* wex = RUNWEIGHTS(R, W, 1, l, k);
             std::fill(wat, wat + first, 0.0);
             std::fill(wex, wex + first, 0.0);
-            for (int j = first; j < NS; ++j) {
-                const double b = line[idx[j]][0] * x[j] + line[idx[j]][1];
-                wat[j] = l <= top[j] ? f[j] * b : 0.0;
-                wex[j] = l <= top[j] ? v * b : 0.0;
-            }
+            ATOMWEIGHTS(line, x, idx, top, l, first, NS, f, v, wat, wex);
             RUNFIRST(R, W, l, k) = first;
         }
     }
@@ -262,6 +258,27 @@ int TOPORDER(double X, int LM) {
     while (l >= 0 && 0.75 * l - 2.7 >= X) --l;
     while (l < LM && 0.75 * (l + 1) - 2.7 < X) ++l;
     return l;
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void ATOMWEIGHTS(
+    const double (*__restrict LINE)[2], const double* __restrict X, const int* __restrict IDX,
+    const int* __restrict TOP, int L, int FROM, int NS, const double* __restrict F, double V,
+    double* __restrict WAT, double* __restrict WEX) {
+    for (int j = FROM; j < NS; ++j) {
+        const double b = LINE[IDX[j]][0] * X[j] + LINE[IDX[j]][1];
+        WAT[j] = L <= TOP[j] ? F[j] * b : 0.0;
+        WEX[j] = L <= TOP[j] ? V * b : 0.0;
+    }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void SHELLWEIGHTS(
+    const RADTAB& T, double XO, int KO, double XI, int KI, double RS3, int TOP,
+    double* __restrict W) {
+    const int n = T.LM + 1;
+    const double* __restrict so = T.point(KO);
+    const double* __restrict si = T.point(KI);
+    for (int l = 0; l <= TOP; ++l)
+        W[l] = ((so[l] * XO + so[n + l]) - (si[l] * XI + si[n + l])) * RS3;
 }
 
 void TOPORDERS(const double* X, int NS, int LM, int* TOP) {

@@ -31,11 +31,18 @@ constexpr int NRAD = 2001;
 // k = 1..2001, as straight-line pieces: on [x_k, x_(k+1)] the order-l value
 // is LINE[l][k - 1][0] x + LINE[l][k - 1][1] (piece 2001 repeats piece
 // 2000).  Look-up: k = int(x RH + 1), RH = 1/H.
+// The same pieces by point: at BYPOINT + k NB (NB = 2 (LM + 1)) the slopes
+// of the orders 0..LM at piece k + 1, then their intercepts, so that one
+// look-up position serves all orders from a few cache lines.
 struct RADTAB {
     double LINE[LMAXH + 1][NRAD][2];
+    double BYPOINT[NRAD * 2 * (LMAXH + 1)];
     double H;
     double RH;
     int LM;   // orders filled
+
+    // Slopes (NB / 2 values) and then intercepts of the 0-based piece K.
+    const double* point(int K) const { return BYPOINT + static_cast<std::size_t>(K) * 2 * (LM + 1); }
 };
 
 // Values f_l(x_k) of orders l = 0..LM at x_k = (k - 1) H into T as straight
@@ -175,6 +182,17 @@ int TOPORDER(double X, int LM);
 // decrease).
 void TOPORDERS(const double* X, int NS, int LM, int* TOP);
 
+// Radial weights of order L on the points j = FROM..NS-1 from the table
+// pieces LINE of that order at the arguments X[j] (piece IDX[j]), 0 where
+// L > TOP[j]: WAT[j] = F[j] b_j and WEX[j] = V b_j for an atom.
+void ATOMWEIGHTS(const double (*LINE)[2], const double* X, const int* IDX, const int* TOP, int L,
+                 int FROM, int NS, const double* F, double V, double* WAT, double* WEX);
+
+// For a shell direction, the orders 0..TOP of one point: W[l] = (C_l(XO) -
+// C_l(XI)) RS3, C_l read from the table T at the pieces KO and KI.
+void SHELLWEIGHTS(const RADTAB& T, double XO, int KO, double XI, int KI, double RS3, int TOP,
+                  double* W);
+
 // The first point j >= FROM (NS when none) with TOP[j] >= L.
 int FIRSTPOINT(const int* TOP, int NS, int L, int FROM);
 
@@ -194,6 +212,12 @@ void FILLRADTAB(RADTAB& T, int LM, double H, F&& f) {
         }
         ANGLIN(T.LINE[l][0], NRAD);
     }
+    const int nb = 2 * (LM + 1);
+    for (int k = 0; k < NRAD; ++k)
+        for (int l = 0; l <= LM; ++l) {
+            T.BYPOINT[k * nb + l] = T.LINE[l][k][0];
+            T.BYPOINT[k * nb + LM + 1 + l] = T.LINE[l][k][1];
+        }
 }
 
 #endif

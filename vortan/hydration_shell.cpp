@@ -94,17 +94,19 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
                 ki[j] = std::min(static_cast<int>(xi[j] * RAD.RH + 1.0), NRAD - 1) - 1;
             }
             TOPORDERS(xo, NS, LM, top);
+            // By point: the orders the table serves (none for the series),
+            // then by order into the run.
+            double* wt = W.VAL;   // free once the table is built
+            const int nl = LM + 1;
+            for (int j = 0; j < NS; ++j)
+                if (!series[j])
+                    SHELLWEIGHTS(RAD, xo[j], ko[j], xi[j], ki[j], rs3[j], top[j], wt + j * nl);
             int jf = 0;
             for (int l = 0; l <= LM; ++l) {
                 jf = FIRSTPOINT(top, NS, l, jf);
-                const double(*line)[2] = RAD.LINE[l];
                 double* w = RUNWEIGHTS(run, W, 0, l, k);
                 std::fill(w, w + jf, 0.0);
-                for (int j = jf; j < NS; ++j) {
-                    const double t = ((line[ko[j]][0] * xo[j] + line[ko[j]][1]) -
-                                      (line[ki[j]][0] * xi[j] + line[ki[j]][1])) * rs3[j];
-                    w[j] = l <= top[j] && !series[j] ? t : 0.0;
-                }
+                for (int j = jf; j < NS; ++j) w[j] = l <= top[j] && !series[j] ? wt[j * nl + l] : 0.0;
                 RUNFIRST(run, W, l, k) = jf;
             }
             // Small outer arguments: the power series.
