@@ -94,15 +94,23 @@ struct AtomSums {
             std::fill(top, top + NS, 0);
         else
             TOPORDERS(x, NS, LM, top);
+        // By point: j_l(x_j) of the orders not skipped; then by order into
+        // the run.
+        double* b = W.VAL;   // free once the table is built
+        const int nl = LM + 1;
+        for (int j = 0; j < NS; ++j) RADVALUES(RAD, x[j], idx[j], top[j], b + j * nl);
         int first = 0;
         for (int l = 0; l <= LM; ++l) {
             first = FIRSTPOINT(top, NS, l, first);
-            const double(*line)[2] = RAD.LINE[l];
             double* wat = RUNWEIGHTS(R, W, 0, l, k);
             double* wex = RUNWEIGHTS(R, W, 1, l, k);
             std::fill(wat, wat + first, 0.0);
             std::fill(wex, wex + first, 0.0);
-            ATOMWEIGHTS(line, x, idx, top, l, first, NS, f, v, wat, wex);
+            for (int j = first; j < NS; ++j) {
+                const double bj = l <= top[j] ? b[j * nl + l] : 0.0;
+                wat[j] = l <= top[j] ? f[j] * bj : 0.0;
+                wex[j] = l <= top[j] ? v * bj : 0.0;
+            }
             RUNFIRST(R, W, l, k) = first;
         }
     }
@@ -260,15 +268,12 @@ int TOPORDER(double X, int LM) {
     return l;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void ATOMWEIGHTS(
-    const double (*__restrict LINE)[2], const double* __restrict X, const int* __restrict IDX,
-    const int* __restrict TOP, int L, int FROM, int NS, const double* __restrict F, double V,
-    double* __restrict WAT, double* __restrict WEX) {
-    for (int j = FROM; j < NS; ++j) {
-        const double b = LINE[IDX[j]][0] * X[j] + LINE[IDX[j]][1];
-        WAT[j] = L <= TOP[j] ? F[j] * b : 0.0;
-        WEX[j] = L <= TOP[j] ? V * b : 0.0;
-    }
+__attribute__((target_clones("avx512f", "avx2", "default"))) void RADVALUES(const RADTAB& T,
+                                                                           double X, int K, int TOP,
+                                                                           double* __restrict B) {
+    const int n = T.LM + 1;
+    const double* __restrict p = T.point(K);
+    for (int l = 0; l <= TOP; ++l) B[l] = p[l] * X + p[n + l];
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default"))) void SHELLWEIGHTS(

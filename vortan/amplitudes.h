@@ -182,11 +182,8 @@ int TOPORDER(double X, int LM);
 // decrease).
 void TOPORDERS(const double* X, int NS, int LM, int* TOP);
 
-// Radial weights of order L on the points j = FROM..NS-1 from the table
-// pieces LINE of that order at the arguments X[j] (piece IDX[j]), 0 where
-// L > TOP[j]: WAT[j] = F[j] b_j and WEX[j] = V b_j for an atom.
-void ATOMWEIGHTS(const double (*LINE)[2], const double* X, const int* IDX, const int* TOP, int L,
-                 int FROM, int NS, const double* F, double V, double* WAT, double* WEX);
+// The values B[l] of the orders 0..TOP of the table T at X, piece K.
+void RADVALUES(const RADTAB& T, double X, int K, int TOP, double* B);
 
 // For a shell direction, the orders 0..TOP of one point: W[l] = (C_l(XO) -
 // C_l(XI)) RS3, C_l read from the table T at the pieces KO and KI.
