@@ -284,6 +284,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SHELLWEIGHTS(
     const double* __restrict si = T.point(KI);
     for (int l = 0; l <= TOP; ++l)
         W[l] = ((so[l] * XO + so[n + l]) - (si[l] * XI + si[n + l])) * RS3;
+    for (int l = std::max(TOP + 1, 0); l < n; ++l) W[l] = 0.0;
 }
 
 void TOPORDERS(const double* X, int NS, int LM, int* TOP) {

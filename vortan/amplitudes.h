@@ -186,7 +186,8 @@ void TOPORDERS(const double* X, int NS, int LM, int* TOP);
 void RADVALUES(const RADTAB& T, double X, int K, int TOP, double* B);
 
 // For a shell direction, the orders 0..TOP of one point: W[l] = (C_l(XO) -
-// C_l(XI)) RS3, C_l read from the table T at the pieces KO and KI.
+// C_l(XI)) RS3, C_l read from the table T at the pieces KO and KI; 0 for
+// the orders above TOP up to the table's.
 void SHELLWEIGHTS(const RADTAB& T, double XO, int KO, double XI, int KI, double RS3, int TOP,
                   double* W);
 

@@ -99,14 +99,13 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
             double* wt = W.VAL;   // free once the table is built
             const int nl = LM + 1;
             for (int j = 0; j < NS; ++j)
-                if (!series[j])
-                    SHELLWEIGHTS(RAD, xo[j], ko[j], xi[j], ki[j], rs3[j], top[j], wt + j * nl);
+                SHELLWEIGHTS(RAD, xo[j], ko[j], xi[j], ki[j], rs3[j], series[j] ? -1 : top[j],
+                             wt + j * nl);
             int jf = 0;
             for (int l = 0; l <= LM; ++l) {
                 jf = FIRSTPOINT(top, NS, l, jf);
                 double* w = RUNWEIGHTS(run, W, 0, l, k);
-                std::fill(w, w + jf, 0.0);
-                for (int j = jf; j < NS; ++j) w[j] = l <= top[j] && !series[j] ? wt[j * nl + l] : 0.0;
+                for (int j = 0; j < NS; ++j) w[j] = wt[j * nl + l];
                 RUNFIRST(run, W, l, k) = jf;
             }
             // Small outer arguments: the power series.
