@@ -131,8 +131,7 @@ struct AtomSums {
                 envelope(x, y, z, r2, r, cth, g, B.FIRST + k);
             }
             if (!amplitudes) continue;
-            CONJHARM(cth, phi, LM, T, W, W.YH);
-            RUNHARM(R, inRun, W);
+            RUNHARM(R, inRun, cth, phi, T, W);
             weights(r, g, B.DUMMY[k] != 0, r2 == 0.0);
             if (++inRun == R.KC) endRun();
         }
@@ -230,13 +229,40 @@ RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
     return R;
 }
 
-void RUNHARM(const RUNLAYOUT& R, int K, AMPWORK& W) {
+namespace {
+
+// One order of the harmonics: the real parts of m = 0..L into RE, the
+// imaginary parts of m = 1..L into IM[1..L].
+__attribute__((target_clones("avx512f", "avx2", "default"))) void harmonicsOfOrder(
+    int L, const double* __restrict lo, const double* __restrict hi, double t, double nl,
+    const double* __restrict sqf, const double* __restrict cs, const double* __restrict sn,
+    double* __restrict re, double* __restrict im) {
+    for (int m = 0; m <= L; ++m) {
+        const double P = lo[m] + (hi[m] - lo[m]) * t;
+        const double a = P * nl * sqf[m];
+        re[m] = a * cs[m];
+        im[m] = -(a * sn[m]);
+    }
+}
+
+}  // namespace
+
+void RUNHARM(const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
+    const LEGPOS pos = LEGPOSITION(C);
+    const double* lo = T.LEG.row(pos.K - 1);
+    const double* hi = T.LEG.row(pos.K);
+    const std::complex<double>* az = T.AZI.row(AZIROW(PHI) - 1);
+    double sn[LMAXH + 1], cs[LMAXH + 1], im[LMAXH + 1];
+    for (int m = 0; m <= R.LM; ++m) {
+        sn[m] = static_cast<float>(az[m].real());
+        cs[m] = static_cast<float>(az[m].imag());
+    }
+    // m = 0 takes the same product: its factorial ratio and cos 0 are 1.
     for (int l = 0; l <= R.LM; ++l) {
-        const int rows = 2 * l + 1;
-        double* y = W.YT + static_cast<std::size_t>(l) * l * R.KC + static_cast<std::size_t>(K) * rows;
-        const double* h = W.YH + 2 * (LMINDEX(l, 0) - 1);
-        y[0] = h[0];
-        std::copy(h + 2, h + 2 * (l + 1), y + 1);
+        const int s0 = LMINDEX(l, 0) - 1;
+        double* y = W.YT + static_cast<std::size_t>(l) * l * R.KC + static_cast<std::size_t>(K) * (2 * l + 1);
+        harmonicsOfOrder(l, lo + s0, hi + s0, pos.T, W.NL[l], W.SQF + s0, cs, sn, y, im);
+        std::copy(im + 1, im + l + 1, y + l + 1);
     }
 }
 
@@ -251,8 +277,8 @@ void STORERUN(const RUNLAYOUT& R, int A, ALMARRAY& ALM, const AMPWORK& W) {
         const int s0 = LMINDEX(l, 0) - 1;
         for (int j = 0; j < R.NS; ++j) ALM.A[j][s0] = {acc[j], 0.0};
         for (int m = 1; m <= l; ++m) {
-            const double* re = acc + (2 * m - 1) * R.NC;
-            const double* im = acc + 2 * m * R.NC;
+            const double* re = acc + m * R.NC;
+            const double* im = acc + (l + m) * R.NC;
             for (int j = 0; j < R.NS; ++j) ALM.A[j][s0 + m] = {re[j], im[j]};
         }
     }
@@ -309,32 +335,6 @@ void HARMNORMS(const FACTORIALS& F, AMPWORK& W) {
         W.NL[l] = std::sqrt((2 * l + 1) * 0.07957747154594767);
         for (int m = 0; m <= l; ++m)
             W.SQF[LMINDEX(l, m) - 1] = std::sqrt(F.FACT[l - m] / F.FACT[l + m]);
-    }
-}
-
-void CONJHARM(double C, double PHI, int LM, const HARMTABLES& T, const AMPWORK& W, double* Y) {
-    const LEGPOS pos = LEGPOSITION(C);
-    const double* lo = T.LEG.row(pos.K - 1);
-    const double* hi = T.LEG.row(pos.K);
-    const std::complex<double>* az = T.AZI.row(AZIROW(PHI) - 1);
-    double sn[LMAXH + 1], cs[LMAXH + 1];
-    for (int m = 0; m <= LM; ++m) {
-        sn[m] = static_cast<float>(az[m].real());
-        cs[m] = static_cast<float>(az[m].imag());
-    }
-    for (int l = 0; l <= LM; ++l) {
-        const double nl = W.NL[l];
-        const int s0 = l * (l + 1) / 2;
-        const double P0 = lo[s0] + (hi[s0] - lo[s0]) * pos.T;
-        Y[2 * s0] = P0 * nl;
-        Y[2 * s0 + 1] = 0.0;
-        for (int m = 1; m <= l; ++m) {
-            const int s = s0 + m;
-            const double P = lo[s] + (hi[s] - lo[s]) * pos.T;
-            const double a = P * nl * W.SQF[s];
-            Y[2 * s] = a * cs[m];
-            Y[2 * s + 1] = -(a * sn[m]);
-        }
     }
 }
 

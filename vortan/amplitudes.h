@@ -29,14 +29,14 @@ constexpr int NRAD = 2001;
 
 // A radial function of orders l = 0..50 tabulated at x_k = (k - 1) H,
 // k = 1..2001, as straight-line pieces: on [x_k, x_(k+1)] the order-l value
-// is LINE[l][k - 1][0] x + LINE[l][k - 1][1] (piece 2001 repeats piece
-// 2000).  Look-up: k = int(x RH + 1), RH = 1/H.
-// The same pieces by point: at BYPOINT + k NB (NB = 2 (LM + 1)) the slopes
-// of the orders 0..LM at piece k + 1, then their intercepts, so that one
-// look-up position serves all orders from a few cache lines.
+// is a_lk x + b_lk (piece 2001 repeats piece 2000).  Look-up: k = int(x RH
+// + 1), RH = 1/H.  The pieces are kept by point: at BYPOINT + (k - 1) NB
+// (NB = 2 (LM + 1)) the slopes a_lk of the orders 0..LM, then their
+// intercepts b_lk, so that one look-up position serves all orders from a
+// few cache lines.
 struct RADTAB {
-    double LINE[LMAXH + 1][NRAD][2];
     double BYPOINT[NRAD * 2 * (LMAXH + 1)];
+    double ROW[NRAD][2];   // one order while it is turned into pieces
     double H;
     double RH;
     int LM;   // orders filled
@@ -78,13 +78,11 @@ struct AMPWORK {
     // VAL[l NRAD + k - 1], before they become straight pieces.
     double VAL[(LMAXH + 1) * NRAD];
     // The multipole sums of a run of at most RUNMAX scatterers at a time
-    // (see RUNLAYOUT): the conjugate harmonics of one scatterer (YH, re and
-    // im per slot) and of the run (YT), the radial weights of the run (CT)
-    // and the running sums (ACC).
+    // (see RUNLAYOUT): the conjugate harmonics of the run (YT), the radial
+    // weights of the run (CT) and the running sums (ACC).
     static constexpr int RUNMAX = 64;
     static constexpr int NCT = 1 << 18;
     static constexpr int NROWS = (LMAXH + 1) * (LMAXH + 1);
-    double YH[2 * NSLOTS];
     double YT[NROWS * RUNMAX];
     double CT[NCT];
     int JK[(LMAXH + 1) * RUNMAX];   // first s point of order l, scatterer k
@@ -127,19 +125,13 @@ void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const 
 // The harmonic normalisation of W (NL, SQF) from the factorial table.
 void HARMNORMS(const FACTORIALS& F, AMPWORK& W);
 
-// Conjugate spherical harmonics Y*_lm(theta, phi) of the orders 0..LM at
-// cos theta = C and azimuth PHI (0 <= PHI < 2 pi) into Y (re, im per packed
-// slot): P_l^m from the Legendre table (linear form), the azimuth factors
-// of the nearest tabulated angle rounded to single precision.
-void CONJHARM(double C, double PHI, int LM, const HARMTABLES& T, const AMPWORK& W, double* Y);
-
 // A(l, m, j) *= FACTOR i^l for l <= LM, j <= NS.
 void SCALEALM(ALMARRAY& A, int LM, int NS, double FACTOR, const FACTORIALS& F);
 
 // Layout of the run sums of NARR (1 or 2) amplitude arrays up to order LM
 // on NS s points.  The sums of order l form a matrix of 2l + 1 rows (the
-// real part of m = 0, then the real and imaginary parts of m = 1..l; the
-// imaginary part of m = 0 is zero, as its harmonic is real) by NC = NARR
+// real parts of m = 0..l, then the imaginary parts of m = 1..l; that of
+// m = 0 is zero, as its harmonic is real) by NC = NARR
 // NSP columns (array a, s point j at column a NSP + j, NSP being NS
 // rounded up to a multiple of 8).  A run of up to KC scatterers adds, for
 // every order, harmonics (2l + 1 values per scatterer) times radial weights
@@ -163,8 +155,12 @@ inline double* RUNWEIGHTS(const RUNLAYOUT& R, AMPWORK& W, int A, int L, int K) {
 // (NS or more: none); the weights before it are 0.
 inline int& RUNFIRST(const RUNLAYOUT& R, AMPWORK& W, int L, int K) { return W.JK[L * R.KC + K]; }
 
-// Copies the harmonics W.YH into column K of the run.
-void RUNHARM(const RUNLAYOUT& R, int K, AMPWORK& W);
+// The conjugate spherical harmonics Y*_lm(theta, phi) of the orders 0..LM
+// at cos theta = C and azimuth PHI (0 <= PHI < 2 pi) as scatterer K of the
+// run: P_l^m from the Legendre table (linear form) times sqrt((2l+1)/(4 pi))
+// sqrt((l-m)!/(l+m)!), and the azimuth factors (cos m phi, -sin m phi) of
+// the nearest tabulated angle, each rounded to single precision.
+void RUNHARM(const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W);
 
 // Adds the first N scatterers of the run to the sums (a scatterer's terms
 // before its RUNFIRST point are skipped).
@@ -203,19 +199,18 @@ void FILLRADTAB(RADTAB& T, int LM, double H, F&& f) {
     T.H = H;
     T.RH = 1.0 / H;
     T.LM = LM;
+    const int nb = 2 * (LM + 1);
     for (int l = 0; l <= LM; ++l) {
         for (int k = 1; k <= NRAD; ++k) {
-            T.LINE[l][k - 1][0] = (k - 1) * H;
-            T.LINE[l][k - 1][1] = f(l, k);
+            T.ROW[k - 1][0] = (k - 1) * H;
+            T.ROW[k - 1][1] = f(l, k);
         }
-        ANGLIN(T.LINE[l][0], NRAD);
+        ANGLIN(T.ROW[0], NRAD);
+        for (int k = 0; k < NRAD; ++k) {
+            T.BYPOINT[k * nb + l] = T.ROW[k][0];
+            T.BYPOINT[k * nb + LM + 1 + l] = T.ROW[k][1];
+        }
     }
-    const int nb = 2 * (LM + 1);
-    for (int k = 0; k < NRAD; ++k)
-        for (int l = 0; l <= LM; ++l) {
-            T.BYPOINT[k * nb + l] = T.LINE[l][k][0];
-            T.BYPOINT[k * nb + LM + 1 + l] = T.LINE[l][k][1];
-        }
 }
 
 #endif

@@ -78,8 +78,7 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
         const int n = std::min(run.KC, N - first);
         for (int k = 0; k < n; ++k) {
             const int i = first + k;
-            CONJHARM(T.GRID.COSTH[i], T.GRID.PHI[i], LM, T, W, W.YH);
-            RUNHARM(run, k, W);
+            RUNHARM(run, k, T.GRID.COSTH[i], T.GRID.PHI[i], T, W);
             const double Rin = ENVRAD[i] + 1.0;
             const double Rout = ENVRAD[i] + 1.0 + D;
             double xo[ALM_NS], xi[ALM_NS];
