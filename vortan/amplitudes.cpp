@@ -231,18 +231,19 @@ RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
 
 namespace {
 
-// One order of the harmonics: the real parts of m = 0..L into RE, the
-// imaginary parts of m = 1..L into IM[1..L].
+// One order of the harmonics: the real parts of m = 0..L into RE[0..L],
+// the imaginary parts of m = 1..L into IM[1..L].
 __attribute__((target_clones("avx512f", "avx2", "default"))) void harmonicsOfOrder(
     int L, const double* __restrict lo, const double* __restrict hi, double t, double nl,
     const double* __restrict sqf, const double* __restrict cs, const double* __restrict sn,
     double* __restrict re, double* __restrict im) {
+    double a[LMAXH + 1];
     for (int m = 0; m <= L; ++m) {
         const double P = lo[m] + (hi[m] - lo[m]) * t;
-        const double a = P * nl * sqf[m];
-        re[m] = a * cs[m];
-        im[m] = -(a * sn[m]);
+        a[m] = P * nl * sqf[m];
+        re[m] = a[m] * cs[m];
     }
+    for (int m = 1; m <= L; ++m) im[m] = -(a[m] * sn[m]);
 }
 
 }  // namespace
@@ -252,7 +253,7 @@ void RUNHARM(const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& 
     const double* lo = T.LEG.row(pos.K - 1);
     const double* hi = T.LEG.row(pos.K);
     const std::complex<double>* az = T.AZI.row(AZIROW(PHI) - 1);
-    double sn[LMAXH + 1], cs[LMAXH + 1], im[LMAXH + 1];
+    double sn[LMAXH + 1], cs[LMAXH + 1];
     for (int m = 0; m <= R.LM; ++m) {
         sn[m] = static_cast<float>(az[m].real());
         cs[m] = static_cast<float>(az[m].imag());
@@ -261,8 +262,7 @@ void RUNHARM(const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& 
     for (int l = 0; l <= R.LM; ++l) {
         const int s0 = LMINDEX(l, 0) - 1;
         double* y = W.YT + static_cast<std::size_t>(l) * l * R.KC + static_cast<std::size_t>(K) * (2 * l + 1);
-        harmonicsOfOrder(l, lo + s0, hi + s0, pos.T, W.NL[l], W.SQF + s0, cs, sn, y, im);
-        std::copy(im + 1, im + l + 1, y + l + 1);
+        harmonicsOfOrder(l, lo + s0, hi + s0, pos.T, W.NL[l], W.SQF + s0, cs, sn, y, y + l);
     }
 }
 

@@ -20,6 +20,8 @@
 #ifndef VORTAN_AMPLITUDES_H
 #define VORTAN_AMPLITUDES_H
 
+#include <cstddef>
+
 #include "vortan/atomic_model.h"
 #include "vortan/form_factors.h"
 #include "vortan/harmonics.h"
