@@ -51,22 +51,23 @@ struct AtomSums {
         const double c2 = std::cos(std::min(theta + delta, kPi));
         const int from = std::max(1, static_cast<int>((1.0 - c1) * 0.5 * (N - 1) + 1));
         const int to = std::min(N, static_cast<int>((1.0 - c2) * 0.5 * (N - 1) + 1) + 1);
+        if (from > to) return;
         ENVELOPE& E = W.ENV;
+        // Each ray's test and update involve that ray only: the rays the
+        // atom takes are found first, side by side, then taken in order.
+        unsigned char takes[NDIRMAX];
+        RAYTESTS(&DIRVEC[from - 1][0], ENVRAD + from - 1, to - from + 1, x, y, z, r2, Rp, R, takes);
         for (int i = from; i <= to; ++i) {
+            if (!takes[i - from]) continue;
             const double* u = DIRVEC[i - 1];
             const double P = u[0] * x + u[1] * y + u[2] * z;
-            if (!(P > 0.0)) continue;
             const double d2 = r2 - P * P;
-            if (!(Rp * Rp >= d2)) continue;
-            const double t = 0.5 * R + P;
-            if (t >= ENVRAD[i - 1]) {
-                E.RUNNER[i - 1] = ENVRAD[i - 1];
-                E.RUNATOM[i - 1] = E.WINATOM[i - 1];
-                E.RUND2[i - 1] = E.WIND2[i - 1];
-                ENVRAD[i - 1] = t;
-                E.WINATOM[i - 1] = num;
-                E.WIND2[i - 1] = d2;
-            }
+            E.RUNNER[i - 1] = ENVRAD[i - 1];
+            E.RUNATOM[i - 1] = E.WINATOM[i - 1];
+            E.RUND2[i - 1] = E.WIND2[i - 1];
+            ENVRAD[i - 1] = 0.5 * R + P;
+            E.WINATOM[i - 1] = num;
+            E.WIND2[i - 1] = d2;
         }
     }
 
@@ -300,6 +301,17 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void RADVALUES(cons
     const int n = T.LM + 1;
     const double* __restrict p = T.point(K);
     for (int l = 0; l <= TOP; ++l) B[l] = p[l] * X + p[n + l];
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void RAYTESTS(
+    const double* __restrict U, const double* __restrict ENV, int N, double X, double Y, double Z,
+    double R2, double RP, double R, unsigned char* __restrict TAKES) {
+    for (int i = 0; i < N; ++i) {
+        const double P = U[3 * i] * X + U[3 * i + 1] * Y + U[3 * i + 2] * Z;
+        const double d2 = R2 - P * P;
+        const double t = 0.5 * R + P;
+        TAKES[i] = (P > 0.0) & (RP * RP >= d2) & (t >= ENV[i]);
+    }
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default"))) void SHELLWEIGHTS(

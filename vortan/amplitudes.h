@@ -180,6 +180,14 @@ int TOPORDER(double X, int LM);
 // decrease).
 void TOPORDERS(const double* X, int NS, int LM, int* TOP);
 
+// Envelope rays: TAKES[i] = 1 when the atom at (X, Y, Z) (R2 its squared
+// distance from the centre, R its radius, RP its reach) takes ray i of the
+// N rays with unit vectors U[3 i..3 i + 2] and current radii ENV[i]: a
+// positive projection P, a squared distance R2 - P^2 from the ray not above
+// RP^2, and R/2 + P not below ENV[i]; else 0.
+void RAYTESTS(const double* U, const double* ENV, int N, double X, double Y, double Z, double R2,
+              double RP, double R, unsigned char* TAKES);
+
 // The values B[l] of the orders 0..TOP of the table T at X, piece K.
 void RADVALUES(const RADTAB& T, double X, int K, int TOP, double* B);
 
