@@ -230,40 +230,32 @@ RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
     return R;
 }
 
-namespace {
-
-// One order of the harmonics: the real parts of m = 0..L into RE[0..L],
-// the imaginary parts of m = 1..L into IM[1..L].
-__attribute__((target_clones("avx512f", "avx2", "default"))) void harmonicsOfOrder(
-    int L, const double* __restrict lo, const double* __restrict hi, double t, double nl,
-    const double* __restrict sqf, const double* __restrict cs, const double* __restrict sn,
-    double* __restrict re, double* __restrict im) {
-    double a[LMAXH + 1];
-    for (int m = 0; m <= L; ++m) {
-        const double P = lo[m] + (hi[m] - lo[m]) * t;
-        a[m] = P * nl * sqf[m];
-        re[m] = a[m] * cs[m];
-    }
-    for (int m = 1; m <= L; ++m) im[m] = -(a[m] * sn[m]);
-}
-
-}  // namespace
-
-void RUNHARM(const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void RUNHARM(
+    const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
     const LEGPOS pos = LEGPOSITION(C);
-    const double* lo = T.LEG.row(pos.K - 1);
-    const double* hi = T.LEG.row(pos.K);
+    const double* __restrict lo = T.LEG.row(pos.K - 1);
+    const double* __restrict hi = T.LEG.row(pos.K);
     const std::complex<double>* az = T.AZI.row(AZIROW(PHI) - 1);
-    double sn[LMAXH + 1], cs[LMAXH + 1];
+    double sn[LMAXH + 1], cs[LMAXH + 1], a[LMAXH + 1];
     for (int m = 0; m <= R.LM; ++m) {
         sn[m] = static_cast<float>(az[m].real());
         cs[m] = static_cast<float>(az[m].imag());
     }
-    // m = 0 takes the same product: its factorial ratio and cos 0 are 1.
+    // Per order the real parts of m = 0..l, then the imaginary parts of
+    // m = 1..l; m = 0 takes the same product, its factorial ratio and
+    // cos 0 being 1.
     for (int l = 0; l <= R.LM; ++l) {
         const int s0 = LMINDEX(l, 0) - 1;
-        double* y = W.YT + static_cast<std::size_t>(l) * l * R.KC + static_cast<std::size_t>(K) * (2 * l + 1);
-        harmonicsOfOrder(l, lo + s0, hi + s0, pos.T, W.NL[l], W.SQF + s0, cs, sn, y, y + l);
+        const double nl = W.NL[l];
+        double* __restrict re = W.YT + static_cast<std::size_t>(l) * l * R.KC +
+                                static_cast<std::size_t>(K) * (2 * l + 1);
+        double* __restrict im = re + l;
+        for (int m = 0; m <= l; ++m) {
+            const double P = lo[s0 + m] + (hi[s0 + m] - lo[s0 + m]) * pos.T;
+            a[m] = P * nl * W.SQF[s0 + m];
+            re[m] = a[m] * cs[m];
+        }
+        for (int m = 1; m <= l; ++m) im[m] = -(a[m] * sn[m]);
     }
 }
 

@@ -104,7 +104,8 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
             for (int l = 0; l <= LM; ++l) {
                 jf = FIRSTPOINT(top, NS, l, jf);
                 double* w = RUNWEIGHTS(run, W, 0, l, k);
-                for (int j = 0; j < NS; ++j) w[j] = wt[j * nl + l];
+                std::fill(w, w + jf, 0.0);
+                for (int j = jf; j < NS; ++j) w[j] = wt[j * nl + l];
                 RUNFIRST(run, W, l, k) = jf;
             }
             // Small outer arguments: the power series.
