@@ -105,8 +105,8 @@ struct AtomSums {
             first = FIRSTPOINT(top, NS, l, first);
             double* wat = RUNWEIGHTS(R, W, 0, l, k);
             double* wex = RUNWEIGHTS(R, W, 1, l, k);
-            std::fill(wat, wat + first, 0.0);
-            std::fill(wex, wex + first, 0.0);
+            RUNZEROS(wat, first);
+            RUNZEROS(wex, first);
             for (int j = first; j < NS; ++j) {
                 const double bj = l <= top[j] ? b[j * nl + l] : 0.0;
                 wat[j] = l <= top[j] ? f[j] * bj : 0.0;

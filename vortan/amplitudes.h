@@ -145,7 +145,8 @@ struct RUNLAYOUT {
 
 // The layout for NARR arrays up to order LM on NS points, with the sums
 // and the padding of the weights cleared (the builder writes the weights of
-// the NS points of every order for each scatterer it adds).
+// every order for each scatterer it adds, from the block of its first
+// point to NS).
 RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W);
 
 // The weights of array A, order L, scatterer K (NSP values over j).
@@ -154,8 +155,16 @@ inline double* RUNWEIGHTS(const RUNLAYOUT& R, AMPWORK& W, int A, int L, int K) {
 }
 
 // The first s point at which scatterer K has a non-zero weight of order L
-// (NS or more: none); the weights before it are 0.
+// (NS or more: none).  The sums read a scatterer's weights in blocks of
+// eight points from the block of this point on, so the weights before it
+// need to be 0 only from the start of its block (RUNZEROS).
 inline int& RUNFIRST(const RUNLAYOUT& R, AMPWORK& W, int L, int K) { return W.JK[L * R.KC + K]; }
+
+// Zeros into the weights W from the start of the block of eight points of
+// FIRST up to FIRST.
+inline void RUNZEROS(double* W, int FIRST) {
+    for (int j = FIRST / 8 * 8; j < FIRST; ++j) W[j] = 0.0;
+}
 
 // The conjugate spherical harmonics Y*_lm(theta, phi) of the orders 0..LM
 // at cos theta = C and azimuth PHI (0 <= PHI < 2 pi) as scatterer K of the

@@ -104,7 +104,7 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
             for (int l = 0; l <= LM; ++l) {
                 jf = FIRSTPOINT(top, NS, l, jf);
                 double* w = RUNWEIGHTS(run, W, 0, l, k);
-                std::fill(w, w + jf, 0.0);
+                RUNZEROS(w, jf);
                 for (int j = jf; j < NS; ++j) w[j] = wt[j * nl + l];
                 RUNFIRST(run, W, l, k) = jf;
             }
