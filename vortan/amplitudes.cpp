@@ -99,7 +99,7 @@ struct AtomSums {
         // the run.
         double* b = W.VAL;   // free once the table is built
         const int nl = LM + 1;
-        for (int j = 0; j < NS; ++j) RADVALUES(RAD, x[j], idx[j], top[j], b + j * nl);
+        RADVALUES(RAD, NS, x, idx, top, b);
         int first = 0;
         for (int l = 0; l <= LM; ++l) {
             first = FIRSTPOINT(top, NS, l, first);
@@ -287,12 +287,15 @@ int TOPORDER(double X, int LM) {
     return l;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void RADVALUES(const RADTAB& T,
-                                                                           double X, int K, int TOP,
-                                                                           double* __restrict B) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void RADVALUES(
+    const RADTAB& T, int NS, const double* X, const int* K, const int* TOP, double* __restrict B) {
     const int n = T.LM + 1;
-    const double* __restrict p = T.point(K);
-    for (int l = 0; l <= TOP; ++l) B[l] = p[l] * X + p[n + l];
+    for (int j = 0; j < NS; ++j) {
+        const double* __restrict p = T.point(K[j]);
+        double* __restrict b = B + j * n;
+        const double x = X[j];
+        for (int l = 0; l <= TOP[j]; ++l) b[l] = p[l] * x + p[n + l];
+    }
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default"))) void RAYTESTS(
@@ -307,14 +310,19 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void RAYTESTS(
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default"))) void SHELLWEIGHTS(
-    const RADTAB& T, double XO, int KO, double XI, int KI, double RS3, int TOP,
-    double* __restrict W) {
+    const RADTAB& T, int NS, const double* XO, const int* KO, const double* XI, const int* KI,
+    const double* RS3, const int* TOP, double* __restrict W) {
     const int n = T.LM + 1;
-    const double* __restrict so = T.point(KO);
-    const double* __restrict si = T.point(KI);
-    for (int l = 0; l <= TOP; ++l)
-        W[l] = ((so[l] * XO + so[n + l]) - (si[l] * XI + si[n + l])) * RS3;
-    for (int l = std::max(TOP + 1, 0); l < n; ++l) W[l] = 0.0;
+    for (int j = 0; j < NS; ++j) {
+        const double* __restrict so = T.point(KO[j]);
+        const double* __restrict si = T.point(KI[j]);
+        double* __restrict w = W + j * n;
+        const double xo = XO[j], xi = XI[j], rs3 = RS3[j];
+        const int top = TOP[j];
+        for (int l = 0; l <= top; ++l)
+            w[l] = ((so[l] * xo + so[n + l]) - (si[l] * xi + si[n + l])) * rs3;
+        for (int l = std::max(top + 1, 0); l < n; ++l) w[l] = 0.0;
+    }
 }
 
 void TOPORDERS(const double* X, int NS, int LM, int* TOP) {

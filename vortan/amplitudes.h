@@ -197,14 +197,16 @@ void TOPORDERS(const double* X, int NS, int LM, int* TOP);
 void RAYTESTS(const double* U, const double* ENV, int N, double X, double Y, double Z, double R2,
               double RP, double R, unsigned char* TAKES);
 
-// The values B[l] of the orders 0..TOP of the table T at X, piece K.
-void RADVALUES(const RADTAB& T, double X, int K, int TOP, double* B);
+// The values B[j (LM + 1) + l] of the orders l = 0..TOP[j] of the table T
+// (of order LM) at the points X[j], pieces K[j], j = 0..NS-1.
+void RADVALUES(const RADTAB& T, int NS, const double* X, const int* K, const int* TOP, double* B);
 
-// For a shell direction, the orders 0..TOP of one point: W[l] = (C_l(XO) -
-// C_l(XI)) RS3, C_l read from the table T at the pieces KO and KI; 0 for
-// the orders above TOP up to the table's.
-void SHELLWEIGHTS(const RADTAB& T, double XO, int KO, double XI, int KI, double RS3, int TOP,
-                  double* W);
+// For a shell direction at the points j = 0..NS-1, the orders l = 0..TOP[j]:
+// W[j (LM + 1) + l] = (C_l(XO[j]) - C_l(XI[j])) RS3[j], C_l read from the
+// table T (of order LM) at the pieces KO[j] and KI[j]; 0 for the orders
+// above TOP[j].
+void SHELLWEIGHTS(const RADTAB& T, int NS, const double* XO, const int* KO, const double* XI,
+                  const int* KI, const double* RS3, const int* TOP, double* W);
 
 // The first point j >= FROM (NS when none) with TOP[j] >= L.
 int FIRSTPOINT(const int* TOP, int NS, int L, int FROM);

@@ -97,9 +97,9 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
             // then by order into the run.
             double* wt = W.VAL;   // free once the table is built
             const int nl = LM + 1;
-            for (int j = 0; j < NS; ++j)
-                SHELLWEIGHTS(RAD, xo[j], ko[j], xi[j], ki[j], rs3[j], series[j] ? -1 : top[j],
-                             wt + j * nl);
+            int ttop[ALM_NS];
+            for (int j = 0; j < NS; ++j) ttop[j] = series[j] ? -1 : top[j];
+            SHELLWEIGHTS(RAD, NS, xo, ko, xi, ki, rs3, ttop, wt);
             int jf = 0;
             for (int l = 0; l <= LM; ++l) {
                 jf = FIRSTPOINT(top, NS, l, jf);
