@@ -130,6 +130,33 @@ TEST_F(Angtabs, GridLegendreAndAzimuthTables) {
     EXPECT_EQ(t.LEG.at(700, LMINDEX(50, 50) - 1), PLGNDR(50, 50, -1.0 + 700 * 0.00199999999));
 }
 
+// Tables rebuilt for a changed order keep the values of the orders they
+// share with the tables before: every value equals that of tables built
+// fresh for the new order, bit for bit, whatever orders came before.
+TEST_F(Angtabs, ChangedOrderGivesTheFreshTables) {
+    const std::vector<std::vector<int>> sequences = {
+        {12, 30, 7, 50, 49, 0, 15},   // up, down, to the top, to nothing
+        {1, 2, 3},                    // the first steps of each recurrence
+        {50, -1, 20},                 // no order between
+    };
+    for (const auto& orders : sequences) {
+        auto t = std::make_unique<HARMTABLES>();
+        for (int lm : orders) {
+            ANGTABS(lm, 10, *t);
+            auto fresh = std::make_unique<HARMTABLES>();
+            ANGTABS(lm, 10, *fresh);
+            ASSERT_EQ(t->LEG.LM, fresh->LEG.LM);
+            ASSERT_EQ(t->AZI.LM, fresh->AZI.LM);
+            int bad = 0;
+            for (int k = 0; k < NLEGX; ++k)
+                for (int s = 0; s < NSLOTS; ++s) bad += t->LEG.at(k, s) != fresh->LEG.at(k, s);
+            for (int k = 0; k < NAZI; ++k)
+                for (int m = 0; m <= LMAXH; ++m) bad += t->AZI.at(k, m) != fresh->AZI.at(k, m);
+            EXPECT_EQ(bad, 0) << "order " << lm;
+        }
+    }
+}
+
 TEST(TableLookUps, AzimuthRowAndLegendrePosition) {
     const struct {
         double phi;

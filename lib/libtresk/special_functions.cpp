@@ -250,6 +250,14 @@ void SPHBESJTAB(int LMAX, int N, const double* X, const int* FROM, double* OUT, 
 
 namespace {
 
+// The first step of the upward recurrence in l: P_(M+1)^M from P_M^M.
+inline double legendreSecond(int M, double X, double pmm) { return X * (2 * M + 1) * pmm; }
+
+// The general step: P_l^M from P_(l-1)^M (PM1) and P_(l-2)^M (PMM).
+inline double legendreNext(int l, int M, double X, double pm1, double pmm) {
+    return (X * (2 * l - 1) * pm1 - (l + M - 1) * pmm) / (l - M);
+}
+
 // Upward recurrence in l of P_l^M(X) from P_M^M; STORE(l, value) sees every
 // order from M to L.  Returns P_L^M.
 template <class Store>
@@ -262,12 +270,12 @@ double legendreUp(int L, int M, double X, Store store) {
     }
     store(M, pmm);
     if (L == M) return pmm;
-    double pm1 = X * (2 * M + 1) * pmm;
+    double pm1 = legendreSecond(M, X, pmm);
     store(M + 1, pm1);
     if (L == M + 1) return pm1;
     double pl = 0.0;
     for (int l = M + 2; l <= L; ++l) {
-        pl = (X * (2 * l - 1) * pm1 - (l + M - 1) * pmm) / (l - M);
+        pl = legendreNext(l, M, X, pm1, pmm);
         store(l, pl);
         pmm = pm1;
         pm1 = pl;
@@ -283,6 +291,20 @@ double PLGNDR(int L, int M, double X) {
 
 void PLGNDRS(int LMAX, int M, double X, double* P) {
     legendreUp(LMAX, M, X, [P, M](int l, double v) { P[l - M] = v; });
+}
+
+void PLGNDRSFROM(int LMAX, int M, double X, int LFROM, double* P) {
+    if (LFROM < M) {
+        PLGNDRS(LMAX, M, X, P);
+        return;
+    }
+    int l = LFROM + 1;
+    if (l > LMAX) return;
+    if (l == M + 1) {
+        P[1] = legendreSecond(M, X, P[0]);
+        ++l;
+    }
+    for (; l <= LMAX; ++l) P[l - M] = legendreNext(l, M, X, P[l - 1 - M], P[l - 2 - M]);
 }
 
 double SINCX(double X) {

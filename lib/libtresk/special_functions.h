@@ -45,6 +45,11 @@ double PLGNDR(int L, int M, double X);
 // arguments are checked as by PLGNDR with L = LMAX.
 void PLGNDRS(int LMAX, int M, double X, double* P);
 
+// The same continued: P[l - M] for l = M..LFROM hold the values PLGNDRS
+// gives; the orders LFROM + 1..LMAX are added exactly as PLGNDRS forms
+// them (LFROM < M: all orders, as PLGNDRS).
+void PLGNDRSFROM(int LMAX, int M, double X, int LFROM, double* P);
+
 // sin X / X for X >= 0; a short series at X <= 0.01.
 double SINCX(double X);
 
