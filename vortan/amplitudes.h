@@ -64,7 +64,7 @@ struct ENVELOPE {
     double RUND2[NDIRMAX];
 };
 
-// Work storage of the amplitude builders (about 16 MB: the owner
+// Work storage of the amplitude builders (about 17 MB: the owner
 // keeps it in static or heap storage).
 struct AMPWORK {
     RADTAB RAD;
@@ -174,7 +174,8 @@ inline void RUNZEROS(double* W, int FIRST) {
 void RUNHARM(const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W);
 
 // Adds the first N scatterers of the run to the sums (a scatterer's terms
-// before its RUNFIRST point are skipped).
+// in the blocks of eight points before that of its RUNFIRST point are
+// skipped).  The arithmetic is the same on every vector unit.
 void ADDRUN(const RUNLAYOUT& R, int N, AMPWORK& W);
 
 // The sums of array A into the slots of l <= LM and the first NS points of
