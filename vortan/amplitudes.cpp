@@ -236,26 +236,28 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void RUNHARM(
     const double* __restrict lo = T.LEG.row(pos.K - 1);
     const double* __restrict hi = T.LEG.row(pos.K);
     const std::complex<double>* az = T.AZI.row(AZIROW(PHI) - 1);
-    double sn[LMAXH + 1], cs[LMAXH + 1], a[LMAXH + 1];
+    double sn[LMAXH + 1], cs[LMAXH + 1], a[NSLOTS];
     for (int m = 0; m <= R.LM; ++m) {
         sn[m] = static_cast<float>(az[m].real());
         cs[m] = static_cast<float>(az[m].imag());
+    }
+    // P_l^m sqrt((2l+1)/(4 pi)) sqrt((l-m)!/(l+m)!) of every slot.
+    const double* __restrict nls = W.NLS;
+    const double* __restrict sqf = W.SQF;
+    for (int s = 0; s < R.NSL; ++s) {
+        const double P = lo[s] + (hi[s] - lo[s]) * pos.T;
+        a[s] = P * nls[s] * sqf[s];
     }
     // Per order the real parts of m = 0..l, then the imaginary parts of
     // m = 1..l; m = 0 takes the same product, its factorial ratio and
     // cos 0 being 1.
     for (int l = 0; l <= R.LM; ++l) {
-        const int s0 = LMINDEX(l, 0) - 1;
-        const double nl = W.NL[l];
+        const double* __restrict al = a + LMINDEX(l, 0) - 1;
         double* __restrict re = W.YT + static_cast<std::size_t>(l) * l * R.KC +
                                 static_cast<std::size_t>(K) * (2 * l + 1);
         double* __restrict im = re + l;
-        for (int m = 0; m <= l; ++m) {
-            const double P = lo[s0 + m] + (hi[s0 + m] - lo[s0 + m]) * pos.T;
-            a[m] = P * nl * W.SQF[s0 + m];
-            re[m] = a[m] * cs[m];
-        }
-        for (int m = 1; m <= l; ++m) im[m] = -(a[m] * sn[m]);
+        for (int m = 0; m <= l; ++m) re[m] = al[m] * cs[m];
+        for (int m = 1; m <= l; ++m) im[m] = -(al[m] * sn[m]);
     }
 }
 
@@ -345,8 +347,10 @@ int FIRSTPOINT(const int* TOP, int NS, int L, int FROM) {
 void HARMNORMS(const FACTORIALS& F, AMPWORK& W) {
     for (int l = 0; l <= LMAXH; ++l) {
         W.NL[l] = std::sqrt((2 * l + 1) * 0.07957747154594767);
-        for (int m = 0; m <= l; ++m)
+        for (int m = 0; m <= l; ++m) {
             W.SQF[LMINDEX(l, m) - 1] = std::sqrt(F.FACT[l - m] / F.FACT[l + m]);
+            W.NLS[LMINDEX(l, m) - 1] = W.NL[l];
+        }
     }
 }
 

@@ -72,9 +72,10 @@ struct AMPWORK {
     ENVELOPE ENV;
     double FD[ALM_NS];          // dummy-residue form factor on the s grid
     double VG[NGROUP];          // group volumes
-    // Harmonic normalisation per packed slot: sqrt((2l+1)/(4 pi)) and
-    // sqrt((l-m)!/(l+m)!).
+    // Harmonic normalisation: sqrt((2l+1)/(4 pi)) per order (NL) and per
+    // packed slot (NLS), sqrt((l-m)!/(l+m)!) per packed slot (SQF).
     double NL[LMAXH + 1];
+    double NLS[NSLOTS];
     double SQF[NSLOTS];
     // Values of the radial functions of order l at the table points, at
     // VAL[l NRAD + k - 1], before they become straight pieces.
