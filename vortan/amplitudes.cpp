@@ -10,6 +10,7 @@
 #include "libtresk/messages.h"
 #include "libtresk/special_functions.h"
 #include "libtresk/stop.h"
+#include "libtresk/vector_units.h"
 
 namespace {
 
@@ -189,24 +190,15 @@ __attribute__((always_inline)) inline void addRunTiles(const RUNLAYOUT& R, int N
 // The same code for the vector units at hand: the tile height follows the
 // number of vector registers (eight columns are one register of AVX-512,
 // two of AVX2, four of SSE2).
-__attribute__((target("avx512f"))) void addRunAvx512(const RUNLAYOUT& R, int N, AMPWORK& W) {
+VECTOR_AVX512 void addRunAvx512(const RUNLAYOUT& R, int N, AMPWORK& W) {
     addRunTiles<8>(R, N, W);
 }
 
-__attribute__((target("avx2"))) void addRunAvx2(const RUNLAYOUT& R, int N, AMPWORK& W) {
+VECTOR_AVX2 void addRunAvx2(const RUNLAYOUT& R, int N, AMPWORK& W) {
     addRunTiles<4>(R, N, W);
 }
 
 void addRunBase(const RUNLAYOUT& R, int N, AMPWORK& W) { addRunTiles<2>(R, N, W); }
-
-using AddRunFn = void (*)(const RUNLAYOUT&, int, AMPWORK&);
-
-AddRunFn addRunFor() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return addRunAvx512;
-    if (__builtin_cpu_supports("avx2")) return addRunAvx2;
-    return addRunBase;
-}
 
 }  // namespace
 
@@ -230,7 +222,7 @@ RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
     return R;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void RUNHARM(
+VECTOR_CLONES void RUNHARM(
     const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
     const LEGPOS pos = LEGPOSITION(C);
     const double* __restrict lo = T.LEG.row(pos.K - 1);
@@ -262,8 +254,11 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void RUNHARM(
 }
 
 void ADDRUN(const RUNLAYOUT& R, int N, AMPWORK& W) {
-    static const AddRunFn fn = addRunFor();
-    fn(R, N, W);
+    switch (VECTORBITS()) {
+        case 512: addRunAvx512(R, N, W); break;
+        case 256: addRunAvx2(R, N, W); break;
+        default: addRunBase(R, N, W);
+    }
 }
 
 void STORERUN(const RUNLAYOUT& R, int A, ALMARRAY& ALM, const AMPWORK& W) {
@@ -289,7 +284,7 @@ int TOPORDER(double X, int LM) {
     return l;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void RADVALUES(
+VECTOR_CLONES void RADVALUES(
     const RADTAB& T, int NS, const double* X, const int* K, const int* TOP, double* __restrict B) {
     const int n = T.LM + 1;
     for (int j = 0; j < NS; ++j) {
@@ -300,7 +295,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void RADVALUES(
     }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void RAYTESTS(
+VECTOR_CLONES void RAYTESTS(
     const double* __restrict U, const double* __restrict ENV, int N, double X, double Y, double Z,
     double R2, double RP, double R, unsigned char* __restrict TAKES) {
     for (int i = 0; i < N; ++i) {
@@ -311,7 +306,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void RAYTESTS(
     }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void SHELLWEIGHTS(
+VECTOR_CLONES void SHELLWEIGHTS(
     const RADTAB& T, int NS, const double* XO, const int* KO, const double* XI, const int* KI,
     const double* RS3, const int* TOP, double* __restrict W) {
     const int n = T.LM + 1;

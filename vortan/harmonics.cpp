@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "libtresk/special_functions.h"
+#include "libtresk/vector_units.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 // 0-based slots s = S0..S1-1, each over the directions in grid order; the
 // directions go outermost so that the slots (independent sums) form the
 // inner loop.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void gridSums(
+VECTOR_CLONES void gridSums(
     const double* W, int S0, int S1, const HARMTABLES& T, double* __restrict R,
     double* __restrict J) {
     std::fill(R + S0, R + S1, 0.0);

@@ -178,11 +178,11 @@ __attribute__((always_inline)) inline void besselDownRun(int L, int N, const dou
     for (int i = 0; i < N; i += 8) besselDown8(L, A + i, OUT + i);
 }
 
-__attribute__((target("avx512f"))) void besselDownAvx512(int L, int N, const double* A, double* OUT) {
+VECTOR_AVX512 void besselDownAvx512(int L, int N, const double* A, double* OUT) {
     besselDownRun(L, N, A, OUT);
 }
 
-__attribute__((target("avx2"))) void besselDownAvx2(int L, int N, const double* A, double* OUT) {
+VECTOR_AVX2 void besselDownAvx2(int L, int N, const double* A, double* OUT) {
     besselDownRun(L, N, A, OUT);
 }
 
