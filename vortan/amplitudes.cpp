@@ -10,6 +10,7 @@
 #include "libtresk/messages.h"
 #include "libtresk/special_functions.h"
 #include "libtresk/stop.h"
+#include "libtresk/vector_units.h"
 
 namespace {
 
@@ -51,22 +52,23 @@ struct AtomSums {
         const double c2 = std::cos(std::min(theta + delta, kPi));
         const int from = std::max(1, static_cast<int>((1.0 - c1) * 0.5 * (N - 1) + 1));
         const int to = std::min(N, static_cast<int>((1.0 - c2) * 0.5 * (N - 1) + 1) + 1);
+        if (from > to) return;
         ENVELOPE& E = W.ENV;
+        // Each ray's test and update involve that ray only: the rays the
+        // atom takes are found first, side by side, then taken in order.
+        unsigned char takes[NDIRMAX];
+        RAYTESTS(&DIRVEC[from - 1][0], ENVRAD + from - 1, to - from + 1, x, y, z, r2, Rp, R, takes);
         for (int i = from; i <= to; ++i) {
+            if (!takes[i - from]) continue;
             const double* u = DIRVEC[i - 1];
             const double P = u[0] * x + u[1] * y + u[2] * z;
-            if (!(P > 0.0)) continue;
             const double d2 = r2 - P * P;
-            if (!(Rp * Rp >= d2)) continue;
-            const double t = 0.5 * R + P;
-            if (t >= ENVRAD[i - 1]) {
-                E.RUNNER[i - 1] = ENVRAD[i - 1];
-                E.RUNATOM[i - 1] = E.WINATOM[i - 1];
-                E.RUND2[i - 1] = E.WIND2[i - 1];
-                ENVRAD[i - 1] = t;
-                E.WINATOM[i - 1] = num;
-                E.WIND2[i - 1] = d2;
-            }
+            E.RUNNER[i - 1] = ENVRAD[i - 1];
+            E.RUNATOM[i - 1] = E.WINATOM[i - 1];
+            E.RUND2[i - 1] = E.WIND2[i - 1];
+            ENVRAD[i - 1] = 0.5 * R + P;
+            E.WINATOM[i - 1] = num;
+            E.WIND2[i - 1] = d2;
         }
     }
 
@@ -76,6 +78,9 @@ struct AtomSums {
     }
 
     // The radial weights of one atom (R = 0: order 0 only) in the run.
+    // The arguments r s_j grow with j, so the orders not skipped at s_j
+    // are 0..top[j] with top[j] growing too: order l has its terms on the
+    // points first[l]..NS-1.
     void weights(double r, int g, bool dummy, bool centre) {
         const RADTAB& RAD = W.RAD;
         const int k = inRun;
@@ -85,23 +90,28 @@ struct AtomSums {
         int top[ALM_NS], idx[ALM_NS];
         for (int j = 0; j < NS; ++j) {
             x[j] = r * SGRID[j];
-            top[j] = centre ? 0 : TOPORDER(x[j], LM);
             idx[j] = std::min(static_cast<int>(x[j] * RAD.RH + 1.0), NRAD - 1) - 1;
         }
+        if (centre)
+            std::fill(top, top + NS, 0);
+        else
+            TOPORDERS(x, NS, LM, top);
+        // By point: j_l(x_j) of the orders not skipped; then by order into
+        // the run.
+        double* b = W.VAL;   // free once the table is built
+        const int nl = LM + 1;
+        RADVALUES(RAD, NS, x, idx, top, b);
+        int first = 0;
         for (int l = 0; l <= LM; ++l) {
-            const double(*line)[2] = RAD.LINE[l];
+            first = FIRSTPOINT(top, NS, l, first);
             double* wat = RUNWEIGHTS(R, W, 0, l, k);
             double* wex = RUNWEIGHTS(R, W, 1, l, k);
-            int first = NS;
-            for (int j = 0; j < NS; ++j) {
-                if (l <= top[j]) {
-                    const double b = line[idx[j]][0] * x[j] + line[idx[j]][1];
-                    wat[j] = f[j] * b;
-                    wex[j] = v * b;
-                    if (j < first) first = j;
-                } else {
-                    wat[j] = wex[j] = 0.0;
-                }
+            RUNZEROS(wat, first);
+            RUNZEROS(wex, first);
+            for (int j = first; j < NS; ++j) {
+                const double bj = l <= top[j] ? b[j * nl + l] : 0.0;
+                wat[j] = l <= top[j] ? f[j] * bj : 0.0;
+                wex[j] = l <= top[j] ? v * bj : 0.0;
             }
             RUNFIRST(R, W, l, k) = first;
         }
@@ -123,55 +133,72 @@ struct AtomSums {
                 envelope(x, y, z, r2, r, cth, g, B.FIRST + k);
             }
             if (!amplitudes) continue;
-            CONJHARM(cth, phi, LM, T, W, W.YH);
-            RUNHARM(R, inRun, W);
+            RUNHARM(R, inRun, cth, phi, T, W);
             weights(r, g, B.DUMMY[k] != 0, r2 == 0.0);
             if (++inRun == R.KC) endRun();
         }
     }
 };
 
-// The run sums of NARR arrays over blocks of JB s points: the partial sums
-// of a block stay in registers while the scatterers of the run are added.
-template <int NARR, int JB>
-void addRun(const RUNLAYOUT& R, int N, AMPWORK& W) {
+// Eight doubles of a column block of the run sums, at any address of a
+// double.
+typedef double V8 __attribute__((vector_size(64), aligned(8), may_alias));
+
+// Rows R0..R0+MR-1 of the sums of one order on the eight columns C0..C0+7
+// (s points up to JLAST): sum over the scatterers k = 0..N-1 in order of
+// harmonic (row) x weight (column).  Scatterers whose first non-zero weight
+// lies beyond JLAST add nothing here and are passed over.
+template <int MR>
+__attribute__((always_inline)) inline void runTile(const double* Y, int rows, const double* C,
+                                                   int nc, double* acc, int N, const int* jk,
+                                                   int jlast, int r0, int c0) {
+    V8 a[MR];
+    for (int r = 0; r < MR; ++r) a[r] = *reinterpret_cast<const V8*>(acc + (r0 + r) * nc + c0);
+    for (int k = 0; k < N; ++k) {
+        if (jk[k] > jlast) continue;
+        const V8 c = *reinterpret_cast<const V8*>(C + k * nc + c0);
+        const double* y = Y + k * rows + r0;
+        for (int r = 0; r < MR; ++r) a[r] = a[r] + c * y[r];
+    }
+    for (int r = 0; r < MR; ++r) *reinterpret_cast<V8*>(acc + (r0 + r) * nc + c0) = a[r];
+}
+
+// The sums of every order for the first N scatterers of the run, in tiles
+// of MR rows by eight columns.
+template <int MR>
+__attribute__((always_inline)) inline void addRunTiles(const RUNLAYOUT& R, int N, AMPWORK& W) {
     for (int l = 0; l <= R.LM; ++l) {
         const int* jk = &RUNFIRST(R, W, l, 0);
         const int jmin = *std::min_element(jk, jk + N);
         if (jmin >= R.NS) continue;
-        const int j0 = jmin / JB * JB;
-        const double* c[NARR];
-        for (int a = 0; a < NARR; ++a) c[a] = RUNWEIGHTS(R, W, a, l, 0);
-        const std::size_t kstep = R.NSP;
-        for (int slot = l * (l + 1) / 2; slot <= l * (l + 1) / 2 + l; ++slot) {
-            const double* y = W.YT + 2 * static_cast<std::size_t>(slot) * R.KC;
-            for (int jb = j0; jb < R.NSP; jb += JB) {
-                double acc[NARR][2][JB];
-                for (int a = 0; a < NARR; ++a)
-                    for (int q = 0; q < JB; ++q) {
-                        acc[a][0][q] = W.ACC[a][slot][0][jb + q];
-                        acc[a][1][q] = W.ACC[a][slot][1][jb + q];
-                    }
-                for (int k = 0; k < N; ++k) {
-                    if (jk[k] >= jb + JB) continue;   // nothing of this atom here
-                    const double yr = y[2 * k], yi = y[2 * k + 1];
-                    for (int a = 0; a < NARR; ++a) {
-                        const double* ck = c[a] + k * kstep + jb;
-                        for (int q = 0; q < JB; ++q) {
-                            acc[a][0][q] += ck[q] * yr;
-                            acc[a][1][q] += ck[q] * yi;
-                        }
-                    }
-                }
-                for (int a = 0; a < NARR; ++a)
-                    for (int q = 0; q < JB; ++q) {
-                        W.ACC[a][slot][0][jb + q] = acc[a][0][q];
-                        W.ACC[a][slot][1][jb + q] = acc[a][1][q];
-                    }
-            }
+        const int rows = 2 * l + 1;
+        const double* Y = W.YT + static_cast<std::size_t>(l) * l * R.KC;
+        const double* C = W.CT + static_cast<std::size_t>(l) * R.KC * R.NC;
+        double* acc = W.ACC + static_cast<std::size_t>(l) * l * R.NC;
+        for (int c0 = 0; c0 < R.NC; c0 += 8) {
+            const int j0 = c0 % R.NSP;
+            if (j0 >= R.NS || j0 + 7 < jmin) continue;
+            const int jlast = j0 + 7;
+            int r0 = 0;
+            for (; r0 + MR <= rows; r0 += MR) runTile<MR>(Y, rows, C, R.NC, acc, N, jk, jlast, r0, c0);
+            for (; r0 + 2 <= rows; r0 += 2) runTile<2>(Y, rows, C, R.NC, acc, N, jk, jlast, r0, c0);
+            for (; r0 < rows; ++r0) runTile<1>(Y, rows, C, R.NC, acc, N, jk, jlast, r0, c0);
         }
     }
 }
+
+// The same code for the vector units at hand: the tile height follows the
+// number of vector registers (eight columns are one register of AVX-512,
+// two of AVX2, four of SSE2).
+VECTOR_AVX512 void addRunAvx512(const RUNLAYOUT& R, int N, AMPWORK& W) {
+    addRunTiles<8>(R, N, W);
+}
+
+VECTOR_AVX2 void addRunAvx2(const RUNLAYOUT& R, int N, AMPWORK& W) {
+    addRunTiles<4>(R, N, W);
+}
+
+void addRunBase(const RUNLAYOUT& R, int N, AMPWORK& W) { addRunTiles<2>(R, N, W); }
 
 }  // namespace
 
@@ -181,34 +208,70 @@ RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
     R.NSL = LMINDEX(LM, LM);
     R.NS = NS;
     R.NSP = (NS + 7) / 8 * 8;
+    R.NC = NARR * R.NSP;
     R.NARR = NARR;
-    R.KC = std::max(1, std::min(AMPWORK::RUNMAX, AMPWORK::NCT / (NARR * (LM + 1) * R.NSP)));
-    std::fill(W.CT, W.CT + static_cast<std::size_t>(NARR) * (LM + 1) * R.KC * R.NSP, 0.0);
-    for (int a = 0; a < NARR; ++a)
-        for (int s = 0; s < R.NSL; ++s) {
-            std::fill(W.ACC[a][s][0], W.ACC[a][s][0] + R.NSP, 0.0);
-            std::fill(W.ACC[a][s][1], W.ACC[a][s][1] + R.NSP, 0.0);
-        }
+    R.KC = std::max(1, std::min(AMPWORK::RUNMAX, AMPWORK::NCT / ((LM + 1) * R.NC)));
+    // The builders write the weights of the NS points; the padding stays 0.
+    for (int l = 0; l <= LM; ++l)
+        for (int k = 0; k < R.KC; ++k)
+            for (int a = 0; a < NARR; ++a) {
+                double* w = RUNWEIGHTS(R, W, a, l, k);
+                std::fill(w + NS, w + R.NSP, 0.0);
+            }
+    std::fill(W.ACC, W.ACC + static_cast<std::size_t>(LM + 1) * (LM + 1) * R.NC, 0.0);
     return R;
 }
 
-void RUNHARM(const RUNLAYOUT& R, int K, AMPWORK& W) {
+VECTOR_CLONES void RUNHARM(
+    const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
+    const LEGPOS pos = LEGPOSITION(C);
+    const double* __restrict lo = T.LEG.row(pos.K - 1);
+    const double* __restrict hi = T.LEG.row(pos.K);
+    const std::complex<double>* az = T.AZI.row(AZIROW(PHI) - 1);
+    double sn[LMAXH + 1], cs[LMAXH + 1], a[NSLOTS];
+    for (int m = 0; m <= R.LM; ++m) {
+        sn[m] = static_cast<float>(az[m].real());
+        cs[m] = static_cast<float>(az[m].imag());
+    }
+    // P_l^m sqrt((2l+1)/(4 pi)) sqrt((l-m)!/(l+m)!) of every slot.
+    const double* __restrict nls = W.NLS;
+    const double* __restrict sqf = W.SQF;
     for (int s = 0; s < R.NSL; ++s) {
-        W.YT[2 * (static_cast<std::size_t>(s) * R.KC + K)] = W.YH[2 * s];
-        W.YT[2 * (static_cast<std::size_t>(s) * R.KC + K) + 1] = W.YH[2 * s + 1];
+        const double P = lo[s] + (hi[s] - lo[s]) * pos.T;
+        a[s] = P * nls[s] * sqf[s];
+    }
+    // Per order the real parts of m = 0..l, then the imaginary parts of
+    // m = 1..l; m = 0 takes the same product, its factorial ratio and
+    // cos 0 being 1.
+    for (int l = 0; l <= R.LM; ++l) {
+        const double* __restrict al = a + LMINDEX(l, 0) - 1;
+        double* __restrict re = W.YT + static_cast<std::size_t>(l) * l * R.KC +
+                                static_cast<std::size_t>(K) * (2 * l + 1);
+        double* __restrict im = re + l;
+        for (int m = 0; m <= l; ++m) re[m] = al[m] * cs[m];
+        for (int m = 1; m <= l; ++m) im[m] = -(al[m] * sn[m]);
     }
 }
 
 void ADDRUN(const RUNLAYOUT& R, int N, AMPWORK& W) {
-    if (R.NARR == 2)
-        addRun<2, 4>(R, N, W);
-    else
-        addRun<1, 8>(R, N, W);
+    switch (VECTORBITS()) {
+        case 512: addRunAvx512(R, N, W); break;
+        case 256: addRunAvx2(R, N, W); break;
+        default: addRunBase(R, N, W);
+    }
 }
 
 void STORERUN(const RUNLAYOUT& R, int A, ALMARRAY& ALM, const AMPWORK& W) {
-    for (int j = 0; j < R.NS; ++j)
-        for (int s = 0; s < R.NSL; ++s) ALM.A[j][s] = {W.ACC[A][s][0][j], W.ACC[A][s][1][j]};
+    for (int l = 0; l <= R.LM; ++l) {
+        const double* acc = W.ACC + static_cast<std::size_t>(l) * l * R.NC + A * R.NSP;
+        const int s0 = LMINDEX(l, 0) - 1;
+        for (int j = 0; j < R.NS; ++j) ALM.A[j][s0] = {acc[j], 0.0};
+        for (int m = 1; m <= l; ++m) {
+            const double* re = acc + m * R.NC;
+            const double* im = acc + (l + m) * R.NC;
+            for (int j = 0; j < R.NS; ++j) ALM.A[j][s0 + m] = {re[j], im[j]};
+        }
+    }
 }
 
 int TOPORDER(double X, int LM) {
@@ -221,36 +284,67 @@ int TOPORDER(double X, int LM) {
     return l;
 }
 
-void HARMNORMS(const FACTORIALS& F, AMPWORK& W) {
-    for (int l = 0; l <= LMAXH; ++l) {
-        W.NL[l] = std::sqrt((2 * l + 1) * 0.07957747154594767);
-        for (int m = 0; m <= l; ++m)
-            W.SQF[LMINDEX(l, m) - 1] = std::sqrt(F.FACT[l - m] / F.FACT[l + m]);
+VECTOR_CLONES void RADVALUES(
+    const RADTAB& T, int NS, const double* X, const int* K, const int* TOP, double* __restrict B) {
+    const int n = T.LM + 1;
+    for (int j = 0; j < NS; ++j) {
+        const double* __restrict p = T.point(K[j]);
+        double* __restrict b = B + j * n;
+        const double x = X[j];
+        for (int l = 0; l <= TOP[j]; ++l) b[l] = p[l] * x + p[n + l];
     }
 }
 
-void CONJHARM(double C, double PHI, int LM, const HARMTABLES& T, const AMPWORK& W, double* Y) {
-    const LEGPOS pos = LEGPOSITION(C);
-    const double* lo = T.LEG.P[pos.K - 1];
-    const double* hi = T.LEG.P[pos.K];
-    const std::complex<double>* az = T.AZI.E[AZIROW(PHI) - 1];
-    double sn[LMAXH + 1], cs[LMAXH + 1];
-    for (int m = 0; m <= LM; ++m) {
-        sn[m] = static_cast<float>(az[m].real());
-        cs[m] = static_cast<float>(az[m].imag());
+VECTOR_CLONES void RAYTESTS(
+    const double* __restrict U, const double* __restrict ENV, int N, double X, double Y, double Z,
+    double R2, double RP, double R, unsigned char* __restrict TAKES) {
+    for (int i = 0; i < N; ++i) {
+        const double P = U[3 * i] * X + U[3 * i + 1] * Y + U[3 * i + 2] * Z;
+        const double d2 = R2 - P * P;
+        const double t = 0.5 * R + P;
+        TAKES[i] = (P > 0.0) & (RP * RP >= d2) & (t >= ENV[i]);
     }
-    for (int l = 0; l <= LM; ++l) {
-        const double nl = W.NL[l];
-        const int s0 = l * (l + 1) / 2;
-        const double P0 = lo[s0] + (hi[s0] - lo[s0]) * pos.T;
-        Y[2 * s0] = P0 * nl;
-        Y[2 * s0 + 1] = 0.0;
-        for (int m = 1; m <= l; ++m) {
-            const int s = s0 + m;
-            const double P = lo[s] + (hi[s] - lo[s]) * pos.T;
-            const double a = P * nl * W.SQF[s];
-            Y[2 * s] = a * cs[m];
-            Y[2 * s + 1] = -(a * sn[m]);
+}
+
+VECTOR_CLONES void SHELLWEIGHTS(
+    const RADTAB& T, int NS, const double* XO, const int* KO, const double* XI, const int* KI,
+    const double* RS3, const int* TOP, double* __restrict W) {
+    const int n = T.LM + 1;
+    for (int j = 0; j < NS; ++j) {
+        const double* __restrict so = T.point(KO[j]);
+        const double* __restrict si = T.point(KI[j]);
+        double* __restrict w = W + j * n;
+        const double xo = XO[j], xi = XI[j], rs3 = RS3[j];
+        const int top = TOP[j];
+        for (int l = 0; l <= top; ++l)
+            w[l] = ((so[l] * xo + so[n + l]) - (si[l] * xi + si[n + l])) * rs3;
+        for (int l = std::max(top + 1, 0); l < n; ++l) w[l] = 0.0;
+    }
+}
+
+void TOPORDERS(const double* X, int NS, int LM, int* TOP) {
+    int l = -1;
+    for (int j = 0; j < NS; ++j) {
+        if (j > 0 && !(X[j] >= X[j - 1])) {   // not ascending: each on its own
+            for (; j < NS; ++j) TOP[j] = TOPORDER(X[j], LM);
+            return;
+        }
+        while (l < LM && 0.75 * (l + 1) - 2.7 < X[j]) ++l;
+        TOP[j] = l;
+    }
+}
+
+int FIRSTPOINT(const int* TOP, int NS, int L, int FROM) {
+    while (FROM < NS && TOP[FROM] < L) ++FROM;
+    return FROM;
+}
+
+void HARMNORMS(const FACTORIALS& F, AMPWORK& W) {
+    for (int l = 0; l <= LMAXH; ++l) {
+        W.NL[l] = std::sqrt((2 * l + 1) * 0.07957747154594767);
+        for (int m = 0; m <= l; ++m) {
+            W.SQF[LMINDEX(l, m) - 1] = std::sqrt(F.FACT[l - m] / F.FACT[l + m]);
+            W.NLS[LMINDEX(l, m) - 1] = W.NL[l];
         }
     }
 }
@@ -310,7 +404,17 @@ void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const 
         }
         GRPFF(SGRID, NS, W.FF);
         const double h = 0.00050005 * RMAX * SGRID[NS - 1];
-        FILLRADTAB(W.RAD, LM, h, [h](int l, int k) { return SPHBESJ(l, (k - 1) * h); });
+        // j_l at the table points; below 0.75 l - 2.7 (less two points) no
+        // term reads the table, and the values there are left 0.
+        double x[NRAD];
+        int from[LMAXH + 1];
+        for (int k = 1; k <= NRAD; ++k) x[k - 1] = (k - 1) * h;
+        for (int l = 0; l <= LM; ++l)
+            from[l] = static_cast<int>(std::min(std::max((0.75 * l - 2.7) / h - 2.0, 0.0), double(NRAD)));
+        SPHBESJTAB(LM, NRAD, x, from, W.VAL, NRAD);
+        FILLRADTAB(W.RAD, LM, h, [&W, &from](int l, int k) {
+            return k - 1 >= from[l] ? W.VAL[l * NRAD + k - 1] : 0.0;
+        });
         HARMNORMS(T.FACTS, W);
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "libtresk/special_functions.h"
 #include "libtresk/stop.h"
@@ -37,6 +38,24 @@ void FIBGRD(int P, int& N, double* THETA, double* PHI, int NMAX) {
     THETA[N - 1] = 0.5 * (THETA[N - 1] + THETA[N - 2]);
 }
 
+namespace {
+
+// Rows of length FROM become rows of length TO in place, each keeping its
+// first KEEP elements.
+template <class V>
+void restride(V* a, int rows, int from, int to, int keep) {
+    if (keep <= 0 || from == to) return;
+    const std::size_t n = sizeof(V) * keep;
+    if (to < from)
+        for (int k = 0; k < rows; ++k)
+            std::memmove(a + static_cast<std::size_t>(k) * to, a + static_cast<std::size_t>(k) * from, n);
+    else
+        for (int k = rows - 1; k >= 0; --k)
+            std::memmove(a + static_cast<std::size_t>(k) * to, a + static_cast<std::size_t>(k) * from, n);
+}
+
+}  // namespace
+
 void ANGTABS(int LM, int IORD, HARMTABLES& T) {
     LM = std::min(LM, LMAXH);
     if (LM < 0) LM = -1;
@@ -47,34 +66,39 @@ void ANGTABS(int LM, int IORD, HARMTABLES& T) {
     for (int i = 0; i < grid.N; ++i) grid.COSTH[i] = std::cos(grid.COSTH[i]);
     T.IORD = IORD;
 
-    // Legendre table: per abscissa and m, one recurrence over l = m..LM.
-    // Slots of orders filled before and not now are cleared.
+    // The values of an order do not depend on the order the tables are
+    // built for: those of the orders up to KEEP, built before, stay (moved
+    // to the new row length), and only the orders above are formed.
     LEGTAB& leg = T.LEG;
+    EIMPHI& azi = T.AZI;
+    const int keep = std::min({leg.LM, azi.LM, LM});
+
+    // Legendre table: per abscissa and m, one recurrence over l = m..LM.
     const int nfill = LM >= 0 ? LMINDEX(LM, LM) : 0;
-    const int nold = leg.LM >= 0 ? LMINDEX(leg.LM, leg.LM) : 0;
+    restride(leg.P, NLEGX, leg.NSLOT, nfill, keep >= 0 ? LMINDEX(keep, keep) : 0);
+    leg.NSLOT = nfill;
     double column[LMAXH + 1];
-    for (int k = 1; k <= NLEGX; ++k) {
+    for (int k = 1; k <= NLEGX && LM > keep; ++k) {
         const double x = -1.0 + (k - 1) * LEGSTEP;
-        double* row = leg.P[k - 1];
+        double* row = leg.P + static_cast<std::size_t>(k - 1) * nfill;
         for (int m = 0; m <= LM; ++m) {
-            PLGNDRS(LM, m, x, column);
-            for (int l = m; l <= LM; ++l) row[LMINDEX(l, m) - 1] = column[l - m];
+            for (int l = m; l <= keep; ++l) column[l - m] = row[LMINDEX(l, m) - 1];
+            PLGNDRSFROM(LM, m, x, keep, column);
+            for (int l = std::max(m, keep + 1); l <= LM; ++l) row[LMINDEX(l, m) - 1] = column[l - m];
         }
-        std::fill(row + nfill, row + std::max(nfill, nold), 0.0);
     }
     leg.LM = LM;
 
     // Azimuth table.
-    EIMPHI& azi = T.AZI;
-    const int mold = azi.LM;
-    for (int k = 1; k <= NAZI; ++k) {
+    restride(azi.E, NAZI, azi.NM, LM + 1, keep + 1);
+    azi.NM = LM + 1;
+    for (int k = 1; k <= NAZI && LM > keep; ++k) {
         const double phi = (k - 1) * AZISTEP;
-        std::complex<double>* row = azi.E[k - 1];
-        for (int m = 0; m <= LM; ++m) {
+        std::complex<double>* row = azi.E + static_cast<std::size_t>(k - 1) * azi.NM;
+        for (int m = keep + 1; m <= LM; ++m) {
             const double a = m * phi;
             row[m] = {std::sin(a), std::cos(a)};
         }
-        for (int m = LM + 1; m <= mold; ++m) row[m] = {0.0, 0.0};
     }
     azi.LM = LM;
 }

@@ -10,6 +10,7 @@
 #define VORTAN_ANGULAR_TABLES_H
 
 #include <complex>
+#include <cstddef>
 
 // Largest harmonic order.
 constexpr int LMAXH = 50;
@@ -41,18 +42,33 @@ struct DIRGRID {
 };
 
 // P_l^m (with the sign factor (-1)^m, no normalisation) at the abscissa
-// x_k = -1 + (k - 1) LEGSTEP in P[k - 1][LMINDEX(l, m) - 1]: one row per
-// abscissa, the slots of a row contiguous.  Columns of l > LM are zero.
+// x_k = -1 + (k - 1) LEGSTEP: one row per abscissa, the NSLOT =
+// LMINDEX(LM, LM) filled slots of a row contiguous (row k - 1 at P + (k - 1)
+// NSLOT), so that the table of a small order is small.  Slots of l > LM
+// read as zero.
 struct LEGTAB {
-    double P[NLEGX][NSLOTS];
-    int LM;    // order filled (-1: none)
+    double P[NLEGX * NSLOTS];
+    int LM;      // order filled (-1: none)
+    int NSLOT;   // slots per row
+
+    // Row K (0-based), slots 0..NSLOT-1.
+    const double* row(int K) const { return P + static_cast<std::size_t>(K) * NSLOT; }
+    // P of the 0-based slot S in row K (0 beyond the filled orders).
+    double at(int K, int S) const { return S < NSLOT ? row(K)[S] : 0.0; }
 };
 
 // (sin m phi_k, cos m phi_k), that is i e^(-i m phi_k), with phi_k =
-// (k - 1) AZISTEP, in E[k - 1][m] (m fastest).  Orders above LM are zero.
+// (k - 1) AZISTEP, for m = 0..LM: one row per angle, NM = LM + 1 orders
+// per row (row k - 1 at E + (k - 1) NM).  Orders above LM read as zero.
 struct EIMPHI {
-    std::complex<double> E[NAZI][LMAXH + 1];
+    std::complex<double> E[NAZI * (LMAXH + 1)];
     int LM;    // order filled (-1: none)
+    int NM;    // orders per row
+
+    // Row K (0-based), orders 0..NM-1.
+    const std::complex<double>* row(int K) const { return E + static_cast<std::size_t>(K) * NM; }
+    // The pair of order M in row K (0 above the filled orders).
+    std::complex<double> at(int K, int M) const { return M < NM ? row(K)[M] : std::complex<double>(); }
 };
 
 // k! in FACT[k] and (2k + 1)!! in DFACT[k] (k = 0..135), i^l in IPOW[l]
@@ -117,8 +133,8 @@ inline LEGPOS LEGPOSITION(double C) {
 
 // Interpolated Legendre value of the 1-based SLOT at the position POS.
 inline double LEGVALUE(const LEGTAB& LEG, const LEGPOS& POS, int SLOT) {
-    const double lo = LEG.P[POS.K - 1][SLOT - 1];
-    const double hi = LEG.P[POS.K][SLOT - 1];
+    const double lo = LEG.at(POS.K - 1, SLOT - 1);
+    const double hi = LEG.at(POS.K, SLOT - 1);
     return lo + (hi - lo) * POS.T;
 }
 

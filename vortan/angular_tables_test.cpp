@@ -101,33 +101,60 @@ TEST_F(Angtabs, GridLegendreAndAzimuthTables) {
         const double x = -1.0 + (k - 1) * 0.00199999999;
         for (int l = 0; l <= 12; ++l)
             for (int m = 0; m <= l; ++m)
-                EXPECT_EQ(t.LEG.P[k - 1][LMINDEX(l, m) - 1], PLGNDR(l, m, x)) << k << " " << l << " " << m;
-        for (int s = LMINDEX(13, 0); s <= NSLOTS; ++s) EXPECT_EQ(t.LEG.P[k - 1][s - 1], 0.0) << k << " " << s;
+                EXPECT_EQ(t.LEG.at(k - 1, LMINDEX(l, m) - 1), PLGNDR(l, m, x)) << k << " " << l << " " << m;
+        for (int s = LMINDEX(13, 0); s <= NSLOTS; ++s) EXPECT_EQ(t.LEG.at(k - 1, s - 1), 0.0) << k << " " << s;
     }
-    EXPECT_NEAR(t.LEG.P[1000][LMINDEX(1, 0) - 1], 0.99999999, 1e-15);
+    EXPECT_NEAR(t.LEG.at(1000, LMINDEX(1, 0) - 1), 0.99999999, 1e-15);
 
     // Azimuth rows: (sin m phi, cos m phi) at phi = (k - 1) pi / 1000.
     for (int k = 1; k <= NAZI; k += 50) {
-        EXPECT_EQ(t.AZI.E[k - 1][0], std::complex<double>(0.0, 1.0)) << k;
+        EXPECT_EQ(t.AZI.at(k - 1, 0), std::complex<double>(0.0, 1.0)) << k;
         const double phik = (k - 1) * kPi / 1000;
         for (int m = 1; m <= 12; ++m) {
-            EXPECT_NEAR(t.AZI.E[k - 1][m].real(), std::sin(m * phik), 1e-13) << k << " " << m;
-            EXPECT_NEAR(t.AZI.E[k - 1][m].imag(), std::cos(m * phik), 1e-13) << k << " " << m;
+            EXPECT_NEAR(t.AZI.at(k - 1, m).real(), std::sin(m * phik), 1e-13) << k << " " << m;
+            EXPECT_NEAR(t.AZI.at(k - 1, m).imag(), std::cos(m * phik), 1e-13) << k << " " << m;
         }
-        for (int m = 13; m <= LMAXH; ++m) EXPECT_EQ(t.AZI.E[k - 1][m], std::complex<double>()) << k << " " << m;
+        for (int m = 13; m <= LMAXH; ++m) EXPECT_EQ(t.AZI.at(k - 1, m), std::complex<double>()) << k << " " << m;
     }
-    EXPECT_EQ(t.AZI.E[500][1].real(), 1.0);
-    EXPECT_NEAR(t.AZI.E[500][1].imag(), 0.0, 1e-15);
+    EXPECT_EQ(t.AZI.at(500, 1).real(), 1.0);
+    EXPECT_NEAR(t.AZI.at(500, 1).imag(), 0.0, 1e-15);
 
     // A smaller order clears what the larger one filled; a larger one fills.
     ANGTABS(3, 10, t);
-    EXPECT_EQ(t.LEG.P[700][LMINDEX(12, 5) - 1], 0.0);
-    EXPECT_EQ(t.LEG.P[700][LMINDEX(4, 0) - 1], 0.0);
-    EXPECT_EQ(t.AZI.E[700][4], std::complex<double>());
-    EXPECT_NE(t.AZI.E[700][3], std::complex<double>());
+    EXPECT_EQ(t.LEG.at(700, LMINDEX(12, 5) - 1), 0.0);
+    EXPECT_EQ(t.LEG.at(700, LMINDEX(4, 0) - 1), 0.0);
+    EXPECT_EQ(t.AZI.at(700, 4), std::complex<double>());
+    EXPECT_NE(t.AZI.at(700, 3), std::complex<double>());
     ANGTABS(50, 17, t);
     EXPECT_EQ(t.GRID.N, 2585);
-    EXPECT_EQ(t.LEG.P[700][LMINDEX(50, 50) - 1], PLGNDR(50, 50, -1.0 + 700 * 0.00199999999));
+    EXPECT_EQ(t.LEG.at(700, LMINDEX(50, 50) - 1), PLGNDR(50, 50, -1.0 + 700 * 0.00199999999));
+}
+
+// Tables rebuilt for a changed order keep the values of the orders they
+// share with the tables before: every value equals that of tables built
+// fresh for the new order, bit for bit, whatever orders came before.
+TEST_F(Angtabs, ChangedOrderGivesTheFreshTables) {
+    const std::vector<std::vector<int>> sequences = {
+        {12, 30, 7, 50, 49, 0, 15},   // up, down, to the top, to nothing
+        {1, 2, 3},                    // the first steps of each recurrence
+        {50, -1, 20},                 // no order between
+    };
+    for (const auto& orders : sequences) {
+        auto t = std::make_unique<HARMTABLES>();
+        for (int lm : orders) {
+            ANGTABS(lm, 10, *t);
+            auto fresh = std::make_unique<HARMTABLES>();
+            ANGTABS(lm, 10, *fresh);
+            ASSERT_EQ(t->LEG.LM, fresh->LEG.LM);
+            ASSERT_EQ(t->AZI.LM, fresh->AZI.LM);
+            int bad = 0;
+            for (int k = 0; k < NLEGX; ++k)
+                for (int s = 0; s < NSLOTS; ++s) bad += t->LEG.at(k, s) != fresh->LEG.at(k, s);
+            for (int k = 0; k < NAZI; ++k)
+                for (int m = 0; m <= LMAXH; ++m) bad += t->AZI.at(k, m) != fresh->AZI.at(k, m);
+            EXPECT_EQ(bad, 0) << "order " << lm;
+        }
+    }
 }
 
 TEST(TableLookUps, AzimuthRowAndLegendrePosition) {

@@ -4,43 +4,40 @@
 #include <cmath>
 
 #include "libtresk/special_functions.h"
+#include "libtresk/vector_units.h"
 
 namespace {
-
-// Order m of every packed slot (0-based slot index).
-struct SlotOrders {
-    int m[NSLOTS];
-    constexpr SlotOrders() : m() {
-        for (int l = 0; l <= LMAXH; ++l)
-            for (int mm = 0; mm <= l; ++mm) m[LMINDEX(l, mm) - 1] = mm;
-    }
-};
-constexpr SlotOrders kSlotOrders;
 
 // Sums R(s) + i J(s) = sum_i W_i P_s(cos theta_i) e^(-i m_s phi_i) for the
 // 0-based slots s = S0..S1-1, each over the directions in grid order; the
 // directions go outermost so that the slots (independent sums) form the
 // inner loop.
-void gridSums(const double* W, int S0, int S1, const HARMTABLES& T, double* R, double* J) {
+VECTOR_CLONES void gridSums(
+    const double* W, int S0, int S1, const HARMTABLES& T, double* __restrict R,
+    double* __restrict J) {
     std::fill(R + S0, R + S1, 0.0);
     std::fill(J + S0, J + S1, 0.0);
-    const int* morder = kSlotOrders.m;
     for (int i = 0; i < T.GRID.N; ++i) {
-        const std::complex<double>* azi = T.AZI.E[AZIROW(T.GRID.PHI[i]) - 1];
+        const std::complex<double>* azi = T.AZI.row(AZIROW(T.GRID.PHI[i]) - 1);
         int c = 0;
         double d = 0.0;
         if (!ARBFFPOS(NLEGX, LEGSTEP, 1.0 + T.GRID.COSTH[i], c, d)) {
             for (int s = S0; s < S1; ++s) ARBFFWARN();  // each look-up warns; the value is 0
             continue;
         }
-        const double* lo = T.LEG.P[c];
-        const double* hi = T.LEG.P[c + 1];
+        const double* __restrict lo = T.LEG.row(c);
+        const double* __restrict hi = T.LEG.row(c + 1);
         const double w = W[i];
-        for (int s = S0; s < S1; ++s) {
-            const double wp = w * ARBFFVAL(lo[s], hi[s], d, LEGSTEP);
-            const std::complex<double> e = azi[morder[s]];
-            R[s] = R[s] + wp * e.imag();
-            J[s] = J[s] - wp * e.real();
+        // Order by order, so that the azimuth factors of m = 0..l are read
+        // in turn.
+        for (int l = 0, s0 = 0; s0 < S1; s0 += ++l) {
+            const int a = std::max(S0, s0), b = std::min(S1, s0 + l + 1);
+            for (int s = a; s < b; ++s) {
+                const double wp = w * ARBFFVAL(lo[s], hi[s], d, LEGSTEP);
+                const std::complex<double> e = azi[s - s0];
+                R[s] = R[s] + wp * e.imag();
+                J[s] = J[s] - wp * e.real();
+            }
         }
     }
 }

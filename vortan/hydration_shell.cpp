@@ -52,11 +52,15 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
         I05MES("SOLBOR --E- The s range is zero: shell amplitudes need a positive last s point");
         throw Stop(1);
     }
+    // j_l at the midpoints (k - 1.5) h of the intervals, k = 2..2001.
+    double mid[NRAD - 1];
+    for (int k = 2; k <= NRAD; ++k) mid[k - 2] = (k - 1.5) * h;
+    SPHBESJTAB(LM, NRAD - 1, mid, nullptr, W.VAL, NRAD);
     double cum = 0.0;
-    FILLRADTAB(W.RAD, LM, h, [h, &cum](int l, int k) {
+    FILLRADTAB(W.RAD, LM, h, [h, &cum, &W](int l, int k) {
         if (k == 1) return cum = 0.0;
         const double mu = (k - 1.5) * h;
-        return cum += h * (mu * mu) * SPHBESJ(l, mu);
+        return cum += h * (mu * mu) * W.VAL[l * NRAD + k - 2];
     });
     HARMNORMS(T.FACTS, W);
     const RADTAB& RAD = W.RAD;
@@ -74,8 +78,7 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
         const int n = std::min(run.KC, N - first);
         for (int k = 0; k < n; ++k) {
             const int i = first + k;
-            CONJHARM(T.GRID.COSTH[i], T.GRID.PHI[i], LM, T, W, W.YH);
-            RUNHARM(run, k, W);
+            RUNHARM(run, k, T.GRID.COSTH[i], T.GRID.PHI[i], T, W);
             const double Rin = ENVRAD[i] + 1.0;
             const double Rout = ENVRAD[i] + 1.0 + D;
             double xo[ALM_NS], xi[ALM_NS];
@@ -84,36 +87,32 @@ void SOLBOR(const double* ENVRAD, double RMAX, int LM, const double* SGRID, int 
             for (int j = 0; j < NS; ++j) {
                 const double s = SGRID[j];
                 xo[j] = Rout * s;
-                top[j] = TOPORDER(xo[j], LM);
                 xi[j] = std::max(xo[j] - D * s, 0.0);
                 series[j] = !(xo[j] > kSeriesLimit);
                 ko[j] = std::min(static_cast<int>(xo[j] * RAD.RH + 1.0), NRAD - 1) - 1;
                 ki[j] = std::min(static_cast<int>(xi[j] * RAD.RH + 1.0), NRAD - 1) - 1;
             }
+            TOPORDERS(xo, NS, LM, top);
+            // By point: the orders the table serves (none for the series),
+            // then by order into the run.
+            double* wt = W.VAL;   // free once the table is built
+            const int nl = LM + 1;
+            int ttop[ALM_NS];
+            for (int j = 0; j < NS; ++j) ttop[j] = series[j] ? -1 : top[j];
+            SHELLWEIGHTS(RAD, NS, xo, ko, xi, ki, rs3, ttop, wt);
+            int jf = 0;
             for (int l = 0; l <= LM; ++l) {
-                const double(*line)[2] = RAD.LINE[l];
+                jf = FIRSTPOINT(top, NS, l, jf);
                 double* w = RUNWEIGHTS(run, W, 0, l, k);
-                int jf = NS;
-                for (int j = 0; j < NS; ++j) {
-                    if (l <= top[j] && !series[j]) {
-                        w[j] = ((line[ko[j]][0] * xo[j] + line[ko[j]][1]) -
-                                (line[ki[j]][0] * xi[j] + line[ki[j]][1])) * rs3[j];
-                        if (j < jf) jf = j;
-                    } else {
-                        w[j] = 0.0;
-                    }
-                }
+                RUNZEROS(w, jf);
+                for (int j = jf; j < NS; ++j) w[j] = wt[j * nl + l];
                 RUNFIRST(run, W, l, k) = jf;
             }
             // Small outer arguments: the power series.
             for (int j = 0; j < NS; ++j) {
                 if (!series[j] || top[j] < 0) continue;
                 seriesIntegrals(Rout, Rin, xo[j], xi[j], top[j], T.FACTS, c);
-                for (int l = 0; l <= top[j]; ++l) {
-                    RUNWEIGHTS(run, W, 0, l, k)[j] = c[l];
-                    int& jf = RUNFIRST(run, W, l, k);
-                    if (j < jf) jf = j;
-                }
+                for (int l = 0; l <= top[j]; ++l) RUNWEIGHTS(run, W, 0, l, k)[j] = c[l];
             }
         }
         ADDRUN(run, n, W);

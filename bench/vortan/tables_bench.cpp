@@ -22,7 +22,7 @@ void BM_Angtabs(benchmark::State& state) {
     for (auto _ : state) {
         ANGTABS(lm, 18, *t);  // alternate the order: a real rebuild each time
         lm = lm == 50 ? 49 : 50;
-        benchmark::DoNotOptimize(t->LEG.P[500][0]);
+        benchmark::DoNotOptimize(t->LEG.at(500, 0));
     }
 }
 BENCHMARK(BM_Angtabs)->Unit(benchmark::kMillisecond);

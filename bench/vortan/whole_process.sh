@@ -2,7 +2,8 @@
 # Whole-process timing of vortan: lysozyme (tests/vortan/1hel.pdb, 1001
 # atoms) at the defaults, and a 5,005-atom protein (five copies of
 # lysozyme, 60 angstrom apart) at /lm 50 /ns 101.  Each case runs REPEAT
-# times (default 11) in a scratch folder; the median wall time is printed.
+# times (default 11) in a scratch folder; the median wall time and the
+# median CPU time (user + system) are printed.
 # With perf on the machine, the share of each routine of one run follows.
 #
 #   bench/vortan/whole_process.sh [build-dir]
@@ -23,21 +24,36 @@ awk '/^ATOM/ { for (k = 0; k < 5; k++) lines[k] = lines[k] sprintf("%s%8.3f%s\n"
   "$root/tests/vortan/1hel.pdb" > "$work/big5.pdb"
 echo "atoms of big5.pdb: $(grep -c '^ATOM' "$work/big5.pdb")"
 
-median_ms() {   # median_ms ARGS... : median wall time of REPEAT runs, ms
-  local t=()
-  for ((i = 0; i < repeat; i++)); do
-    rm -f "$work"/*[0-9][0-9].* "$work/vortan_summary.txt"
-    local a b
-    a=$(date +%s%N)
-    (cd "$work" && "$vortan" "$@" > /dev/null)
-    b=$(date +%s%N)
-    t+=($(( (b - a) / 1000 )))
-  done
-  printf '%s\n' "${t[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }'
+# CPU time (user + system, ms) of the finished children of this shell
+# (times must run in the shell itself, not in a command substitution).
+children_cpu_ms() {
+  tail -1 "$1" | tr 'ms' '  ' |
+    awk '{ printf "%.3f", ($1 * 60 + $2 + $3 * 60 + $4) * 1000 }'
 }
 
-echo "lysozyme, defaults (/lm 15 /fb 17 /ns 51 /sm 0.5): $(median_ms 1hel.pdb) ms"
-echo "5,005 atoms, /lm 50 /ns 101:                         $(median_ms big5.pdb /lm 50 /ns 101) ms"
+median_ms() {   # median_ms ARGS... : median wall and CPU time of REPEAT runs, ms
+  local t=() c=()
+  for ((i = 0; i < repeat; i++)); do
+    rm -f "$work"/*[0-9][0-9].* "$work/vortan_summary.txt"
+    local a b ca cb
+    a=$(date +%s%N)
+    times > "$work/times0.txt"
+    (cd "$work" && "$vortan" "$@" > /dev/null)
+    times > "$work/times1.txt"
+    b=$(date +%s%N)
+    ca=$(children_cpu_ms "$work/times0.txt")
+    cb=$(children_cpu_ms "$work/times1.txt")
+    t+=($(( (b - a) / 1000 )))
+    c+=($(awk -v x="$ca" -v y="$cb" 'BEGIN { printf "%d", (y - x) * 1000 }'))
+  done
+  local wall cpu
+  wall=$(printf '%s\n' "${t[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }')
+  cpu=$(printf '%s\n' "${c[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }')
+  echo "$wall ms wall, $cpu ms CPU"
+}
+
+echo "lysozyme, defaults (/lm 15 /fb 17 /ns 51 /sm 0.5): $(median_ms 1hel.pdb)"
+echo "5,005 atoms, /lm 50 /ns 101:                         $(median_ms big5.pdb /lm 50 /ns 101)"
 
 if command -v perf > /dev/null 2>&1; then
   for c in "1hel.pdb" "big5.pdb /lm 50 /ns 101"; do

@@ -1,10 +1,14 @@
 #include "libtresk/special_functions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "libtresk/channels.h"
 #include "libtresk/machine_constants.h"
 #include "libtresk/stop.h"
+#include "libtresk/vector_units.h"
 
 void FINDPOS(const double* X, int N, double V, int& J) {
     int lo = 0;
@@ -140,6 +144,120 @@ double SPHBESJ(int L, double X) {
 
 namespace {
 
+// The downward recurrence of SPHBESJ for order L at the arguments A[0..7]
+// (all 1 <= A <= L), the eight side by side with the same operations per
+// argument; the results into OUT[0..7].
+typedef double V8 __attribute__((vector_size(64), aligned(8), may_alias));
+
+__attribute__((always_inline)) inline void besselDown8(int L, const double* A, double* OUT) {
+    const BesselConstants& mc = besselConstants();
+    const int m = static_cast<int>(L + mc.digits * std::sqrt(static_cast<double>(L)));
+    const V8 a = *reinterpret_cast<const V8*>(A);
+    const V8 zero = {};
+    V8 j2 = zero;
+    V8 j1 = zero + mc.f;
+    V8 sum = zero + (2 * m - 1) * (mc.f * mc.f);
+    V8 kept = zero;
+    for (int k = m - 2; k >= 0; --k) {
+        const auto big = sum > mc.t;
+        j1 = big ? j1 * mc.f : j1;
+        j2 = big ? j2 * mc.f : j2;
+        kept = big ? kept * mc.f : kept;
+        sum = big ? sum * mc.g : sum;
+        const V8 jk = (static_cast<double>(2 * k + 3) / a) * j1 - j2;
+        sum = sum + static_cast<double>(2 * k + 1) * (jk * jk);
+        if (k == L) kept = jk;
+        j2 = j1;
+        j1 = jk;
+    }
+    for (int q = 0; q < 8; ++q) OUT[q] = kept[q] / std::sqrt(sum[q]);
+}
+
+// Order L at the N arguments A (1 <= A <= L) into OUT.
+__attribute__((always_inline)) inline void besselDownRun(int L, int N, const double* A, double* OUT) {
+    for (int i = 0; i < N; i += 8) besselDown8(L, A + i, OUT + i);
+}
+
+VECTOR_AVX512 void besselDownAvx512(int L, int N, const double* A, double* OUT) {
+    besselDownRun(L, N, A, OUT);
+}
+
+VECTOR_AVX2 void besselDownAvx2(int L, int N, const double* A, double* OUT) {
+    besselDownRun(L, N, A, OUT);
+}
+
+void besselDownBase(int L, int N, const double* A, double* OUT) { besselDownRun(L, N, A, OUT); }
+
+// N a multiple of 8.
+void besselDown(int L, int N, const double* A, double* OUT) {
+    switch (VECTORBITS()) {
+        case 512: besselDownAvx512(L, N, A, OUT); break;
+        case 256: besselDownAvx2(L, N, A, OUT); break;
+        default: besselDownBase(L, N, A, OUT);
+    }
+}
+
+}  // namespace
+
+void SPHBESJTAB(int LMAX, int N, const double* X, const int* FROM, double* OUT, int LDO) {
+    auto from = [FROM](int l) { return FROM ? std::max(0, FROM[l]) : 0; };
+    auto at = [OUT, LDO](int l, int i) -> double& {
+        return OUT[static_cast<std::size_t>(l) * LDO + i];
+    };
+    // Arguments below 1 (power series) point by point; from 1 on, the
+    // orders below the argument from one upward recurrence.
+    for (int i = 0; i < N; ++i) {
+        const double a = std::fabs(X[i]);
+        if (!(a >= 1.0)) {
+            for (int l = 0; l <= LMAX; ++l)
+                if (i >= from(l)) at(l, i) = SPHBESJ(l, X[i]);
+            continue;
+        }
+        const double s = std::sin(a);
+        const double c = std::cos(a);
+        double j1 = s / a;  // j_0
+        if (i >= from(0)) at(0, i) = j1;
+        double j2 = c / a;  // j_(-1)
+        for (int k = 1; k <= LMAX && a > k; ++k) {
+            const double jk = ((2 * k - 1) / a) * j1 - j2;
+            j2 = j1;
+            j1 = jk;
+            if (i >= from(k)) at(k, i) = jk;
+        }
+    }
+    // The orders at or above the argument: downward, eight arguments at a
+    // time.
+    std::vector<double> a, v;
+    std::vector<int> idx;
+    for (int l = 1; l <= LMAX; ++l) {
+        a.clear();
+        idx.clear();
+        for (int i = from(l); i < N; ++i) {
+            const double ai = std::fabs(X[i]);
+            if (ai >= 1.0 && !(ai > l)) {
+                a.push_back(ai);
+                idx.push_back(i);
+            }
+        }
+        const std::size_t n = a.size();
+        if (n == 0) continue;
+        a.resize((n + 7) / 8 * 8, 1.0);
+        v.resize(a.size());
+        besselDown(l, static_cast<int>(a.size()), a.data(), v.data());
+        for (std::size_t q = 0; q < n; ++q) at(l, idx[q]) = v[q];
+    }
+}
+
+namespace {
+
+// The first step of the upward recurrence in l: P_(M+1)^M from P_M^M.
+inline double legendreSecond(int M, double X, double pmm) { return X * (2 * M + 1) * pmm; }
+
+// The general step: P_l^M from P_(l-1)^M (PM1) and P_(l-2)^M (PMM).
+inline double legendreNext(int l, int M, double X, double pm1, double pmm) {
+    return (X * (2 * l - 1) * pm1 - (l + M - 1) * pmm) / (l - M);
+}
+
 // Upward recurrence in l of P_l^M(X) from P_M^M; STORE(l, value) sees every
 // order from M to L.  Returns P_L^M.
 template <class Store>
@@ -152,12 +270,12 @@ double legendreUp(int L, int M, double X, Store store) {
     }
     store(M, pmm);
     if (L == M) return pmm;
-    double pm1 = X * (2 * M + 1) * pmm;
+    double pm1 = legendreSecond(M, X, pmm);
     store(M + 1, pm1);
     if (L == M + 1) return pm1;
     double pl = 0.0;
     for (int l = M + 2; l <= L; ++l) {
-        pl = (X * (2 * l - 1) * pm1 - (l + M - 1) * pmm) / (l - M);
+        pl = legendreNext(l, M, X, pm1, pmm);
         store(l, pl);
         pmm = pm1;
         pm1 = pl;
@@ -173,6 +291,20 @@ double PLGNDR(int L, int M, double X) {
 
 void PLGNDRS(int LMAX, int M, double X, double* P) {
     legendreUp(LMAX, M, X, [P, M](int l, double v) { P[l - M] = v; });
+}
+
+void PLGNDRSFROM(int LMAX, int M, double X, int LFROM, double* P) {
+    if (LFROM < M) {
+        PLGNDRS(LMAX, M, X, P);
+        return;
+    }
+    int l = LFROM + 1;
+    if (l > LMAX) return;
+    if (l == M + 1) {
+        P[1] = legendreSecond(M, X, P[0]);
+        ++l;
+    }
+    for (; l <= LMAX; ++l) P[l - M] = legendreNext(l, M, X, P[l - 1 - M], P[l - 2 - M]);
 }
 
 double SINCX(double X) {

@@ -29,6 +29,12 @@ void ANGLIN(double* XY, int N);
 // negative L counts as 0.
 double SPHBESJ(int L, double X);
 
+// OUT[l LDO + i] = SPHBESJ(l, X[i]) for l = 0..LMAX and i = FROM[l]..N-1
+// (FROM null: i = 0..N-1), each value exactly the one SPHBESJ gives: one
+// upward recurrence serves all the orders below an argument, and the
+// downward recurrences of one order run for several arguments side by side.
+void SPHBESJTAB(int LMAX, int N, const double* X, const int* FROM, double* OUT, int LDO);
+
 // Associated Legendre function P_L^M(X) with the sign factor (-1)^M and no
 // normalisation.  M < 0, M > L or |X| > 1 stop the program (Stop, status 0)
 // with " PLGNDR --E-: bad arguments ".
@@ -38,6 +44,11 @@ double PLGNDR(int L, int M, double X);
 // PLGNDR(l, M, X) gives (one upward recurrence serves all orders).  The
 // arguments are checked as by PLGNDR with L = LMAX.
 void PLGNDRS(int LMAX, int M, double X, double* P);
+
+// The same continued: P[l - M] for l = M..LFROM hold the values PLGNDRS
+// gives; the orders LFROM + 1..LMAX are added exactly as PLGNDRS forms
+// them (LFROM < M: all orders, as PLGNDRS).
+void PLGNDRSFROM(int LMAX, int M, double X, int LFROM, double* P);
 
 // sin X / X for X >= 0; a short series at X <= 0.01.
 double SINCX(double X);

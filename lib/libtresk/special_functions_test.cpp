@@ -111,6 +111,35 @@ TEST(Sphbesj, ZeroArgumentAndUnderflow) {
     for (double x : {0.0, 0.5, 3.0}) EXPECT_EQ(SPHBESJ(-2, x), SPHBESJ(0, x)) << x;
 }
 
+// The table of all orders gives SPHBESJ's own values bit for bit, in all
+// three regimes and at their borders (the arguments 1 and l), for
+// arguments in any order and with a first point per order.
+TEST(Sphbesj, TableOfOrdersIsExactlyThePointValues) {
+    std::vector<double> x;
+    for (int i = 0; i < 700; ++i) x.push_back(i * 0.0731);   // 0 .. 51
+    for (double v : {1.0, 2.0, 7.0, 15.0, 50.0, 0.999999, 1e-9, 300.0, 2.5}) x.push_back(v);
+    x.push_back(-3.5);
+    const int n = static_cast<int>(x.size());
+    for (int lmax : {0, 1, 15, 50}) {
+        std::vector<int> from(static_cast<std::size_t>(lmax) + 1);
+        for (int l = 0; l <= lmax; ++l) from[static_cast<std::size_t>(l)] = (l * 37) % 300 - 5;
+        for (const int* f : {static_cast<const int*>(nullptr), static_cast<const int*>(from.data())}) {
+            const double untouched = -7.0;
+            std::vector<double> out(static_cast<std::size_t>(lmax + 1) * (n + 3), untouched);
+            SPHBESJTAB(lmax, n, x.data(), f, out.data(), n + 3);
+            for (int l = 0; l <= lmax; ++l)
+                for (int i = 0; i < n + 3; ++i) {
+                    const double got = out[static_cast<std::size_t>(l) * (n + 3) + i];
+                    if (i >= n || (f && i < f[l]))
+                        EXPECT_EQ(got, untouched) << "l=" << l << " i=" << i;
+                    else
+                        EXPECT_EQ(got, SPHBESJ(l, x[static_cast<std::size_t>(i)]))
+                            << "l=" << l << " x=" << x[static_cast<std::size_t>(i)];
+                }
+        }
+    }
+}
+
 // P_l^m(x) with the factor (-1)^m, evaluated with 50 significant digits.
 struct LegendreCase {
     int l, m;
