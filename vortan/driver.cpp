@@ -11,6 +11,7 @@
 
 #include "file_names.h"
 #include "libplon/process.h"
+#include "libplon/same_file.h"
 #include "libquib/report_lines.h"
 #include "libquib/system_services.h"
 #include "libtresk/conversion.h"
@@ -242,6 +243,31 @@ std::vector<std::string> expandWord(const std::string& word) {
     std::vector<std::string> names;
     if (hasWildcard(word) && plon::match_files(word, names).ok()) return names;
     return {word};
+}
+
+// The summary file is opened for appending: refused when it leads to a
+// file that the command line names (a model, save or data file, the model
+// files that "all" or no file word stands for, a keyword's file value).
+void refuseSummaryOverInput(Context& ctx, const CommandWords& words) {
+    std::vector<std::string> inputs;
+    const auto add = [&](const std::string& word) {
+        for (const std::string& n : expandWord(word)) inputs.push_back(n);
+    };
+    bool all = words.files.empty();
+    for (const std::string& w : words.files) {
+        add(w);
+        all = all || upper(w) == "ALL";
+    }
+    if (all) {
+        add("*.pdb");
+        add("*.ent");
+    }
+    for (const std::string& v : words.values) add(v);
+    if (const std::string* in = plon::input_behind(kSummaryFile, inputs)) {
+        ctx.units.printList(kScreen, std::string(" Error -- Output file ") + kSummaryFile +
+                                         " leads to the input file " + *in);
+        throw Stop(1);
+    }
 }
 
 // The models of a model word whose expansion is EXPANDED: the model files
@@ -510,6 +536,7 @@ bool walkInputList(Context& ctx) {
     ctx.newLimits = 'N';
     ctx.NS = 51;
     CommandWords words = splitCommandLine(ctx);
+    refuseSummaryOverInput(ctx, words);
     writeSummaryHeader(ctx);
 
     if (!words.keys.empty()) {

@@ -601,6 +601,36 @@ TEST(Program, HostileNamesThroughAllCreateNothing) {
     EXPECT_EQ(runProgram({"/h"}).out, kUsage);
 }
 
+TEST_F(Driver, SummaryFileThatLeadsToAnInputIsRefusedBeforeItIsWritten) {
+    struct Case {
+        const char* target;  // the input that the summary name leads to
+        bool hard;           // a hard link, else a symbolic one
+        Words args;
+    };
+    const Case cases[] = {
+        {"m.pdb", false, {"m.pdb"}},
+        {"m.pdb", true, {"all"}},
+        {"m.pdb", false, {"/lm", "20"}},
+        {"m1.pdb", false, {"m*.pdb"}},
+        {"e.dat", true, {"m.pdb", "e.dat"}},
+        {"e.dat", false, {"m.pdb", "/dat", "e.dat"}},
+        {"e.dat", false, {"m.pdb", "e.dat", "e2.dat"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* f : {"m.pdb", "m1.pdb", "e.dat", "e2.dat"}) touch(f);
+        ::unlink(kSummaryFile);
+        ASSERT_EQ(c.hard ? ::link(c.target, kSummaryFile) : ::symlink(c.target, kSummaryFile), 0);
+        models.clear();
+        children.clear();
+        EXPECT_EQ(run(c.args), 1) << c.target;
+        EXPECT_EQ(out, std::string("  Error -- Output file vortan_summary.txt leads to the input file ") +
+                           c.target + "\n");
+        EXPECT_EQ(readFile(c.target), "x\n") << c.target;
+        EXPECT_TRUE(models.empty());
+        EXPECT_TRUE(children.empty());
+    }
+}
+
 TEST(FileNames, OutputStem) {
     const std::pair<const char*, const char*> cases[] = {
         {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"},     {"mypdb.pdb", "mypdb"},

@@ -526,6 +526,31 @@ TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
     EXPECT_EQ(readFile("1hel.pdb"), before);
 }
 
+TEST_F(WholeModel, EveryOutputNameIsCheckedBeforeTheFirstIsWritten) {
+    copyFixture("1hel.pdb");
+    const std::string before = readFile("1hel.pdb");
+    for (const char* link : {"1hel00.alm", "1hel00.fit", "1hel00.sav", "1hel00.flm"}) {
+        ASSERT_EQ(::symlink("1hel.pdb", link), 0);
+        ctx.batch = true;
+        ctx.KEEPOUT = 'Y';
+        ctx.inputName = "1hel.pdb";
+        ctx.OPTION = 0;
+        ctx.NS = 51;
+        const std::string out =
+            printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), ModelFailed); });
+        EXPECT_NE(out.find(std::string(" Error -- Output file ") + link +
+                           " leads to the input file 1hel.pdb"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(readFile("1hel.pdb"), before);
+        for (const char* made : {"1hel00.log", "1hel00.int", "1hel00.sav", "1hel00.flm"})
+            if (std::string(made) != link) {
+                EXPECT_FALSE(fileExists(made)) << link << " " << made;
+            }
+        ASSERT_EQ(::unlink(link), 0);
+    }
+}
+
 // The dialog: the answers of one model on standard input.
 std::string dialog(Context& ctx, const std::string& answers) {
     StandardInput in;

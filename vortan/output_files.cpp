@@ -193,6 +193,15 @@ std::string summaryLine(std::string_view inputName, double RGTHEO, bool fitted, 
     return line;
 }
 
+std::vector<std::string> modelOutputNames(const std::string& BASENAME, bool restart) {
+    std::vector<std::string> names;
+    for (const std::string ext : {".log", ".sav", ".flm", ".int", ".fit", ".alm"}) {
+        if (restart && (ext == ".sav" || ext == ".flm")) continue;
+        names.push_back(BASENAME + ext);
+    }
+    return names;
+}
+
 void outputFiles(Context& ctx, ModelData& md) {
     fortio::Units& u = ctx.units;
     const int NS = ctx.NS;
