@@ -618,7 +618,11 @@ int runVortan(Context& ctx) {
         std::fprintf(stderr, "vortan: %s\n", e.what());
         if (status == 0) status = 2;
     }
-    std::fflush(stdout);
+    // Lines that standard output could not take are a failed run too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vortan: error writing standard output\n");
+        if (status == 0) status = 2;
+    }
     return status;
 }
 

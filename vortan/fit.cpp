@@ -742,6 +742,7 @@ void FitStage::fitFile() {
         const char* fmt = "(' Warning: error saving data to the file ', A)";
         u_.print(kScreen, fmt, name);
         u_.print(kLog, fmt, name);
+        md_.fitFailed = true;
     }
 }
 

@@ -286,7 +286,9 @@ protected:
         modelStages().atoms = atoms;
     }
     // One model in batch mode; the outputs are kept unless KEEP is 'N'.
-    std::string run(const std::string& name, char keep = 'Y') {
+    // FAILS: the model is expected to be abandoned at its end (an output
+    // that could not be written).
+    std::string run(const std::string& name, char keep = 'Y', bool fails = false) {
         ctx.batch = true;
         ctx.KEEPOUT = keep;
         ctx.inputName = name;
@@ -294,11 +296,16 @@ protected:
         if (ctx.NS == 0) ctx.NS = 51;
         std::string out;
         try {
-            out = printed([&] { runModel(ctx, name); });
+            out = printed([&] {
+                try {
+                    runModel(ctx, name);
+                    if (fails) ADD_FAILURE() << "model not abandoned";
+                } catch (const ModelFailed&) {
+                    if (!fails) ADD_FAILURE() << "model abandoned";
+                }
+            });
         } catch (const Stop& s) {
             ADD_FAILURE() << "stop " << s.status << " " << s.text;
-        } catch (const ModelFailed&) {
-            ADD_FAILURE() << "model abandoned";
         }
         return out;
     }
@@ -499,7 +506,7 @@ TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
     // Directories in the way of the save, intensity and amplitude files.
     for (const char* d : {"1hel00.sav", "1hel00.int", "1hel00.alm"})
         ASSERT_EQ(::mkdir(d, 0755), 0);
-    const std::string out = run("1hel.pdb");
+    const std::string out = run("1hel.pdb", 'Y', true);
     const std::string log = readFile("1hel00.log");
     EXPECT_NE(out.find(" Warning: Error writing file 1hel00.sav"), std::string::npos);
     EXPECT_NE(log.find(" Warning: error saving data to the file 1hel00.int"), std::string::npos);
@@ -510,6 +517,23 @@ TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
     EXPECT_NE(log.find(" Coefficients   saved to file 1hel00.flm"), std::string::npos);
 }
 
+TEST_F(WholeModel, AnyUnwritableResultAbandonsTheModelAfterTheOthers) {
+    copyFixture("1hel.pdb");
+    const char* const outputs[] = {"1hel00.sav", "1hel00.flm", "1hel00.int", "1hel00.alm"};
+    for (const char* blocked : outputs) {
+        ASSERT_EQ(::mkdir(blocked, 0755), 0);
+        run("1hel.pdb", 'Y', true);
+        ASSERT_EQ(::rmdir(blocked), 0);
+        for (const char* other : outputs) {
+            if (std::string(other) != blocked) {
+                EXPECT_TRUE(fileExists(other)) << blocked << " " << other;
+            }
+            ::unlink(other);
+        }
+        ::unlink("1hel00.log");
+    }
+    run("1hel.pdb");  // and a model with every output written is not abandoned
+}
 
 TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
     copyFixture("1hel.pdb");
