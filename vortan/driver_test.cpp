@@ -506,6 +506,13 @@ TEST_F(Driver, MultiDataDeletesOnlyTheModelsOwnSaveFiles) {
     EXPECT_TRUE(fileExists("00.sav"));
 }
 
+TEST_F(Driver, MultiDataKeepsTheSaveFilesOfTheLastWordOfANameWithABlank) {
+    for (const char* f : {"a b.pdb", "e1.dat", "e2.dat", "b00.sav", "a b00.sav"}) touch(f);
+    EXPECT_EQ(run({"a b.pdb", "e1.dat", "e2.dat"}), 1);  // the double writes no save file
+    EXPECT_TRUE(fileExists("b00.sav"));
+    EXPECT_FALSE(fileExists("a b00.sav"));
+}
+
 TEST_F(Driver, FailedModelRunSkipsItsFits) {
     for (const char* f : {"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}) touch(f);
     // The model run computes m1 and stops at m2.
@@ -635,6 +642,7 @@ TEST(FileNames, OutputStem) {
     const std::pair<const char*, const char*> cases[] = {
         {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"},     {"mypdb.pdb", "mypdb"},
         {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", ""},
+        {"a b.pdb", "a b"},      {"d x/a  b.c.pdb", "a  b"}, {"pdba b.pdb", "a b"},
     };
     for (const auto& c : cases) EXPECT_EQ(outputStem(c.first), c.second) << c.first;
 }
