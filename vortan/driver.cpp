@@ -467,6 +467,7 @@ bool walkInputList(Context& ctx) {
     }
     PRGBEG();
     bool failed = false;
+    bool named = false;
     std::string line;
     for (;;) {
         try {
@@ -477,6 +478,7 @@ bool walkInputList(Context& ctx) {
         }
         const std::string name = trimmed(line);
         if (name.empty()) continue;
+        named = true;
         if (name.size() > kNameCapacity) {
             writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
             failed = true;
@@ -490,7 +492,9 @@ bool walkInputList(Context& ctx) {
             failed = true;
         }
     }
-    return failed;
+    // A list that named no model (the listing's text says why) computed
+    // nothing: not a success.
+    return failed || !named;
 }
 
 [[noreturn]] void singleData(Context& ctx, CommandWords& words) {

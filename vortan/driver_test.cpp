@@ -359,10 +359,13 @@ TEST_F(Driver, InputListsInListingOrder) {
 }
 
 TEST_F(Driver, PatternWithoutMatchEndsQuietly) {
-    EXPECT_EQ(run({"q*.pdb"}), 0);
+    EXPECT_EQ(run({"q*.pdb"}), 1);  // nothing computed
     EXPECT_TRUE(models.empty());
     EXPECT_EQ(out, " q*.pdb: No such file or directory\n");
     EXPECT_FALSE(fileExists(kInputListFile));
+    EXPECT_EQ(run({"all"}), 1);
+    EXPECT_EQ(out, " *.pdb: No such file or directory\n *.ent: No such file or directory\n");
+    EXPECT_TRUE(models.empty());
 }
 
 TEST_F(Driver, FailedModelIsSkippedAndStopEndsTheList) {
