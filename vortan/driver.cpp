@@ -195,7 +195,7 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
             child.fit.insert(child.fit.end(), {"/un", c.substr(0, 1)});
         } else if (name == "SM") {
             const double v = toReal();
-            if (!(v > 0.0)) illegal();
+            if (!(v > 0.0 && v <= kLargestSMAX)) illegal();
             rp.SMAX = v;
         } else if (name == "DNS") {
             rp.DNS = toReal();

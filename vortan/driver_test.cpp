@@ -203,6 +203,8 @@ TEST_F(Driver, KeywordErrorsStopWithTheKeywordLine) {
         {{"/lm", "-1"}, "illegal", " Keyword #   1:  [/LM]  =  [ ]"},
         {{"/ns", "1"}, "illegal", " Keyword #   1:  [/NS]  =  [1]"},
         {{"/sm", "0"}, "illegal", " Keyword #   1:  [/SM]  =  [0]"},
+        {{"/sm", "1000.5"}, "illegal", " Keyword #   1:  [/SM]  =  [1000.5]"},
+        {{"/sm", "1e308"}, "illegal", " Keyword #   1:  [/SM]  =  [1e308]"},
         {{"/dns", "x"}, "illegal", " Keyword #   1:  [/DNS]  =  [x]"},
         {{"/cs", "x"}, "illegal", " Keyword #   1:  [/CS]  =  [x]"},
         {{"/cs"}, "illegal", " Keyword #   1:  [/CS]  =  [ ]"},

@@ -535,6 +535,20 @@ TEST_F(WholeModel, AnyUnwritableResultAbandonsTheModelAfterTheOthers) {
     run("1hel.pdb");  // and a model with every output written is not abandoned
 }
 
+TEST_F(WholeModel, ContrastOrDensityThatOverflowTheIntensityAbandonTheModel) {
+    copyFixture("1hel.pdb");
+    const std::pair<double, double> cases[] = {{0.334, 1e200}, {1e200, 0.03}, {-1e160, 0.03}};
+    for (const auto& c : cases) {
+        ctx.RUNPAR.DNS = c.first;
+        ctx.RUNPAR.DRO = c.second;
+        const std::string out = run("1hel.pdb", 'Y', true);
+        EXPECT_NE(out.find(" Error -- The computed intensity is not a finite number"),
+                  std::string::npos)
+            << c.first << " " << c.second;
+    }
+    for (const char* name : {"1hel00.int", "1hel01.int", "1hel02.int"}) EXPECT_FALSE(fileExists(name));
+}
+
 TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
     copyFixture("1hel.pdb");
     const std::string before = readFile("1hel.pdb");

@@ -92,7 +92,7 @@ void askSGrid(Context& ctx, ModelData& md) {
 
     if (!ctx.batch) {
         do ASKREAL("Maximum s value ", rp.SMAX);
-        while (!(rp.SMAX > 0.0));  // the grid needs a positive range
+        while (!(rp.SMAX > 0.0 && rp.SMAX <= kLargestSMAX));  // a positive range
     }
     REPREAL(kLog, " Maximum scattering angle", rp.SMAX);
 
