@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 #include <string_view>
@@ -333,10 +334,23 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     ctx.units.close(kSummary);
     removeIfExists(kDataListFile);
     for (std::size_t k = 0; k < words.files.size(); ++k) {
-        if (kinds[k].data) {
+        if (kinds[k].data)
             reportFailure(plon::list_files(words.files[k], kDataListFile, plon::ListMode::Append));
-            continue;
-        }
+    }
+    // With no data file to fit, the models' save files are not deleted.
+    bool anyData = false;
+    {
+        std::ifstream list(kDataListFile);
+        for (std::string line; !anyData && std::getline(list, line);)
+            anyData = !trimmed(line).empty();
+    }
+    if (!anyData) {
+        appendBoth(ctx, " Error -- No experimental data file exists; nothing is computed");
+        removeIfExists(kDataListFile);
+        throw Stop(1);
+    }
+    for (std::size_t k = 0; k < words.files.size(); ++k) {
+        if (kinds[k].data) continue;
         for (std::size_t j = kinds[k].first; j < kinds[k].last; ++j) {
             MultiModel& m = models[j];
             if (m.restart) continue;

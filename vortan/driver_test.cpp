@@ -518,6 +518,20 @@ TEST_F(Driver, MultiDataKeepsTheSaveFilesOfTheLastWordOfANameWithABlank) {
     EXPECT_FALSE(fileExists("a b00.sav"));
 }
 
+TEST_F(Driver, MultiDataWithoutAnyDataFileDeletesAndRunsNothing) {
+    for (const char* f : {"m1.pdb", "m100.sav"}) touch(f);
+    const Words cases[] = {{"m1.pdb", "x1.dat", "x2.dat"}, {"m1.pdb", "z*.dat"}};
+    for (const Words& args : cases) {
+        EXPECT_EQ(run(args), 1);
+        EXPECT_TRUE(children.empty());
+        EXPECT_TRUE(fileExists("m100.sav"));
+        EXPECT_FALSE(fileExists(kDataListFile));
+        EXPECT_NE(out.find("  Error -- No experimental data file exists; nothing is computed\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
 TEST_F(Driver, FailedModelRunSkipsItsFits) {
     for (const char* f : {"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}) touch(f);
     // The model run computes m1 and stops at m2.
