@@ -72,11 +72,20 @@ bool isEndOfModel(const std::string& line) { return line.compare(0, 6, "ENDMDL")
 
 enum class RecordKind { Other, Atom, Water, Hydrogen };
 
+// Deuterium, the hydrogen isotope of neutron models: "D" in column 14
+// after a blank or a digit in column 13 (" D1 ", "1DG2"); "CD", "PD" and
+// the like stay the elements they name.
+bool isDeuterium(std::string_view cols13to14) {
+    const char c = cols13to14[0];
+    return cols13to14[1] == 'D' && (c == ' ' || (c >= '0' && c <= '9'));
+}
+
 // What a padded record (at least 54 columns) is to the reader.
 RecordKind kindOf(std::string_view r, bool explicitH) {
     if (!isCoordinateRecord(r)) return RecordKind::Other;
     if (r[16] != ' ' && r[16] != 'A') return RecordKind::Other;   // other locations
-    if (!explicitH && (r[13] == 'H' || (r[12] == 'H' && r.substr(12, 3) != "HG ")))
+    if (!explicitH && (r[13] == 'H' || (r[12] == 'H' && r.substr(12, 3) != "HG ") ||
+                       isDeuterium(r.substr(12, 2))))
         return RecordKind::Hydrogen;
     const std::string_view res = r.substr(17, 3);
     if (res == "HOH" || res == "WAT") return RecordKind::Water;
@@ -240,7 +249,15 @@ int ATGROUP(std::string_view NAME, bool EXPLICITH, const RESHYDLIST& LIST, bool&
     if (g == 0 && n[0] != ' ') g = GROUPOFCODE(name.substr(0, 1));
     if (g == GROUP_P && n[1] == 'F') g = GROUP_F;                    // " F"
     if (g == GROUP_FE && name.substr(0, 2) != "FE") g = GROUP_F;     // "F1", "F "
-    if (n[1] == 'H' || (n[0] == 'H' && name.substr(0, 3) != "HG ")) {
+    // The search runs across cells, so that it can end on an element whose
+    // code the name does not hold ("XX" in "XE", "D" in "PD"): no element.
+    if (g != 0) {
+        const std::string_view code = GROUPTAB[g - 1].CODE;
+        const bool spelled = code == name.substr(0, 2) ||
+                             (code[0] == ' ' && (code[1] == n[1] || code[1] == n[0]));
+        if (!spelled) g = 0;
+    }
+    if (n[1] == 'H' || (n[0] == 'H' && name.substr(0, 3) != "HG ") || isDeuterium(name)) {
         g = GROUP_H;
     } else if (g >= 1 && g <= 21 && !EXPLICITH && LIST.NH > 0) {
         const int most = mostHydrogens(g);

@@ -114,7 +114,9 @@ struct RESHYDLIST;
 // requested and a non-empty residue list, the listed hydrogens of the atom
 // are added: C becomes CH..CH3, N NH..NH3, O OH, S SH; counts beyond these
 // stay at the largest of the family, other groups take no hydrogens.  An
-// atom of no known group returns 9 (an oxygen) with UNKNOWN set.
+// atom of no known group returns 9 (an oxygen) with UNKNOWN set; so does a
+// name whose code the search finds only across two cells ("XX", "D" alone
+// is deuterium: group 51 with the hydrogens).
 int ATGROUP(std::string_view NAME, bool EXPLICITH, const RESHYDLIST& LIST, bool& UNKNOWN);
 
 // ---------------------------------------------------------------- records

@@ -204,6 +204,11 @@ TEST(Classification, AtomAndResidueToGroup) {
         {"HG21", "THR", true, 51},
         {"1HD2", "ASN", true, 51},
         {"HG  ", "HG ", true, 32},   // mercury
+        {" D  ", "ALA", true, 51},   // deuterium
+        {"1DG2", "LEU", true, 51},
+        {"CD  ", "CD ", true, 50},   // cadmium
+        {"PD  ", "PD ", true, 43},   // palladium
+        {"N1  ", "XYZ", false, 5},   // "N " ends on the N of " N"
     };
     for (const Case& c : cases) {
         bool unknown = true;
@@ -214,7 +219,9 @@ TEST(Classification, AtomAndResidueToGroup) {
 }
 
 TEST(Classification, UnknownAtomIsAnOxygen) {
-    for (const char* name : {"QQ  ", "  J ", "\xC3\xA9\xC3\xA9", "    "}) {
+    // Also names whose letters the search finds only across two cells.
+    for (const char* name : {"QQ  ", "  J ", "\xC3\xA9\xC3\xA9", "    ", "XX  ", " XX ", " X  ",
+                             "DD  ", "E1  ", " MG "}) {
         bool unknown = false;
         EXPECT_EQ(ATGROUP(name, false, listOf("ALA"), unknown), 9) << name;
         EXPECT_TRUE(unknown) << name;
@@ -403,6 +410,8 @@ TEST(Selection, WatersHydrogensAndOtherLocationsAreDropped) {
                               atom(" O  ", "WAT", "   9", 50, 50, 50) +
                               atom(" HA ", "ALA", "   1", 50, 50, 50) +
                               atom("HB1 ", "ALA", "   1", 50, 50, 50) +
+                              atom(" D  ", "ALA", "   1", 50, 50, 50) +    // deuterium
+                              atom("1DB2", "ALA", "   1", 50, 50, 50) +
                               atom(" CA ", "ALA", "   1", 50, 50, 50, 'B');
     const Read r = readModel(extra + base);
     EXPECT_EQ(r.M.NATOM, 3);

@@ -40,6 +40,11 @@ constexpr std::size_t kModelCmdCapacity = 1024;
 constexpr std::size_t kFitCmdCapacity = 256;
 
 // The run settings, with their defaults.
+// The largest s that a computed curve may reach, 1/angstrom: far beyond
+// any X-ray measurement (4 pi / 0.1 angstrom is 126), and small enough that
+// the radial tables and s^2 stay inside the double range.
+constexpr double kLargestSMAX = 1000.0;
+
 struct RunPar {
     double SHELLW = 3.0;   // width of the hydration shell, angstrom (fixed)
     double SMAX = 0.5;     // largest s of the computed curve, 1/angstrom

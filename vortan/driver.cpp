@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "file_names.h"
 #include "libplon/process.h"
+#include "libplon/same_file.h"
 #include "libquib/report_lines.h"
 #include "libquib/system_services.h"
 #include "libtresk/conversion.h"
@@ -194,7 +196,7 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
             child.fit.insert(child.fit.end(), {"/un", c.substr(0, 1)});
         } else if (name == "SM") {
             const double v = toReal();
-            if (!(v > 0.0)) illegal();
+            if (!(v > 0.0 && v <= kLargestSMAX)) illegal();
             rp.SMAX = v;
         } else if (name == "DNS") {
             rp.DNS = toReal();
@@ -242,6 +244,31 @@ std::vector<std::string> expandWord(const std::string& word) {
     std::vector<std::string> names;
     if (hasWildcard(word) && plon::match_files(word, names).ok()) return names;
     return {word};
+}
+
+// The summary file is opened for appending: refused when it leads to a
+// file that the command line names (a model, save or data file, the model
+// files that "all" or no file word stands for, a keyword's file value).
+void refuseSummaryOverInput(Context& ctx, const CommandWords& words) {
+    std::vector<std::string> inputs;
+    const auto add = [&](const std::string& word) {
+        for (const std::string& n : expandWord(word)) inputs.push_back(n);
+    };
+    bool all = words.files.empty();
+    for (const std::string& w : words.files) {
+        add(w);
+        all = all || upper(w) == "ALL";
+    }
+    if (all) {
+        add("*.pdb");
+        add("*.ent");
+    }
+    for (const std::string& v : words.values) add(v);
+    if (const std::string* in = plon::input_behind(kSummaryFile, inputs)) {
+        ctx.units.printList(kScreen, std::string(" Error -- Output file ") + kSummaryFile +
+                                         " leads to the input file " + *in);
+        throw Stop(1);
+    }
 }
 
 // The models of a model word whose expansion is EXPANDED: the model files
@@ -307,10 +334,23 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     ctx.units.close(kSummary);
     removeIfExists(kDataListFile);
     for (std::size_t k = 0; k < words.files.size(); ++k) {
-        if (kinds[k].data) {
+        if (kinds[k].data)
             reportFailure(plon::list_files(words.files[k], kDataListFile, plon::ListMode::Append));
-            continue;
-        }
+    }
+    // With no data file to fit, the models' save files are not deleted.
+    bool anyData = false;
+    {
+        std::ifstream list(kDataListFile);
+        for (std::string line; !anyData && std::getline(list, line);)
+            anyData = !trimmed(line).empty();
+    }
+    if (!anyData) {
+        appendBoth(ctx, " Error -- No experimental data file exists; nothing is computed");
+        removeIfExists(kDataListFile);
+        throw Stop(1);
+    }
+    for (std::size_t k = 0; k < words.files.size(); ++k) {
+        if (kinds[k].data) continue;
         for (std::size_t j = kinds[k].first; j < kinds[k].last; ++j) {
             MultiModel& m = models[j];
             if (m.restart) continue;
@@ -441,6 +481,7 @@ bool walkInputList(Context& ctx) {
     }
     PRGBEG();
     bool failed = false;
+    bool named = false;
     std::string line;
     for (;;) {
         try {
@@ -451,6 +492,7 @@ bool walkInputList(Context& ctx) {
         }
         const std::string name = trimmed(line);
         if (name.empty()) continue;
+        named = true;
         if (name.size() > kNameCapacity) {
             writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
             failed = true;
@@ -464,7 +506,9 @@ bool walkInputList(Context& ctx) {
             failed = true;
         }
     }
-    return failed;
+    // A list that named no model (the listing's text says why) computed
+    // nothing: not a success.
+    return failed || !named;
 }
 
 [[noreturn]] void singleData(Context& ctx, CommandWords& words) {
@@ -510,6 +554,7 @@ bool walkInputList(Context& ctx) {
     ctx.newLimits = 'N';
     ctx.NS = 51;
     CommandWords words = splitCommandLine(ctx);
+    refuseSummaryOverInput(ctx, words);
     writeSummaryHeader(ctx);
 
     if (!words.keys.empty()) {
@@ -591,7 +636,11 @@ int runVortan(Context& ctx) {
         std::fprintf(stderr, "vortan: %s\n", e.what());
         if (status == 0) status = 2;
     }
-    std::fflush(stdout);
+    // Lines that standard output could not take are a failed run too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vortan: error writing standard output\n");
+        if (status == 0) status = 2;
+    }
     return status;
 }
 

@@ -189,6 +189,8 @@ TEST_F(Driver, KeywordErrorsStopWithTheKeywordLine) {
         {{"/lm", "-1"}, "illegal", " Keyword #   1:  [/LM]  =  [ ]"},
         {{"/ns", "1"}, "illegal", " Keyword #   1:  [/NS]  =  [1]"},
         {{"/sm", "0"}, "illegal", " Keyword #   1:  [/SM]  =  [0]"},
+        {{"/sm", "1000.5"}, "illegal", " Keyword #   1:  [/SM]  =  [1000.5]"},
+        {{"/sm", "1e308"}, "illegal", " Keyword #   1:  [/SM]  =  [1e308]"},
         {{"/dns", "x"}, "illegal", " Keyword #   1:  [/DNS]  =  [x]"},
         {{"/cs", "x"}, "illegal", " Keyword #   1:  [/CS]  =  [x]"},
         {{"/cs"}, "illegal", " Keyword #   1:  [/CS]  =  [ ]"},
@@ -345,10 +347,13 @@ TEST_F(Driver, InputListsInListingOrder) {
 }
 
 TEST_F(Driver, PatternWithoutMatchEndsQuietly) {
-    EXPECT_EQ(run({"q*.pdb"}), 0);
+    EXPECT_EQ(run({"q*.pdb"}), 1);  // nothing computed
     EXPECT_TRUE(models.empty());
     EXPECT_EQ(out, " q*.pdb: No such file or directory\n");
     EXPECT_FALSE(fileExists(kInputListFile));
+    EXPECT_EQ(run({"all"}), 1);
+    EXPECT_EQ(out, " *.pdb: No such file or directory\n *.ent: No such file or directory\n");
+    EXPECT_TRUE(models.empty());
 }
 
 TEST_F(Driver, FailedModelIsSkippedAndStopEndsTheList) {
@@ -492,6 +497,27 @@ TEST_F(Driver, MultiDataDeletesOnlyTheModelsOwnSaveFiles) {
     EXPECT_TRUE(fileExists("00.sav"));
 }
 
+TEST_F(Driver, MultiDataKeepsTheSaveFilesOfTheLastWordOfANameWithABlank) {
+    for (const char* f : {"a b.pdb", "e1.dat", "e2.dat", "b00.sav", "a b00.sav"}) touch(f);
+    EXPECT_EQ(run({"a b.pdb", "e1.dat", "e2.dat"}), 1);  // the double writes no save file
+    EXPECT_TRUE(fileExists("b00.sav"));
+    EXPECT_FALSE(fileExists("a b00.sav"));
+}
+
+TEST_F(Driver, MultiDataWithoutAnyDataFileDeletesAndRunsNothing) {
+    for (const char* f : {"m1.pdb", "m100.sav"}) touch(f);
+    const Words cases[] = {{"m1.pdb", "x1.dat", "x2.dat"}, {"m1.pdb", "z*.dat"}};
+    for (const Words& args : cases) {
+        EXPECT_EQ(run(args), 1);
+        EXPECT_TRUE(children.empty());
+        EXPECT_TRUE(fileExists("m100.sav"));
+        EXPECT_FALSE(fileExists(kDataListFile));
+        EXPECT_NE(out.find("  Error -- No experimental data file exists; nothing is computed\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
 TEST_F(Driver, FailedModelRunSkipsItsFits) {
     for (const char* f : {"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}) touch(f);
     // The model run computes m1 and stops at m2.
@@ -587,10 +613,41 @@ TEST(Program, HostileNamesThroughAllCreateNothing) {
     EXPECT_EQ(runProgram({"/h"}).out, kUsage);
 }
 
+TEST_F(Driver, SummaryFileThatLeadsToAnInputIsRefusedBeforeItIsWritten) {
+    struct Case {
+        const char* target;  // the input that the summary name leads to
+        bool hard;           // a hard link, else a symbolic one
+        Words args;
+    };
+    const Case cases[] = {
+        {"m.pdb", false, {"m.pdb"}},
+        {"m.pdb", true, {"all"}},
+        {"m.pdb", false, {"/lm", "20"}},
+        {"m1.pdb", false, {"m*.pdb"}},
+        {"e.dat", true, {"m.pdb", "e.dat"}},
+        {"e.dat", false, {"m.pdb", "/dat", "e.dat"}},
+        {"e.dat", false, {"m.pdb", "e.dat", "e2.dat"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* f : {"m.pdb", "m1.pdb", "e.dat", "e2.dat"}) touch(f);
+        ::unlink(kSummaryFile);
+        ASSERT_EQ(c.hard ? ::link(c.target, kSummaryFile) : ::symlink(c.target, kSummaryFile), 0);
+        models.clear();
+        children.clear();
+        EXPECT_EQ(run(c.args), 1) << c.target;
+        EXPECT_EQ(out, std::string("  Error -- Output file vortan_summary.txt leads to the input file ") +
+                           c.target + "\n");
+        EXPECT_EQ(readFile(c.target), "x\n") << c.target;
+        EXPECT_TRUE(models.empty());
+        EXPECT_TRUE(children.empty());
+    }
+}
+
 TEST(FileNames, OutputStem) {
     const std::pair<const char*, const char*> cases[] = {
         {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"},     {"mypdb.pdb", "mypdb"},
         {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", ""},
+        {"a b.pdb", "a b"},      {"d x/a  b.c.pdb", "a  b"}, {"pdba b.pdb", "a b"},
     };
     for (const auto& c : cases) EXPECT_EQ(outputStem(c.first), c.second) << c.first;
 }

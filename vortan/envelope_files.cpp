@@ -243,6 +243,13 @@ bool readSaveFile(Context& ctx, ModelData& md, const std::string& name, std::str
                                     " bytes, not " + std::to_string(size));
             return fortio::RecordReader(bytes);
         };
+        // A value that is not a finite number would spread through every
+        // result of the model.
+        const auto finite = [](double v, const char* what) {
+            if (!std::isfinite(v))
+                throw fortio::Error(std::string(what) + " holds a value that is not a finite number");
+            return v;
+        };
         fortio::RecordReader r1 = next(kSaveRecord1, "record 1");
         const int LM = r1.getInt32();
         const int IORD = r1.getInt32();
@@ -258,29 +265,29 @@ bool readSaveFile(Context& ctx, ModelData& md, const std::string& name, std::str
 
         ENVSTAT e;
         fortio::RecordReader r2 = next(kSaveRecord2, "record 2");
-        e.RGEL = r2.getDouble();
-        e.MASS = r2.getDouble();
-        e.ENVRG = r2.getDouble();
-        e.ENVVOL = r2.getDouble();
-        e.ENVSURF = r2.getDouble();
-        e.RMAX = r2.getDouble();
-        e.DIAM = r2.getDouble();
+        e.RGEL = finite(r2.getDouble(), "record 2");
+        e.MASS = finite(r2.getDouble(), "record 2");
+        e.ENVRG = finite(r2.getDouble(), "record 2");
+        e.ENVVOL = finite(r2.getDouble(), "record 2");
+        e.ENVSURF = finite(r2.getDouble(), "record 2");
+        e.RMAX = finite(r2.getDouble(), "record 2");
+        e.DIAM = finite(r2.getDouble(), "record 2");
         fortio::RecordReader r3 = next(kSaveRecord3, "record 3");
-        e.SHELLRG = r3.getDouble();
-        e.SHELLVOL = r3.getDouble();
-        e.RMSR = r3.getDouble();
+        e.SHELLRG = finite(r3.getDouble(), "record 3");
+        e.SHELLVOL = finite(r3.getDouble(), "record 3");
+        e.RMSR = finite(r3.getDouble(), "record 3");
         e.NATOM = natom;
 
         const std::size_t NLM = static_cast<std::size_t>(LMINDEX(LM, LM));
         const std::size_t ns = static_cast<std::size_t>(NS);
         fortio::RecordReader r4 = next(8 * ns + 3 * NLM * ns * 16, "record 4");
         u.close(kWork);
-        for (std::size_t j = 0; j < ns; ++j) md.SGRID[j] = r4.getDouble();
+        for (std::size_t j = 0; j < ns; ++j) md.SGRID[j] = finite(r4.getDouble(), "record 4");
         for (ALMARRAY* a : {&md.ALM_AT, &md.ALM_EX, &md.ALM_SH}) {
             for (std::size_t j = 0; j < ns; ++j) {
                 for (std::size_t s = 0; s < NLM; ++s) {
-                    const double re = r4.getDouble();
-                    a->A[j][s] = {re, r4.getDouble()};
+                    const double re = finite(r4.getDouble(), "record 4");
+                    a->A[j][s] = {re, finite(r4.getDouble(), "record 4")};
                 }
             }
         }

@@ -30,10 +30,23 @@ std::string upperExtension(std::string_view word) {
 }
 
 std::string outputStem(std::string_view inputName) {
+    // The file specification takes a blank as the end of a name ("a b.pdb"
+    // would give the stem "b", another model's), so the blanks inside the
+    // name are carried through it as a character that no name holds.
+    constexpr char kBlankMark = '\x1f';
+    const std::size_t first = inputName.find_first_not_of(' ');
+    const std::size_t last = inputName.find_last_not_of(' ');
+    std::string spec(inputName);
+    if (first != std::string_view::npos) {
+        for (std::size_t k = first; k < last; ++k)
+            if (spec[k] == ' ') spec[k] = kBlankMark;
+    }
     int nch = 0;
     int ierr = 0;
-    std::string name = R02FSE(inputName, "NAME", SYSINF().fileSystem, nch, ierr, 255);
+    std::string name = R02FSE(spec, "NAME", SYSINF().fileSystem, nch, ierr, 255);
     name.resize(static_cast<std::size_t>(nch));
+    for (char& c : name)
+        if (c == kBlankMark) c = ' ';
     if (name.compare(0, 3, "pdb") == 0 || name.compare(0, 3, "PDB") == 0) name.erase(0, 3);
     return name;
 }

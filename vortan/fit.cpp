@@ -723,6 +723,7 @@ void FitStage::fitFile() {
     const bool saved = writeFitFile(ctx_, md_, F_, name);
     if (saved) logSavedModelFiles(ctx_, md_);
     reportSaved(ctx_, saved, "Data fit       ", name);
+    if (!saved) md_.fitFailed = true;
 }
 
 void FitStage::run() {

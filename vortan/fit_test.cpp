@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -441,6 +443,18 @@ TEST_F(Runs, CurveInNanometresFitsAsInAngstroms) {
     const std::size_t chi = fa[0].find("Chi:");
     ASSERT_NE(chi, std::string::npos);
     EXPECT_LT(std::stod(fa[0].substr(chi + 4)), 0.3) << fa[0];
+}
+
+TEST_F(Runs, UnwritableFitFileFailsTheRunAndTheNextModelGoesOn) {
+    std::vector<double> S;
+    for (int k = 0; k < 90; ++k) S.push_back(0.0225 + k * 0.005);
+    writeCurve("ext.dat", S, 1.0);
+    ASSERT_EQ(::mkdir((dir.path() + "/1hel01.fit").c_str(), 0755), 0);
+    const ProgramRun r = runVortan({"1hel.pdb", "1hel.pdb", "ext.dat", "/kp", "y"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(" Warning: error saving data to the file 1hel01.fit"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/1hel01.int"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/1hel02.fit"));
 }
 
 TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {

@@ -131,6 +131,20 @@ void reportRadii(Context& ctx, ModelData& md, bool afterFit) {
     REPREAL(kLog, "Average electron density", density);
 }
 
+// The curves of the intensity file as numbers: contrasts and densities
+// that large make them overflow, and such a file would hold no result.
+void refuseCurvesNotFinite(Context& ctx, const ModelData& md, int NS) {
+    const CURVES& C = md.C;
+    const double dro = ctx.RUNPAR.DRO;
+    for (int j = 0; j < NS; ++j) {
+        for (double v : {C.I[j], C.IAA[j], C.F[j] * C.F[j] * C.IEE[j], dro * dro * C.IBB[j]}) {
+            if (!std::isfinite(v))
+                failModel(ctx, " Error -- The computed intensity is not a finite number "
+                               "(solvent density or shell contrast too large)");
+        }
+    }
+}
+
 void intensityStage(Context& ctx, ModelData& md) {
     fortio::Units& u = ctx.units;
     RunPar& rp = ctx.RUNPAR;
@@ -189,6 +203,7 @@ void intensityStage(Context& ctx, ModelData& md) {
     REPREAL(kScreen, "Average atomic volume", va);
     REPREAL(kLog, "Average atomic volume", va);
     intensityFor(md, NS, rp.DNS, rp.DRO, md.RAVG, md.VOLUME);
+    refuseCurvesNotFinite(ctx, md, NS);
 
     reportRadii(ctx, md, false);
     logOutputFilesHeading(ctx);

@@ -280,7 +280,9 @@ protected:
         modelStages().atoms = atoms;
     }
     // One model in batch mode; the outputs are kept unless KEEP is 'N'.
-    std::string run(const std::string& name, char keep = 'Y') {
+    // FAILS: the model is expected to be abandoned at its end (an output
+    // that could not be written).
+    std::string run(const std::string& name, char keep = 'Y', bool fails = false) {
         ctx.batch = true;
         ctx.KEEPOUT = keep;
         ctx.inputName = name;
@@ -288,11 +290,16 @@ protected:
         if (ctx.NS == 0) ctx.NS = 51;
         std::string out;
         try {
-            out = printed([&] { runModel(ctx, name); });
+            out = printed([&] {
+                try {
+                    runModel(ctx, name);
+                    if (fails) ADD_FAILURE() << "model not abandoned";
+                } catch (const ModelFailed&) {
+                    if (!fails) ADD_FAILURE() << "model abandoned";
+                }
+            });
         } catch (const Stop& s) {
             ADD_FAILURE() << "stop " << s.status << " " << s.text;
-        } catch (const ModelFailed&) {
-            ADD_FAILURE() << "model abandoned";
         }
         return out;
     }
@@ -493,7 +500,7 @@ TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
     // Directories in the way of the save, intensity and amplitude files.
     for (const char* d : {"1hel00.sav", "1hel00.int", "1hel00.alm"})
         ASSERT_EQ(::mkdir(d, 0755), 0);
-    const std::string out = run("1hel.pdb");
+    const std::string out = run("1hel.pdb", 'Y', true);
     const std::string log = readFile("1hel00.log");
     EXPECT_NE(out.find(" Warning: Error writing file 1hel00.sav"), std::string::npos);
     EXPECT_NE(log.find(" Warning: error saving data to the file 1hel00.int"), std::string::npos);
@@ -504,6 +511,37 @@ TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
     EXPECT_NE(log.find(" Coefficients   saved to file 1hel00.flm"), std::string::npos);
 }
 
+TEST_F(WholeModel, AnyUnwritableResultAbandonsTheModelAfterTheOthers) {
+    copyFixture("1hel.pdb");
+    const char* const outputs[] = {"1hel00.sav", "1hel00.flm", "1hel00.int", "1hel00.alm"};
+    for (const char* blocked : outputs) {
+        ASSERT_EQ(::mkdir(blocked, 0755), 0);
+        run("1hel.pdb", 'Y', true);
+        ASSERT_EQ(::rmdir(blocked), 0);
+        for (const char* other : outputs) {
+            if (std::string(other) != blocked) {
+                EXPECT_TRUE(fileExists(other)) << blocked << " " << other;
+            }
+            ::unlink(other);
+        }
+        ::unlink("1hel00.log");
+    }
+    run("1hel.pdb");  // and a model with every output written is not abandoned
+}
+
+TEST_F(WholeModel, ContrastOrDensityThatOverflowTheIntensityAbandonTheModel) {
+    copyFixture("1hel.pdb");
+    const std::pair<double, double> cases[] = {{0.334, 1e200}, {1e200, 0.03}, {-1e160, 0.03}};
+    for (const auto& c : cases) {
+        ctx.RUNPAR.DNS = c.first;
+        ctx.RUNPAR.DRO = c.second;
+        const std::string out = run("1hel.pdb", 'Y', true);
+        EXPECT_NE(out.find(" Error -- The computed intensity is not a finite number"),
+                  std::string::npos)
+            << c.first << " " << c.second;
+    }
+    for (const char* name : {"1hel00.int", "1hel01.int", "1hel02.int"}) EXPECT_FALSE(fileExists(name));
+}
 
 TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
     copyFixture("1hel.pdb");
@@ -518,6 +556,31 @@ TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
               std::string::npos)
         << out;
     EXPECT_EQ(readFile("1hel.pdb"), before);
+}
+
+TEST_F(WholeModel, EveryOutputNameIsCheckedBeforeTheFirstIsWritten) {
+    copyFixture("1hel.pdb");
+    const std::string before = readFile("1hel.pdb");
+    for (const char* link : {"1hel00.alm", "1hel00.fit", "1hel00.sav", "1hel00.flm"}) {
+        ASSERT_EQ(::symlink("1hel.pdb", link), 0);
+        ctx.batch = true;
+        ctx.KEEPOUT = 'Y';
+        ctx.inputName = "1hel.pdb";
+        ctx.OPTION = 0;
+        ctx.NS = 51;
+        const std::string out =
+            printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), ModelFailed); });
+        EXPECT_NE(out.find(std::string(" Error -- Output file ") + link +
+                           " leads to the input file 1hel.pdb"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(readFile("1hel.pdb"), before);
+        for (const char* made : {"1hel00.log", "1hel00.int", "1hel00.sav", "1hel00.flm"})
+            if (std::string(made) != link) {
+                EXPECT_FALSE(fileExists(made)) << link << " " << made;
+            }
+        ASSERT_EQ(::unlink(link), 0);
+    }
 }
 
 // The dialog: the answers of one model on standard input.

@@ -68,6 +68,7 @@ void runModel(Context& ctx, const std::string& /*inputFile*/) {
     ModelData& md = modelData();
     md.flmSaved = false;
     md.savSaved = false;
+    md.fitFailed = false;
     md.CHI = 0;
     printBanner(ctx);
     chooseOption(ctx);

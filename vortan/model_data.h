@@ -94,6 +94,7 @@ struct ModelData {
     std::string saveName;         // save file read under option 2
     bool flmSaved = false;        // the coefficient file was written completely
     bool savSaved = false;        // the save file was written completely
+    bool fitFailed = false;       // the fit file could not be written
 
     // Derived quantities handed to the intensity stage.
     double DRYVOL = 0;

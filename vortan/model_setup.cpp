@@ -13,6 +13,7 @@
 #include "libtresk/conversion.h"
 #include "libtresk/stop.h"
 #include "libtresk/string_utilities.h"
+#include "output_files.h"
 #include "release.h"
 #include "report.h"
 
@@ -91,7 +92,7 @@ void askSGrid(Context& ctx, ModelData& md) {
 
     if (!ctx.batch) {
         do ASKREAL("Maximum s value ", rp.SMAX);
-        while (!(rp.SMAX > 0.0));  // the grid needs a positive range
+        while (!(rp.SMAX > 0.0 && rp.SMAX <= kLargestSMAX));  // a positive range
     }
     REPREAL(kLog, " Maximum scattering angle", rp.SMAX);
 
@@ -225,7 +226,8 @@ void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& n
 
 void openLog(Context& ctx, const ModelData& md) {
     const std::string name = md.BASENAME + ".log";
-    refuseInputAsOutput(ctx, md, name);
+    for (const std::string& out : modelOutputNames(md.BASENAME, ctx.OPTION == 2))
+        refuseInputAsOutput(ctx, md, out);  // all before the first is written
     try {
         ctx.units.open(kLog, name, fortio::Status::Unknown);
     } catch (const fortio::Error&) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -291,11 +293,18 @@ TEST_F(SaveFile, DamagedFilesAreRefusedWithoutTouchingTheSettings) {
         for (int k = 0; k < 4; ++k) b[pos + k] = static_cast<char>((v >> (8 * k)) & 0xff);
         return b;
     };
+    const auto setDouble = [](std::string b, std::size_t pos, double v) {
+        std::memcpy(&b[pos], &v, 8);
+        return b;
+    };
     struct Case {
         const char* what;
         std::string bytes;
     };
     const std::size_t rec4 = 283 + 56 + 24 + 3 * 8;
+    const std::size_t rec2Data = 4 + 283 + 4 + 4, rec3Data = rec2Data + 56 + 8;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         {"empty", ""},
         {"inside record 1", good.substr(0, 100)},
@@ -309,6 +318,10 @@ TEST_F(SaveFile, DamagedFilesAreRefusedWithoutTouchingTheSettings) {
         {"LM negative", setInt(good, 4, -1)},
         {"directions beyond the grid", setInt(good, 12, 5000)},
         {"record 4 of another order", setInt(good, 4, 14)},
+        {"NaN radius of gyration", setDouble(good, rec2Data, nan)},
+        {"infinite shell volume", setDouble(good, rec3Data + 8, -inf)},
+        {"NaN first s", setDouble(good, rec4 + 4, nan)},
+        {"NaN last amplitude", setDouble(good, good.size() - 4 - 8, nan)},
     };
     for (const Case& c : cases) {
         writeFile("bad.sav", c.bytes);

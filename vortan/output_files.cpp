@@ -7,6 +7,7 @@
 #include "file_names.h"
 #include "libquib/system_services.h"
 #include "libtresk/string_utilities.h"
+#include "libtresk/stop.h"
 #include "model_setup.h"
 #include "report.h"
 #include "release.h"
@@ -187,6 +188,15 @@ std::string summaryLine(std::string_view inputName, double RGTHEO, bool fitted, 
     return line;
 }
 
+std::vector<std::string> modelOutputNames(const std::string& BASENAME, bool restart) {
+    std::vector<std::string> names;
+    for (const std::string ext : {".log", ".sav", ".flm", ".int", ".fit", ".alm"}) {
+        if (restart && (ext == ".sav" || ext == ".flm")) continue;
+        names.push_back(BASENAME + ext);
+    }
+    return names;
+}
+
 void outputFiles(Context& ctx, ModelData& md) {
     fortio::Units& u = ctx.units;
     const int NS = ctx.NS;
@@ -194,7 +204,12 @@ void outputFiles(Context& ctx, ModelData& md) {
 
     const std::string intName = md.BASENAME + ".int";
     refuseInputAsOutput(ctx, md, intName);
-    reportSaved(ctx, writeIntensityFile(ctx, md, intName), "Intensities    ", intName);
+    // A result that could not be written fails the model once the others
+    // are done, so that the run does not end as a success.
+    bool failed = md.fitFailed || (ctx.OPTION != 2 && !(md.flmSaved && md.savSaved));
+    const bool intSaved = writeIntensityFile(ctx, md, intName);
+    reportSaved(ctx, intSaved, "Intensities    ", intName);
+    if (!intSaved) failed = true;
 
     const std::string almName = md.BASENAME + ".alm";
     refuseInputAsOutput(ctx, md, almName);
@@ -207,6 +222,8 @@ void outputFiles(Context& ctx, ModelData& md) {
     if (ierr == 0) {
         u.printList(kScreen, "Net amplitudes saved to file " + almName);
         logLine(ctx, " Net amplitudes saved to file " + almName);
+    } else {
+        failed = true;
     }
 
     logLine(ctx, " ");
@@ -214,13 +231,24 @@ void outputFiles(Context& ctx, ModelData& md) {
     logLine(ctx, padded(std::string("   V O R T A N    Version ") + kReleaseNumber + "  -- " +
                             kReleaseDate + "  ----  terminated at " + ctx.dateStamp + "--",
                         90));
-    if (!ctx.batch) return;
+    // The log is closed here so that a failed write of it is seen.
+    try {
+        u.close(kLog);
+    } catch (const fortio::Error&) {
+        u.print(kScreen, "(' Warning: error saving data to the file ', A)", md.BASENAME + ".log");
+        failed = true;
+    }
+    if (!ctx.batch) {
+        if (failed) throw Stop(1);
+        return;
+    }
 
     if (ctx.KEEPOUT == 'N') {
         for (const std::string& ext : deletedExtensions(fitted, ctx.OPTION))
             removeIfExists(md.BASENAME + ext);
     }
     u.print(kSummary, "(A)", summaryLine(ctx.inputName, md.RGTHEO, fitted, md.CHI));
+    if (failed) throw ModelFailed{};
 }
 
 }  // namespace vortan

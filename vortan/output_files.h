@@ -42,6 +42,11 @@ bool writeIntensityFile(Context& ctx, const ModelData& md, const std::string& na
 // The net amplitudes A_at - f A_ex + DRO A_sh into md.ALM_NET.
 void netAmplitudes(ModelData& md, int LM, int NS, double DRO);
 
+// The names of every output of a model with base name BASENAME: log, save,
+// coefficient, intensity, fit and amplitude files; a restart from a save
+// file writes no save and coefficient files.
+std::vector<std::string> modelOutputNames(const std::string& BASENAME, bool restart);
+
 // Extensions of the outputs that batch mode deletes when the outputs are
 // not kept, in the order of deletion.
 std::vector<std::string> deletedExtensions(bool fitted, int option);
