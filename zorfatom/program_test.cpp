@@ -86,7 +86,7 @@ TEST(Options, EachOptionSetsItsField) {
         {{"--factor-dt", "0.85"}, [](const Settings& s) { return s.dobsumfacs.FACTORT; }, 0.85f},
         {{"--factor-dr=-1"}, [](const Settings& s) { return s.dobsumfacs.FACTORR; }, -1.0f},
         {{"--factor-eta", "1.2e0"}, [](const Settings& s) { return s.dobsumfacs.FACTORV; }, 1.2f},
-        {{"--sweeps", "0"}, [](const Settings& s) { return s.iter.sweeps; }, 0},
+        {{"--sweeps", "1"}, [](const Settings& s) { return s.iter.sweeps; }, 1},
         {{"--max-blocks", "9999"}, [](const Settings& s) { return s.iter.maxblocks; }, 9999},
         {{"--tolerance", "1e-6"}, [](const Settings& s) { return s.iter.tolerance; }, 1e-6f},
         // The last of a repeated option counts.
@@ -122,7 +122,10 @@ TEST(Options, RefusedValuesAndUnknownOptionsLeaveTheSettingsAlone) {
         {{"--factor-dr", "nan"}, "'nan' is not"},
         {{"--factor-eta", "1e40"}, "'1e40' is not"},
         {{"--factor-eta", "1,5"}, "'1,5' is not"},
-        {{"--sweeps", "-1"}, "'-1' is not an integer from 0 to 9999"},
+        {{"--sweeps", "-1"}, "'-1' is not an integer from 1 to 9999"},
+        // No sweeps: every block repeats its start vectors and the results
+        // would look converged.
+        {{"--sweeps", "0"}, "'0' is not an integer from 1 to 9999"},
         {{"--max-blocks", "10000"}, "'10000' is not an integer from 0 to 9999"},
         {{"--tolerance", "-1e-4"}, "'-1e-4' is not a number of at least 0"},
         {{"--tolerance", "inf"}, "'inf' is not"},
