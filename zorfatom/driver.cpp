@@ -319,6 +319,7 @@ void tulan(Context& ctx) {
             // remaining data-file records are read past, and the run goes on
             // with the next case.
             reportFailedCase(ctx);
+            ++ctx.failed_cases;
             skipCaseRequests(ctx);
         } else {
             writehyd(ctx);

@@ -193,7 +193,9 @@ TEST(Program, BeadModeFromTheCommandLine) {
     Folder f;
     for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) f.copy(name);
     const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The case "twin" has no results: the run goes on to its end and says so.
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "zorfatom: 1 case gave no results\n");
     const std::set<std::string> want = {"zorfa.dat", "five.bea",   "twin.bea",  "summary.txt",
                                         "fivea.res", "fivea.vmt",  "fiveb.res", "fiveb.vmt",
                                         "twin.res",  "abcdefghijklmnopqrstuvwxyz0123.res",
