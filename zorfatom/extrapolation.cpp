@@ -3,9 +3,12 @@
 
 #include "extrapolation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "case_steps.h"
+#include "driver.h"
 #include "direct_method.h"
 #include "text.h"
 
@@ -113,7 +116,7 @@ void shellextrap(Context& ctx) {
     e.NORDER = std::min(std::max(s.modeorder, 1), kMaxDegree);
     const std::string name = g.jobname.substr(0, static_cast<std::size_t>(g.LEN)) + ".ext";
     if (s.modepub == 1) {
-        u.open(kReport, name, fortio::Status::Replace);
+        openOutput(ctx, kReport, name);
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.print(unit,
                     "(' Open file for reporting shell extrapolations :',A30,/,"
