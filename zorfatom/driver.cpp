@@ -261,6 +261,18 @@ void physdata_1(Context& ctx) {
         p.eta = 0.01f;
         ctx.logicals.flag[4] = 1;
     }
+    // A temperature or viscosity of 0 or below has no physical meaning: it
+    // would turn every transport coefficient negative or infinite.
+    if (!(p.T > 0.0f) || !(p.eta > 0.0f)) {
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)}) {
+            if (!(p.T > 0.0f))
+                u.print(unit, "(' ***ERROR: The temperature T=',1P,E11.3,' K is not positive')", p.T);
+            if (!(p.eta > 0.0f))
+                u.print(unit, "(' ***ERROR: The solvent viscosity eta=',1P,E11.3,' poise is not positive')",
+                        p.eta);
+        }
+        throw Stop{1};
+    }
     for (int unit : {static_cast<int>(kResults), static_cast<int>(kLog)})
         u.print(unit,
                 R"fmt((/,"                           Temperature:",F7.1," K",/,"                     Solvent viscosity:",F9.5," poise"))fmt",

@@ -420,6 +420,54 @@ INSTANTIATE_TEST_SUITE_P(
                       "the calculation gave no finite result"}),
     [](const ::testing::TestParamInfo<UnusableModel>& p) { return std::string(p.param.name); });
 
+// Data-file values that no physical solution or scattering curve has are
+// refused as they are read: the run stops with a message and no transport
+// coefficient is written.
+struct ImpossibleRecord {
+    const char* name;
+    const char* T;
+    const char* eta;
+    const char* scattering;   // records 13 and 13a
+    const char* message;
+};
+void PrintTo(const ImpossibleRecord& m, std::ostream* os) { *os << m.name; }
+
+class ImpossibleRecordCase : public ::testing::TestWithParam<ImpossibleRecord> {};
+
+TEST_P(ImpossibleRecordCase, StopsTheRunWithAMessage) {
+    const ImpossibleRecord& m = GetParam();
+    WorkDir dir;
+    copyFixture("five.bea");
+    writeFile("zorfa.dat", std::string("Five\nfive\nfive.bea\n") + m.T + "\n" + m.eta +
+                               "\n15000.\n0.73\n1.0\n" + m.scattering + "\n      0\n      0\n0\n*\n");
+    auto ctx = std::make_unique<Context>();
+    EXPECT_EQ(runBeadMode(*ctx), 1);
+    const std::string screen = readFile("screen.txt");
+    EXPECT_NE(screen.find(m.message), std::string::npos) << screen;
+    EXPECT_FALSE(exists("five.vmt"));
+    EXPECT_EQ(readFile("summary.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFile, ImpossibleRecordCase,
+    ::testing::Values(
+        ImpossibleRecord{"NegativeTemperature", "-5.", "0.01", "      0",
+                         " ***ERROR: The temperature T= -5.000E+00 K is not positive"},
+        ImpossibleRecord{"ZeroTemperature", "0.", "-1.", "      0",
+                         " ***ERROR: The temperature T=  0.000E+00 K is not positive"},
+        // "-1" without a point reads as -0.0001, not as the default marker.
+        ImpossibleRecord{"MarkerWithoutPoint", "-1", "0.01", "      0",
+                         " ***ERROR: The temperature T= -1.000E-04 K is not positive"},
+        ImpossibleRecord{"NegativeViscosity", "293.", "-0.5", "      0",
+                         " ***ERROR: The solvent viscosity eta= -5.000E-01 poise is not positive"},
+        ImpossibleRecord{"ZeroViscosity", "-1.", "0.", "      0",
+                         " ***ERROR: The solvent viscosity eta=  0.000E+00 poise is not positive"},
+        ImpossibleRecord{"NegativeLargestScatteringVector", "293.", "0.01", "      5\n-1.",
+                         " ***ERROR: The largest scattering vector HMAX= -1.000E+00 cm-1 is not positive"},
+        ImpossibleRecord{"ZeroLargestScatteringVector", "293.", "0.01", "      5\n0.",
+                         " ***ERROR: The largest scattering vector HMAX=  0.000E+00 cm-1 is not positive"}),
+    [](const ::testing::TestParamInfo<ImpossibleRecord>& p) { return std::string(p.param.name); });
+
 // ------------------------------------------------------- CGS and sizes
 
 TEST(BeadModeRun, StokesSphereHasTheStokesEinsteinCoefficients) {
