@@ -373,8 +373,12 @@ void tulan(Context& ctx) {
                 u.print(unit, R"fmt(("             Radius of atomic elements:",F5.1," Angs"))fmt", ctx.aer);
         }
         if (IMODE != 11 && !ctx.case_failed) {
-            shellcalcul(ctx);
-            if (!ctx.case_failed) shellextrap(ctx);
+            if (!extrapolationDegreeFits(ctx)) {
+                ctx.case_failed = true;
+            } else {
+                shellcalcul(ctx);
+                if (!ctx.case_failed) shellextrap(ctx);
+            }
         }
 
         if (ctx.case_failed) {

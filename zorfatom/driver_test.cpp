@@ -725,6 +725,55 @@ TEST(AtomModeRun, SurfaceOfTheSmallestShellGivesTheRotationalFactor) {
     EXPECT_NE(readFile("b.log").find(line), std::string::npos);
 }
 
+// Extrapolations that cannot give the body's values: the case gets a
+// failure note and no numbers, and the next case is calculated.
+struct BadExtrapolation {
+    const char* name;
+    int degree;
+    int IND;
+    const char* radii;
+    const char* reason;
+};
+void PrintTo(const BadExtrapolation& b, std::ostream* os) { *os << b.name; }
+
+class BadExtrapolationCase : public ::testing::TestWithParam<BadExtrapolation> {};
+
+TEST_P(BadExtrapolationCase, GivesAFailureNoteAndGoesOn) {
+    const BadExtrapolation& b = GetParam();
+    WorkDir dir;
+    copyPdb("bpti_2ptc.pdb");
+    writeFile("zorfatom.dat", atomCase("Bad", "bad", "bpti_2ptc.pdb", "3.0", b.radii, "-1.", "-1.") +
+                                  atomCase("Good", "good", "bpti_2ptc.pdb", "3.0", "4\n1.5\n3.0", "-1.", "-1.") +
+                                  "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modeorder = b.degree;
+    ctx->settings.modezorfa.IND = b.IND;
+    ASSERT_EQ(runAtomMode(*ctx), 0) << readFile("screen.txt");
+    EXPECT_EQ(ctx->failed_cases, b.IND == 9 ? 2 : 1);
+    const std::string res = readFile("bad.res");
+    EXPECT_NE(res.find(std::string(" *** The hydrodynamic calculation failed: ") + b.reason),
+              std::string::npos)
+        << res;
+    EXPECT_EQ(res.find("Translational diffusion"), std::string::npos) << res;
+    EXPECT_FALSE(exists("bad.vmt"));
+    // With interaction the case with enough radii has its results.
+    EXPECT_EQ(exists("good.vmt"), b.IND != 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Atoms, BadExtrapolationCase,
+    ::testing::Values(
+        // A polynomial of degree d needs d + 1 radii: with fewer the normal
+        // equations are singular and rounding decides the values.
+        BadExtrapolation{"DegreeAsHighAsTheRadii", 2, 1, "2\n2.0\n2.8",
+                         "the extrapolation degree 2 needs at least 3 minibead radii, the case has 2"},
+        // Without interaction the friction of a shell grows without bound as
+        // its minibeads shrink: Dt tends to 0 and its fit crosses it.
+        BadExtrapolation{"NoInteraction", 1, 9, "2\n2.0\n2.8",
+                         "the extrapolation to zero minibead radius gives a translational diffusion "
+                         "coefficient of 0 or below"}),
+    [](const ::testing::TestParamInfo<BadExtrapolation>& p) { return std::string(p.param.name); });
+
 struct BadAtomCase {
     const char* name;
     std::string data;
