@@ -415,6 +415,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Radii whose cubes underflow: the reduced times overflow.
         UnusableModel{"VanishingRadii", "1.0E-8\n     2\n0 0 0 1E-30\n3 0 0 1E-30\n",
                       "the calculation gave no finite result"},
+        // A single bead at the origin has no rotational friction about it
+        // unless the volume correction gives it its own.
+        UnusableModel{"OneBeadAtTheOrigin", "1.0E-8\n     1\n0 0 0 10\n",
+                      "the 6x6 friction matrix is singular (the beads give no rotational "
+                      "friction; --volume-rotation adds that of each bead)"},
         // Beads so far apart that the rotational friction overflows.
         UnusableModel{"FarApartBeads", "1.0E-8\n     2\n0 0 0 1\n3E18 0 0 1\n",
                       "the calculation gave no finite result"}),
