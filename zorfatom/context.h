@@ -413,6 +413,9 @@ struct Context {
     // for it.  `failure` says why.
     bool case_failed = false;
     std::string failure;
+    // Cases of the run that ended without results; the program's exit
+    // status tells a script that there were some.
+    int failed_cases = 0;
 };
 
 }  // namespace zorfatom

@@ -439,7 +439,11 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
     }
     if (!frictionOk) {
         ok = false;
-        ctx.failure = "the 6x6 friction matrix is singular";
+        // Beads that all lie on the origin have no rotational friction about
+        // it: their own rotational friction is the volume correction.
+        ctx.failure =
+            "the 6x6 friction matrix is singular (the beads give no rotational friction; "
+            "--volume-rotation adds that of each bead)";
     }
     if (!cendif_d(ctx, IP, dtt, drt, bySolve ? c0 : nullptr) && ok) {
         ok = false;

@@ -11,6 +11,11 @@
 #include "case_steps.h"
 #include "libplon/same_file.h"
 #include "dispatcher.h"
+#include "extrapolation.h"
+#include "iterative.h"
+#include "primary_model.h"
+#include "pseudo_pdb.h"
+#include "shells.h"
 #include "text.h"
 #include "writers.h"
 
@@ -39,20 +44,62 @@ void tulanm(Context& ctx, const Settings& settings) {
 
 std::string inputBehindOutput(const Context& ctx, const std::string& name) {
     const std::vector<std::string> inputs = {ctx.genfiles.datafile,
-                                             trimBlanks(ctx.genfiles.strfile)};
+                                             trimBlanks(ctx.genfiles.strfile),
+                                             ctx.dipoledata.userfile};
     const std::string* input = plon::input_behind(name, inputs);
     return input ? *input : std::string();
 }
 
-void openOutput(Context& ctx, int unit, const std::string& name, fortio::Form form) {
+namespace {
+
+// Stops the run, before anything is written, when the output name leads to
+// one of the run's inputs.
+void refuseOutputOverInput(Context& ctx, const std::string& name) {
     const std::string input = inputBehindOutput(ctx, name);
-    if (!input.empty()) {
-        for (int u : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-            ctx.units.print(u, "(' ***ERROR: Output file ',A,' is the same file as input file ',A)",
-                            name, input);
-        throw Stop{1};
-    }
+    if (input.empty()) return;
+    for (int u : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+        ctx.units.print(u, "(' ***ERROR: Output file ',A,' is the same file as input file ',A)", name,
+                        input);
+    throw Stop{1};
+}
+
+}  // namespace
+
+void openOutput(Context& ctx, int unit, const std::string& name, fortio::Form form) {
+    refuseOutputOverInput(ctx, name);
     ctx.units.open(unit, name, fortio::Status::Replace, form);
+}
+
+std::vector<std::string> caseOutputNames(const Context& ctx) {
+    const Settings& s = ctx.settings;
+    const Genfiles& g = ctx.genfiles;
+    const int IMODE = s.modezorfa.IMODE;
+    const bool internal = s.modepub == 1;
+    const std::string stem = g.jobname.substr(0, static_cast<std::size_t>(g.LEN));
+    std::vector<std::string> names = {stem + ".res"};
+    if (internal) names.push_back(stem + ".log");
+    if (IMODE != 25) {
+        names.push_back("summary.txt");
+        names.push_back(stem + ".vmt");
+    }
+    if (internal && IMODE != 11) {
+        names.push_back(stem + ".ext");
+        names.push_back(kShellCoordsName);
+    }
+    if (internal && (IMODE == 21 || IMODE == 25 || IMODE == 31 || IMODE == 34)) {
+        // The atom reader of the case is chosen by the sign of AER, read
+        // later: the next log of either reader.
+        names.push_back(pdbLogName(ctx.primary.pdbead_calls + 1));
+        if (IMODE == 21 || IMODE == 25) names.push_back(pdbLogName(ctx.primary.pdbeadca_calls + 1));
+    }
+    if (internal && IMODE == 31) names.push_back(kMapPseudoPdb);
+    if (internal && IMODE == 34) names.push_back(kVoxelPseudoPdb);
+    if (internal && s.modezorfa.IND == 4) names.push_back(kIterationTableFile);
+    if (IMODE == 25) {
+        names.push_back(stem + ".t12");
+        if (internal) names.push_back(stem + ".bon");
+    }
+    return names;
 }
 
 void datafilename(Context& ctx) {
@@ -98,6 +145,10 @@ void initfiles(Context& ctx) {
     g.resfile = stem + ".res";
     const std::string logname = stem + ".log";
     g.vmtfile = stem + ".vmt";
+
+    // Every output of the case is checked before the first one is created,
+    // so that a refused name leaves no output of the case behind.
+    for (const std::string& name : caseOutputNames(ctx)) refuseOutputOverInput(ctx, name);
 
     if (s.modepub == 1) {
         openOutput(ctx, kLog, logname);
@@ -210,6 +261,18 @@ void physdata_1(Context& ctx) {
         p.eta = 0.01f;
         ctx.logicals.flag[4] = 1;
     }
+    // A temperature or viscosity of 0 or below has no physical meaning: it
+    // would turn every transport coefficient negative or infinite.
+    if (!(p.T > 0.0f) || !(p.eta > 0.0f)) {
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)}) {
+            if (!(p.T > 0.0f))
+                u.print(unit, "(' ***ERROR: The temperature T=',1P,E11.3,' K is not positive')", p.T);
+            if (!(p.eta > 0.0f))
+                u.print(unit, "(' ***ERROR: The solvent viscosity eta=',1P,E11.3,' poise is not positive')",
+                        p.eta);
+        }
+        throw Stop{1};
+    }
     for (int unit : {static_cast<int>(kResults), static_cast<int>(kLog)})
         u.print(unit,
                 R"fmt((/,"                           Temperature:",F7.1," K",/,"                     Solvent viscosity:",F9.5," poise"))fmt",
@@ -310,8 +373,12 @@ void tulan(Context& ctx) {
                 u.print(unit, R"fmt(("             Radius of atomic elements:",F5.1," Angs"))fmt", ctx.aer);
         }
         if (IMODE != 11 && !ctx.case_failed) {
-            shellcalcul(ctx);
-            if (!ctx.case_failed) shellextrap(ctx);
+            if (!extrapolationDegreeFits(ctx)) {
+                ctx.case_failed = true;
+            } else {
+                shellcalcul(ctx);
+                if (!ctx.case_failed) shellextrap(ctx);
+            }
         }
 
         if (ctx.case_failed) {
@@ -319,6 +386,7 @@ void tulan(Context& ctx) {
             // remaining data-file records are read past, and the run goes on
             // with the next case.
             reportFailedCase(ctx);
+            ++ctx.failed_cases;
             skipCaseRequests(ctx);
         } else {
             writehyd(ctx);

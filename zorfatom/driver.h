@@ -4,6 +4,7 @@
 #define ZORFATOM_DRIVER_H
 
 #include <string>
+#include <vector>
 
 #include "context.h"
 
@@ -44,9 +45,17 @@ void closefiles(Context& ctx, int option);
 void openOutput(Context& ctx, int unit, const std::string& name,
                 fortio::Form form = fortio::Form::Formatted);
 
-// The run's input (the data file or the case's structural file) that the
-// output name leads to, or "" when it leads to none.
+// The run's input (the data file, the case's structural file or the user
+// dipole file of the NMR mode) that the output name leads to, or "" when it
+// leads to none.
 std::string inputBehindOutput(const Context& ctx, const std::string& name);
+
+// The names of the outputs that the current case may create in its mode and
+// working modes (results file, log, summary, file for VEMTAK, extrapolation
+// report, shell set, PDB-reading logs, iteration table, relaxation table,
+// bond file, pseudo-PDB), known once records 1 to 3 are read.  Pictures,
+// which are passed over rather than refused, are not among them.
+std::vector<std::string> caseOutputNames(const Context& ctx);
 
 // Reports a failed hydrodynamic calculation on the screen, in the log and
 // in the results file.

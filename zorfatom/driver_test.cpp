@@ -337,10 +337,63 @@ INSTANTIATE_TEST_SUITE_P(
         // Radii whose cubes underflow: the reduced times overflow.
         UnusableModel{"VanishingRadii", "1.0E-8\n     2\n0 0 0 1E-30\n3 0 0 1E-30\n",
                       "the calculation gave no finite result"},
+        // A single bead at the origin has no rotational friction about it
+        // unless the volume correction gives it its own.
+        UnusableModel{"OneBeadAtTheOrigin", "1.0E-8\n     1\n0 0 0 10\n",
+                      "the 6x6 friction matrix is singular (the beads give no rotational "
+                      "friction; --volume-rotation adds that of each bead)"},
         // Beads so far apart that the rotational friction overflows.
         UnusableModel{"FarApartBeads", "1.0E-8\n     2\n0 0 0 1\n3E18 0 0 1\n",
                       "the calculation gave no finite result"}),
     [](const ::testing::TestParamInfo<UnusableModel>& p) { return std::string(p.param.name); });
+
+// Data-file values that no physical solution or scattering curve has are
+// refused as they are read: the run stops with a message and no transport
+// coefficient is written.
+struct ImpossibleRecord {
+    const char* name;
+    const char* T;
+    const char* eta;
+    const char* scattering;   // records 13 and 13a
+    const char* message;
+};
+void PrintTo(const ImpossibleRecord& m, std::ostream* os) { *os << m.name; }
+
+class ImpossibleRecordCase : public ::testing::TestWithParam<ImpossibleRecord> {};
+
+TEST_P(ImpossibleRecordCase, StopsTheRunWithAMessage) {
+    const ImpossibleRecord& m = GetParam();
+    WorkDir dir;
+    copyFixture("five.bea");
+    writeFile("zorfa.dat", std::string("Five\nfive\nfive.bea\n") + m.T + "\n" + m.eta +
+                               "\n15000.\n0.73\n1.0\n" + m.scattering + "\n      0\n      0\n0\n*\n");
+    auto ctx = std::make_unique<Context>();
+    EXPECT_EQ(runBeadMode(*ctx), 1);
+    const std::string screen = readFile("screen.txt");
+    EXPECT_NE(screen.find(m.message), std::string::npos) << screen;
+    EXPECT_FALSE(exists("five.vmt"));
+    EXPECT_EQ(readFile("summary.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFile, ImpossibleRecordCase,
+    ::testing::Values(
+        ImpossibleRecord{"NegativeTemperature", "-5.", "0.01", "      0",
+                         " ***ERROR: The temperature T= -5.000E+00 K is not positive"},
+        ImpossibleRecord{"ZeroTemperature", "0.", "-1.", "      0",
+                         " ***ERROR: The temperature T=  0.000E+00 K is not positive"},
+        // "-1" without a point reads as -0.0001, not as the default marker.
+        ImpossibleRecord{"MarkerWithoutPoint", "-1", "0.01", "      0",
+                         " ***ERROR: The temperature T= -1.000E-04 K is not positive"},
+        ImpossibleRecord{"NegativeViscosity", "293.", "-0.5", "      0",
+                         " ***ERROR: The solvent viscosity eta= -5.000E-01 poise is not positive"},
+        ImpossibleRecord{"ZeroViscosity", "-1.", "0.", "      0",
+                         " ***ERROR: The solvent viscosity eta=  0.000E+00 poise is not positive"},
+        ImpossibleRecord{"NegativeLargestScatteringVector", "293.", "0.01", "      5\n-1.",
+                         " ***ERROR: The largest scattering vector HMAX= -1.000E+00 cm-1 is not positive"},
+        ImpossibleRecord{"ZeroLargestScatteringVector", "293.", "0.01", "      5\n0.",
+                         " ***ERROR: The largest scattering vector HMAX=  0.000E+00 cm-1 is not positive"}),
+    [](const ::testing::TestParamInfo<ImpossibleRecord>& p) { return std::string(p.param.name); });
 
 // ------------------------------------------------------- CGS and sizes
 
@@ -583,6 +636,55 @@ TEST(AtomModeRun, SurfaceOfTheSmallestShellGivesTheRotationalFactor) {
     std::snprintf(line, sizeof line, "     FACTORT,FACTORR,FACTORV:    1.000%8.3f   1.000", q);
     EXPECT_NE(readFile("b.log").find(line), std::string::npos);
 }
+
+// Extrapolations that cannot give the body's values: the case gets a
+// failure note and no numbers, and the next case is calculated.
+struct BadExtrapolation {
+    const char* name;
+    int degree;
+    int IND;
+    const char* radii;
+    const char* reason;
+};
+void PrintTo(const BadExtrapolation& b, std::ostream* os) { *os << b.name; }
+
+class BadExtrapolationCase : public ::testing::TestWithParam<BadExtrapolation> {};
+
+TEST_P(BadExtrapolationCase, GivesAFailureNoteAndGoesOn) {
+    const BadExtrapolation& b = GetParam();
+    WorkDir dir;
+    copyPdb("bpti_2ptc.pdb");
+    writeFile("zorfatom.dat", atomCase("Bad", "bad", "bpti_2ptc.pdb", "3.0", b.radii, "-1.", "-1.") +
+                                  atomCase("Good", "good", "bpti_2ptc.pdb", "3.0", "4\n1.5\n3.0", "-1.", "-1.") +
+                                  "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modeorder = b.degree;
+    ctx->settings.modezorfa.IND = b.IND;
+    ASSERT_EQ(runAtomMode(*ctx), 0) << readFile("screen.txt");
+    EXPECT_EQ(ctx->failed_cases, b.IND == 9 ? 2 : 1);
+    const std::string res = readFile("bad.res");
+    EXPECT_NE(res.find(std::string(" *** The hydrodynamic calculation failed: ") + b.reason),
+              std::string::npos)
+        << res;
+    EXPECT_EQ(res.find("Translational diffusion"), std::string::npos) << res;
+    EXPECT_FALSE(exists("bad.vmt"));
+    // With interaction the case with enough radii has its results.
+    EXPECT_EQ(exists("good.vmt"), b.IND != 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Atoms, BadExtrapolationCase,
+    ::testing::Values(
+        // A polynomial of degree d needs d + 1 radii: with fewer the normal
+        // equations are singular and rounding decides the values.
+        BadExtrapolation{"DegreeAsHighAsTheRadii", 2, 1, "2\n2.0\n2.8",
+                         "the extrapolation degree 2 needs at least 3 minibead radii, the case has 2"},
+        // Without interaction the friction of a shell grows without bound as
+        // its minibeads shrink: Dt tends to 0 and its fit crosses it.
+        BadExtrapolation{"NoInteraction", 1, 9, "2\n2.0\n2.8",
+                         "the extrapolation to zero minibead radius gives a translational diffusion "
+                         "coefficient of 0 or below"}),
+    [](const ::testing::TestParamInfo<BadExtrapolation>& p) { return std::string(p.param.name); });
 
 struct BadAtomCase {
     const char* name;

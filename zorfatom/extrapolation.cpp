@@ -3,9 +3,12 @@
 
 #include "extrapolation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "case_steps.h"
+#include "driver.h"
 #include "direct_method.h"
 #include "text.h"
 
@@ -27,7 +30,46 @@ float powi(float x, int n) {
     return y;
 }
 
+// The case results that a body has only as positive values: Dt and Dr in
+// every shell mode; Rg, V and the relaxation times besides in all but the
+// NMR mode, and [eta] where it is calculated (not by the iterative method,
+// not without a molecular weight, both marked -1).  A fit that leaves one
+// of them at 0 or below (or not finite) has not extrapolated the property:
+// a degree too high for the spread of the radii, or a treatment whose shell
+// values do not tend to a limit (no interaction: the friction of the shell
+// grows as sigma falls).  Returns the name of the first such property, or
+// nullptr.
+const char* unphysicalResult(const Context& ctx) {
+    const Store& st = ctx.store;
+    auto bad = [](float v) { return !(v > 0.0f) || !std::isfinite(v); };
+    if (bad(st.Dt)) return "translational diffusion coefficient";
+    if (bad(st.Dr)) return "rotational diffusion coefficient";
+    if (ctx.settings.modezorfa.IMODE == 25) return nullptr;
+    if (bad(st.Rg)) return "radius of gyration";
+    if (bad(st.V)) return "volume";
+    for (float t : st.tau)
+        if (bad(t)) return "relaxation time";
+    if (ctx.settings.modezorfa.IND != 4 && ctx.physdata2.M != 0.0f && bad(st.eta_intr))
+        return "intrinsic viscosity";
+    return nullptr;
+}
+
 }  // namespace
+
+bool extrapolationDegreeFits(Context& ctx) {
+    const int degree = std::min(std::max(ctx.settings.modeorder, 1), kMaxDegree);
+    const int NSIGMA = ctx.extrap.NSIGMA;
+    if (degree < NSIGMA) return true;
+    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+                ctx.units.print(unit,
+                        "(' ***ERROR: Extrapolation degree',I3,' needs at least',I3,"
+                        "' minibead radii; NSIGMA=',I3)",
+                        degree, degree + 1, NSIGMA);
+    ctx.failure = "the extrapolation degree " + std::to_string(degree) + " needs at least " +
+                  std::to_string(degree + 1) + " minibead radii, the case has " +
+                  std::to_string(NSIGMA);
+    return false;
+}
 
 void spinaj(float* A, int M, int& flag) { spin_d(A, kLd, M, flag); }
 
@@ -113,7 +155,7 @@ void shellextrap(Context& ctx) {
     e.NORDER = std::min(std::max(s.modeorder, 1), kMaxDegree);
     const std::string name = g.jobname.substr(0, static_cast<std::size_t>(g.LEN)) + ".ext";
     if (s.modepub == 1) {
-        u.open(kReport, name, fortio::Status::Replace);
+        openOutput(ctx, kReport, name);
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.print(unit,
                     "(' Open file for reporting shell extrapolations :',A30,/,"
@@ -201,6 +243,15 @@ void shellextrap(Context& ctx) {
         st.eta_intr = value(10);
     }
     u.close(kReport);
+
+    if (const char* what = unphysicalResult(ctx)) {
+        u.print(kScreen, "(' ***ERROR: The extrapolation to zero minibead radius gives a ',A,"
+                         "' of 0 or below')",
+                std::string_view(what));
+        ctx.failure = std::string("the extrapolation to zero minibead radius gives a ") + what +
+                      " of 0 or below";
+        ctx.case_failed = true;
+    }
 }
 
 }  // namespace zorfatom

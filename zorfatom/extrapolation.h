@@ -31,6 +31,13 @@ void ajent2(fortio::Units& u, int report, float* coef, float* sd, float* corr, c
             int nfits, int dialog, const float* X, const float* Y, int NP, const std::string& title,
             int* singular = nullptr);
 
+// True when the case's minibead radii (NSIGMA of `extrap`) can carry a
+// polynomial of the extrapolation degree of the settings: a fit of degree d
+// needs d + 1 radii, with fewer its normal equations have no solution.
+// Otherwise false, with the message on the screen and in the log and the
+// reason in ctx.failure.
+bool extrapolationDegreeFits(Context& ctx);
+
 // In-place inversion of the M x M matrix A (leading dimension 11) by
 // Gauss-Jordan elimination with full pivoting; flag 1 when singular.
 void spinaj(float* A, int M, int& flag);

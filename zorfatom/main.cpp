@@ -8,7 +8,9 @@
 // refused option or a failed allocation,
 // 2 when input or output fails outside those checks (a missing file, a
 // malformed number, the end of the data file), with a message on standard
-// error.
+// error.  A run that goes on to its closing title after cases without
+// results (a failed calculation) ends with status 1 and a count of those
+// cases on standard error, so that a script sees that results are missing.
 
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +49,12 @@ int main(int argc, char** argv) {
         zorfatom::tulanm(*ctx, settings);
     } catch (const zorfatom::Stop& stop) {
         status = stop.status;
+        if (status == 0 && ctx && ctx->failed_cases > 0) {
+            ctx->units.flushAll();
+            std::fprintf(stderr, "zorfatom: %d case%s gave no results\n", ctx->failed_cases,
+                         ctx->failed_cases == 1 ? "" : "s");
+            status = 1;
+        }
     } catch (const fortio::Error& e) {
         if (ctx) ctx->units.flushAll();
         std::fprintf(stderr, "zorfatom: %s\n", e.what());

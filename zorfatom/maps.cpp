@@ -371,7 +371,7 @@ void structure_mic(Context& ctx) {
                                           : R"fmt((" Reading FORMATTED file: ",A30,/))fmt";
     screenAndLog(ctx, reading, fortio::List(fixedText(strfile, 30)));
 
-    const char* const pdbname = "pdbspi.pdb";
+    const char* const pdbname = kMapPseudoPdb;
     openPseudoPdb(ctx, pdbname);
 
     int NPIX = 0;

@@ -333,13 +333,6 @@ void nmrcalcul(Context& ctx) {
         if (k == 0) {
             const std::string name =
                 ctx.genfiles.jobname.substr(0, static_cast<std::size_t>(ctx.genfiles.LEN)) + ".t12";
-            // The table never replaces the user's dipole file.
-            if (!dip.userfile.empty() && plon::input_behind(name, {dip.userfile}) != nullptr) {
-                for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-                    u.print(unit, "(' ***ERROR: Output file ',A,' is the same file as input file ',A)", name,
-                            dip.userfile);
-                throw Stop{1};
-            }
             openOutput(ctx, kRelaxTable, name);
         }
         u.print(kRelaxTable, "(A20,',')", ctx.genfiles.title);

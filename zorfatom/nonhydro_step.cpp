@@ -99,7 +99,17 @@ void readNonHydroRequests(Context& ctx, NonHydroRequests& req) {
         u.printList(kScreen, "***ERROR NH=", req.NQ, "  GREATER THAN NHMAX=", kMaxScatteringPoints);
         throw Stop{1};
     }
-    if (req.NQ > 0) u.read(kDataFile, "(G10.3)", {req.HMAX});
+    if (req.NQ > 0) {
+        u.read(kDataFile, "(G10.3)", {req.HMAX});
+        // The scattering vectors run from 0 to HMAX: a largest one of 0 or
+        // below gives no curve (P(h) = 1 at every point, or h < 0).
+        if (!(req.HMAX > 0.0f) || !std::isfinite(req.HMAX)) {
+            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+                u.print(unit, "(' ***ERROR: The largest scattering vector HMAX=',1P,E11.3,' cm-1 is not positive')",
+                        req.HMAX);
+            throw Stop{1};
+        }
+    }
     u.read(kDataFile, "(I7)", {req.NDIST});
     if (req.NDIST > kMaxDistanceIntervals) {
         u.printList(kScreen, "***ERROR NS=", req.NDIST, "  GREATER THAN NSMAX=", kMaxDistanceIntervals);

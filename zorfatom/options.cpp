@@ -64,7 +64,7 @@ bool parseMode(const std::string& text, int& IMODE) {
     return false;
 }
 
-enum class Kind { Flag, Mode, Treatment, Degree, Factor, Count, Tolerance };
+enum class Kind { Flag, Mode, Treatment, Degree, Factor, Sweeps, Count, Tolerance };
 
 struct Option {
     const char* name;
@@ -84,7 +84,7 @@ constexpr Option kOptions[] = {
     {"--factor-dt", Kind::Factor},
     {"--factor-dr", Kind::Factor},
     {"--factor-eta", Kind::Factor},
-    {"--sweeps", Kind::Count},
+    {"--sweeps", Kind::Sweeps},
     {"--max-blocks", Kind::Count},
     {"--tolerance", Kind::Tolerance},
 };
@@ -136,11 +136,16 @@ bool apply(const Option& opt, const std::string& value, Settings& s, std::string
             if (!parseInt(value, i) || i < 1 || i > kMaxDegree) return false;
             *intField(s, opt.name) = i;
             return true;
-        case Kind::Count:
-            why = "an integer from 0 to " + std::to_string(kMaxCount);
-            if (!parseInt(value, i) || i < 0 || i > kMaxCount) return false;
+        case Kind::Sweeps:
+        case Kind::Count: {
+            // Blocks without sweeps would repeat their start vectors and
+            // look converged after two blocks, whatever the forces are.
+            const int least = opt.kind == Kind::Sweeps ? 1 : 0;
+            why = "an integer from " + std::to_string(least) + " to " + std::to_string(kMaxCount);
+            if (!parseInt(value, i) || i < least || i > kMaxCount) return false;
             *intField(s, opt.name) = i;
             return true;
+        }
         case Kind::Factor:
             // A zero factor would divide the results by zero.
             why = "a number other than 0 (negative: derived during the run)";
@@ -242,7 +247,7 @@ std::string usageText() {
            "  --factor-dr X           rotation and viscosity (default 1.0 each;\n"
            "  --factor-eta X          negative: derived during the run; not 0)\n"
            "  --sweeps N            iterative method: Gauss-Seidel sweeps per block,\n"
-           "                          0 to 9999 (default 5)\n"
+           "                          1 to 9999 (default 5)\n"
            "  --max-blocks N        iterative method: most blocks, 0 to 9999\n"
            "                          (default 200)\n"
            "  --tolerance X         iterative method: relative change below which\n"
@@ -250,8 +255,8 @@ std::string usageText() {
            "  -h, --help            this text\n"
            "\n"
            "An option's value may also follow an equals sign (--mode=beads).\n"
-           "Exit status: 0 normal end, 1 error stop or refused option, 2 input or\n"
-           "output failure.\n";
+           "Exit status: 0 normal end, 1 error stop, refused option or a case\n"
+           "without results, 2 input or output failure.\n";
 }
 
 }  // namespace zorfatom

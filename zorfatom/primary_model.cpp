@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "case_steps.h"
+#include "driver.h"
 #include "text.h"
 
 namespace zorfatom {
@@ -78,16 +79,25 @@ bool acceptAtom(const std::string& rec, bool calpha) {
     return (atom || hetero) && rec[13] != 'H' && !hydrogenElement(rec);
 }
 
+}  // namespace
+
+std::string pdbLogName(int call) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pdblog%03d.txt", call);
+    return name;
+}
+
+namespace {
+
 void readAtoms(Context& ctx, bool calpha) {
     fortio::Units& u = ctx.units;
     Primary& p = ctx.primary;
     int& calls = calpha ? p.pdbeadca_calls : p.pdbead_calls;
     ++calls;
-    char logname[32];
-    std::snprintf(logname, sizeof logname, "pdblog%03d.txt", calls);
+    const std::string logname = pdbLogName(calls);
     p.logchannel = kPdbLog;
     if (ctx.settings.modepub == 1) {
-        u.open(kPdbLog, logname, fortio::Status::Replace);
+        openOutput(ctx, kPdbLog, logname);
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.printList(unit, " Open PDB-reading log file :", std::string_view(logname));
     } else {

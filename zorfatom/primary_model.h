@@ -21,6 +21,9 @@ namespace zorfatom {
 // field (H or D).  Stops the run (Stop{1}) when no atom is accepted or the
 // capacity is exceeded.
 void pdbead(Context& ctx);
+// Name of the PDB-reading log of the reader's call number `call`
+// ("pdblog001.txt" for the first).
+std::string pdbLogName(int call);
 // The same with one sphere per C-alpha atom of the ATOM records.
 void pdbeadca(Context& ctx);
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -88,7 +89,7 @@ TEST(Options, EachOptionSetsItsField) {
         {{"--factor-dt", "0.85"}, [](const Settings& s) { return s.dobsumfacs.FACTORT; }, 0.85f},
         {{"--factor-dr=-1"}, [](const Settings& s) { return s.dobsumfacs.FACTORR; }, -1.0f},
         {{"--factor-eta", "1.2e0"}, [](const Settings& s) { return s.dobsumfacs.FACTORV; }, 1.2f},
-        {{"--sweeps", "0"}, [](const Settings& s) { return s.iter.sweeps; }, 0},
+        {{"--sweeps", "1"}, [](const Settings& s) { return s.iter.sweeps; }, 1},
         {{"--max-blocks", "9999"}, [](const Settings& s) { return s.iter.maxblocks; }, 9999},
         {{"--tolerance", "1e-6"}, [](const Settings& s) { return s.iter.tolerance; }, 1e-6f},
         // The last of a repeated option counts.
@@ -124,7 +125,10 @@ TEST(Options, RefusedValuesAndUnknownOptionsLeaveTheSettingsAlone) {
         {{"--factor-dr", "nan"}, "'nan' is not"},
         {{"--factor-eta", "1e40"}, "'1e40' is not"},
         {{"--factor-eta", "1,5"}, "'1,5' is not"},
-        {{"--sweeps", "-1"}, "'-1' is not an integer from 0 to 9999"},
+        {{"--sweeps", "-1"}, "'-1' is not an integer from 1 to 9999"},
+        // No sweeps: every block repeats its start vectors and the results
+        // would look converged.
+        {{"--sweeps", "0"}, "'0' is not an integer from 1 to 9999"},
         {{"--max-blocks", "10000"}, "'10000' is not an integer from 0 to 9999"},
         {{"--tolerance", "-1e-4"}, "'-1e-4' is not a number of at least 0"},
         {{"--tolerance", "inf"}, "'inf' is not"},
@@ -180,7 +184,9 @@ TEST(Program, BeadModeFromTheCommandLine) {
     Folder f;
     for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) f.copy(name);
     const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The case "twin" has no results: the run goes on to its end and says so.
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "zorfatom: 1 case gave no results\n");
     const std::set<std::string> want = {"zorfa.dat", "five.bea",   "twin.bea",  "summary.txt",
                                         "fivea.res", "fivea.vmt",  "fiveb.res", "fiveb.vmt",
                                         "twin.res",  "abcdefghijklmnopqrstuvwxyz0123.res",
@@ -269,6 +275,87 @@ TEST(Program, OutputsNeverReplaceInputs) {
                   std::string::npos)
             << what << "\n" << r.out;
         EXPECT_EQ(readFile(in), before) << what;
+    }
+}
+
+// The working files of the internal mode (PDB-reading log, shell set,
+// extrapolation report, iteration table) are outputs as well: a link from
+// one of their names to an input is refused before the case creates any
+// output, so neither the input nor a half-written results file is left.
+TEST(Program, WorkingFilesNeverReplaceInputs) {
+    const struct {
+        const char* output;
+        const char* input;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"pdblog001.txt", "small.pdb", {}},
+        {"pdblog001.txt", "zorfatom.dat", {}},
+        {"shellcoords.txt", "zorfatom.dat", {}},
+        {"shellcoords.txt", "small.pdb", {}},
+        {"small.ext", "small.pdb", {}},
+        {"small.ext", "zorfatom.dat", {}},
+        {"iterations.txt", "small.pdb", {"--treatment", "4"}},
+        {"small.log", "small.pdb", {}},
+    };
+    const std::string pdb =
+        "ATOM      1  CA  GLY A   1       0.000   0.000   0.000  1.00  0.00           C\n"
+        "ATOM      2  CA  GLY A   2       3.800   0.000   0.000  1.00  0.00           C\n"
+        "ATOM      3  CA  GLY A   3       7.600   0.000   0.000  1.00  0.00           C\n";
+    for (const auto& c : cases) {
+        Folder f;
+        {
+            std::ofstream(f.path() + "/small.pdb") << pdb;
+            std::ofstream(f.path() + "/zorfatom.dat")
+                << "Small\nsmall\nsmall.pdb\n3.0\n2\n1.0\n1.5\n-1.\n-1.\n1000.\n0.73\n1.0\n"
+                   "      0\n      0\n      0\n0\n*\n";
+        }
+        const std::string in = f.path() + "/" + c.input;
+        const std::string before = programRunRead(in);
+        fs::create_symlink(c.input, f.path() + "/" + c.output);
+        std::vector<std::string> args = {"--internal"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = zorfatomIn(f, args);
+        const std::string what = std::string(c.output) + " -> " + c.input;
+        EXPECT_EQ(r.status, 1) << what << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find(" ***ERROR: Output file " + std::string(c.output) +
+                             " is the same file as input file " + c.input),
+                  std::string::npos)
+            << what << "\n" << r.out;
+        EXPECT_EQ(programRunRead(in), before) << what;
+        EXPECT_FALSE(fs::exists(f.path() + "/small.res")) << what;
+    }
+}
+
+// A case without results does not stop the run, but the exit status and a
+// line on standard error tell a script that results are missing.
+TEST(Program, CasesWithoutResultsGiveStatusOne) {
+    const struct {
+        const char* data;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"Bad\nbad\nflat.bea\n293.\n0.01\n15000.\n0.73\n1.0\n0\n0\n0\n0\n"
+         "Good\ngood\nfive.bea\n293.\n0.01\n15000.\n0.73\n1.0\n0\n0\n0\n0\n*\n",
+         1, "zorfatom: 1 case gave no results\n"},
+        {"Bad\nbad\nflat.bea\n293.\n0.01\n15000.\n0.73\n1.0\n0\n0\n0\n0\n"
+         "Bad again\nbad2\nflat.bea\n293.\n0.01\n15000.\n0.73\n1.0\n0\n0\n0\n0\n*\n",
+         1, "zorfatom: 2 cases gave no results\n"},
+        {"Good\ngood\nfive.bea\n293.\n0.01\n15000.\n0.73\n1.0\n0\n0\n0\n0\n*\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        f.copy("five.bea");
+        {
+            // A length unit of 0 leaves the model without physical results.
+            std::ofstream(f.path() + "/flat.bea") << "0.\n     2\n0 0 0 1\n3 0 0 1\n";
+            std::ofstream(f.path() + "/zorfa.dat") << c.data;
+        }
+        const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+        EXPECT_EQ(r.status, c.status) << c.data << r.out;
+        EXPECT_EQ(r.err, c.err) << c.data;
+        if (std::string(c.data).find("good") != std::string::npos) {
+            EXPECT_TRUE(fs::exists(f.path() + "/good.vmt")) << c.data;
+        }
     }
 }
 

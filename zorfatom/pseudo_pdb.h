@@ -57,6 +57,10 @@ struct DensityRange {
 // taken as 0 and values beyond the 32-bit integers as the nearest bound.
 int truncatedInt(float v);
 
+// Names of the pseudo-PDB files of the internal working mode.
+constexpr const char* kMapPseudoPdb = "pdbspi.pdb";
+constexpr const char* kVoxelPseudoPdb = "pdbpix.pdb";
+
 // Opens the pseudo-PDB on its channel (created or rewritten): the named
 // file, with a line in the log, in the internal working mode; a scratch
 // file otherwise.

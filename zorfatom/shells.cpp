@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "case_steps.h"
+#include "driver.h"
 #include "filling.h"
 #include "subunits.h"
 
@@ -308,7 +309,7 @@ void shelldata(Context& ctx) {
                 e.SIGMAMAX);
     sigmaSeries(e);
 
-    if (s.modepub == 1) u.open(kShellCoordsFile, "shellcoords.txt", fortio::Status::Replace);
+    if (s.modepub == 1) openOutput(ctx, kShellCoordsFile, kShellCoordsName);
     u.printList(kShellCoordsFile, e.NSIGMA, "   !Number of shells");
 
     for (int m = 1; m <= e.NSIGMA; ++m) {

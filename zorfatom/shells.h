@@ -8,6 +8,9 @@
 namespace zorfatom {
 
 // Bead-count windows of the automatic choice of radii: (lower, upper].
+// Shell set of the internal working mode.
+constexpr const char* kShellCoordsName = "shellcoords.txt";
+
 constexpr int kWindow1Lower = 400;
 constexpr int kWindow1Upper = 500;
 constexpr int kWindow2Lower = 1800;

@@ -127,7 +127,7 @@ void structure_pix(Context& ctx) {
     fortio::Units& u = ctx.units;
     const std::string& strfile = ctx.genfiles.strfile;
     screenAndLog(ctx, R"fmt((" Reading PIXBIT file: ",A30,/))fmt", fortio::List(fixedText(strfile, 30)));
-    const char* const pdbname = "pdbpix.pdb";
+    const char* const pdbname = kVoxelPseudoPdb;
     openPseudoPdb(ctx, pdbname);
 
     int NSLICES = 0, NROWS = 0, NCOLUMNS = 0, NPIX = 0;
