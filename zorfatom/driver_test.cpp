@@ -371,7 +371,7 @@ TEST_P(ImpossibleRecordCase, StopsTheRunWithAMessage) {
     EXPECT_EQ(runBeadMode(*ctx), 1);
     const std::string screen = readFile("screen.txt");
     EXPECT_NE(screen.find(m.message), std::string::npos) << screen;
-    EXPECT_FALSE(exists("five.vmt"));
+    EXPECT_FALSE(pathExists("five.vmt"));
     EXPECT_EQ(readFile("summary.txt"), "");
 }
 
@@ -667,9 +667,9 @@ TEST_P(BadExtrapolationCase, GivesAFailureNoteAndGoesOn) {
               std::string::npos)
         << res;
     EXPECT_EQ(res.find("Translational diffusion"), std::string::npos) << res;
-    EXPECT_FALSE(exists("bad.vmt"));
+    EXPECT_FALSE(pathExists("bad.vmt"));
     // With interaction the case with enough radii has its results.
-    EXPECT_EQ(exists("good.vmt"), b.IND != 9);
+    EXPECT_EQ(pathExists("good.vmt"), b.IND != 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
