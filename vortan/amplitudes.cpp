@@ -464,3 +464,13 @@ void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const 
     VEXCL = M.VEXCL;
     for (int k = 0; k < 3; ++k) RESCNT[k] = M.RESCNT[k];
 }
+
+void makeDirections(const DIRGRID& G, DIRVECS& DIRVEC) {
+    for (int i = 0; i < G.N; ++i) {
+        const double c = G.COSTH[i];
+        const double s = std::sqrt(1.0 - c * c);
+        DIRVEC[i][0] = s * std::cos(G.PHI[i]);
+        DIRVEC[i][1] = s * std::sin(G.PHI[i]);
+        DIRVEC[i][2] = c;
+    }
+}

@@ -95,6 +95,9 @@ struct AMPWORK {
 // The unit vector (x, y, z) of every grid direction.
 using DIRVECS = double[NDIRMAX][3];
 
+// The unit vectors of the G.N directions of the grid G into DIRVEC.
+void makeDirections(const DIRGRID& G, DIRVECS& DIRVEC);
+
 // Reads the model open on channel UNIT (closed on return; report lines on
 // standard output and in the log LOGUNIT) and forms its envelope and
 // amplitudes.

@@ -67,12 +67,7 @@ std::unique_ptr<Run> newRun(int LM, int IORD, double smax, int NS) {
     r->NS = NS;
     FACTAB(r->T.FACTS);
     ANGTABS(LM, IORD, r->T);
-    for (int i = 0; i < r->T.GRID.N; ++i) {
-        const double c = r->T.GRID.COSTH[i], s = std::sqrt(1.0 - c * c);
-        r->DIRVEC[i][0] = s * std::cos(r->T.GRID.PHI[i]);
-        r->DIRVEC[i][1] = s * std::sin(r->T.GRID.PHI[i]);
-        r->DIRVEC[i][2] = c;
-    }
+    makeDirections(r->T.GRID, r->DIRVEC);
     const double step = NS > 1 ? smax / (NS - 1) : 0.0;
     for (int j = 0; j < NS; ++j) r->SGRID[j] = j * step;
     return r;

@@ -22,6 +22,7 @@
 #include "context.h"
 #include "intensity.h"
 #include "libgr/gnuplot/gnuplot_driver.h"
+#include "lysozyme_run_for_tests.h"
 #include "model.h"
 #include "model_data.h"
 #include "test_support/files.h"
@@ -171,13 +172,8 @@ class Lysozyme : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new WorkDir;
-        std::filesystem::copy_file(std::string(VORTAN_FIXTURES) + "/1hel.pdb", "1hel.pdb");
         Context ctx;
-        ctx.batch = true;
-        ctx.NS = 51;
-        ctx.KEEPOUT = 'Y';
-        ctx.inputName = "1hel.pdb";
-        ctx.inputCopy = ctx.inputName;
+        prepareLysozymeRun(ctx, VORTAN_FIXTURES);
         printed([&] { runModel(ctx, ctx.inputName); });
         rho0_ = ctx.RUNPAR.DNS;
     }

@@ -71,6 +71,15 @@ constexpr int kGroupElement[NGROUP] = {
 // The fixed distances (Å) of the hydrogen groups, single precision values.
 constexpr double d(float v) { return v; }
 
+// A heavy atom with N hydrogens scattering as one group (Debye formula): FX
+// and H are the atom's and a hydrogen's form factor, SXH the X-H distance
+// times s and, for N above 1, SHH the H-H distance times s.
+double hydrideGroup(double fX, double h, int N, double sXH, double sHH) {
+    double f2 = fX * fX + N * h * h + 2 * N * fX * h * SINCX(sXH);
+    if (N > 1) f2 += N * (N - 1) * h * h * SINCX(sHH);
+    return std::sqrt(f2);
+}
+
 // Residue curves on the 101 points s = 0, 0.015, ..., 1.5: the average
 // residue and its correction.
 constexpr double kAverageResidue[NRESS] = {
@@ -122,33 +131,29 @@ void GRPFF(const double* SGRID, int NS, FORMFACTORS& FF) {
             const double h = fH[j];
             switch (g) {
                 case 2:
-                    f[j] = std::sqrt(fC[j] * fC[j] + h * h + 2 * fC[j] * h * SINCX(d(1.07f) * s));
+                    f[j] = hydrideGroup(fC[j], h, 1, d(1.07f) * s, 0.0);
                     break;
                 case 3:
-                    f[j] = std::sqrt(fC[j] * fC[j] + 2 * h * h + 4 * fC[j] * h * SINCX(d(1.085f) * s) +
-                                     2 * h * h * SINCX(d(1.78f) * s));
+                    f[j] = hydrideGroup(fC[j], h, 2, d(1.085f) * s, d(1.78f) * s);
                     break;
                 case 4:
-                    f[j] = std::sqrt(fC[j] * fC[j] + 3 * h * h + 6 * fC[j] * h * SINCX(d(1.07f) * s) +
-                                     6 * h * h * SINCX(d(1.79f) * s));
+                    f[j] = hydrideGroup(fC[j], h, 3, d(1.07f) * s, d(1.79f) * s);
                     break;
                 case 6:
                 case 21:
-                    f[j] = std::sqrt(fN[j] * fN[j] + h * h + 2 * fN[j] * h * SINCX(s));
+                    f[j] = hydrideGroup(fN[j], h, 1, s, 0.0);
                     break;
                 case 7:
-                    f[j] = std::sqrt(fN[j] * fN[j] + 2 * h * h + 4 * fN[j] * h * SINCX(d(1.009f) * s) +
-                                     2 * h * h * SINCX(d(1.758f) * s));
+                    f[j] = hydrideGroup(fN[j], h, 2, d(1.009f) * s, d(1.758f) * s);
                     break;
                 case 8:
-                    f[j] = std::sqrt(fN[j] * fN[j] + 3 * h * h + 6 * fN[j] * h * SINCX(d(1.02f) * s) +
-                                     6 * h * h * SINCX(d(1.65f) * s));
+                    f[j] = hydrideGroup(fN[j], h, 3, d(1.02f) * s, d(1.65f) * s);
                     break;
                 case 10:
-                    f[j] = std::sqrt(fO[j] * fO[j] + h * h + 2 * fO[j] * h * SINCX(d(0.96f) * s));
+                    f[j] = hydrideGroup(fO[j], h, 1, d(0.96f) * s, 0.0);
                     break;
                 case 12:
-                    f[j] = std::sqrt(fS[j] * fS[j] + h * h + 2 * fS[j] * h * SINCX(s));
+                    f[j] = hydrideGroup(fS[j], h, 1, s, 0.0);
                     break;
                 case 20:
                     f[j] = std::sqrt(fN[j] * fN[j] + 0.25 * h * h + fN[j] * h * SINCX(s));

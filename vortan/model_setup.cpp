@@ -16,6 +16,7 @@
 #include "output_files.h"
 #include "release.h"
 #include "report.h"
+#include "vortan/amplitudes.h"
 
 namespace vortan {
 
@@ -241,16 +242,7 @@ std::string versionLine() {
     return std::string("   V O R T A N    Version ") + kReleaseNumber + "  -- " + kReleaseDate + " ";
 }
 
-void makeDirections(ModelData& md) {
-    const DIRGRID& g = md.T.GRID;
-    for (int i = 0; i < g.N; ++i) {
-        const double c = g.COSTH[i];
-        const double s = std::sqrt(1.0 - c * c);
-        md.DIRVEC[i][0] = s * std::cos(g.PHI[i]);
-        md.DIRVEC[i][1] = s * std::sin(g.PHI[i]);
-        md.DIRVEC[i][2] = c;
-    }
-}
+void makeDirections(ModelData& md) { ::makeDirections(md.T.GRID, md.DIRVEC); }
 
 void makeSGrid(double SMAX, int NS, double* SGRID) {
     const double step = SMAX / (NS - 1);

@@ -13,6 +13,7 @@
 
 #include "atomic_model.h"
 #include "fortio/fortio.h"
+#include "lib/test_support/fuzz_input.h"
 #include "libtresk/channels.h"
 #include "libtresk/stop.h"
 #include "residue_hydrogens.h"
@@ -36,15 +37,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (fd < 0) std::abort();
     ::close(fd);
     modelPath() = name;
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    if (!silenceStandardOutput()) std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(modelPath().c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!writeFuzzInput(modelPath(), data, size)) std::abort();
 
     fortio::Units& units = CHANNELS();
     const bool explicitH = size > 0 && (data[0] & 1);

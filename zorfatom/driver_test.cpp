@@ -22,19 +22,14 @@
 
 #include "dispatcher.h"
 #include "driver_run_for_tests.h"
+#include "fixtures_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
 #include "writers.h"
 
-#ifndef ZORFATOM_FIXTURES
-#error "ZORFATOM_FIXTURES must name tests/zorfatom"
-#endif
-
 namespace zorfatom {
 namespace {
-
-const std::string kFixtures = ZORFATOM_FIXTURES;
 
 // ------------------------------------------------------------- helpers
 

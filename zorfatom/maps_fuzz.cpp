@@ -5,22 +5,19 @@
 // failure) or writes exactly NPIX pseudo-PDB lines, none with a field too
 // narrow for its value.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "lib/test_support/files.h"
+#include "lib/test_support/fuzz_input.h"
 #include "maps.h"
 #include "pseudo_pdb.h"
 
 namespace {
 
 const std::string& workFile() {
-    static const std::string name = "/tmp/zorfatom_maps_fuzz_" + std::to_string(::getpid()) + ".img";
+    static const std::string name = fuzzFileName("zorfatom_maps_fuzz", ".img");
     return name;
 }
 
@@ -33,7 +30,7 @@ zorfatom::Context& context() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The readers' messages are not what is being tested.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    silenceStandardOutput();
     return 0;
 }
 
@@ -41,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace zorfatom;
     if (size == 0) return 0;
     const unsigned choice = data[0];
-    writeFile(workFile(), std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    writeFuzzInput(workFile(), data + 1, size - 1);
 
     Context& ctx = context();
     fortio::Units& u = ctx.units;

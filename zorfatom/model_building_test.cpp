@@ -16,18 +16,15 @@
 
 #include "case_steps.h"
 #include "filling.h"
+#include "fixtures_for_tests.h"
 #include "primary_model.h"
 #include "lib/test_support/files.h"
 #include "shells.h"
 
-#ifndef ZORFATOM_FIXTURES
-#error "ZORFATOM_FIXTURES must name tests/zorfatom"
-#endif
-
 namespace zorfatom {
 namespace {
 
-const std::string kPdbDir = std::string(ZORFATOM_FIXTURES) + "/pdb/";
+const std::string kPdbDir = kFixtures + "/pdb/";
 
 // A context whose screen and log are scratch files, so that tests can read
 // what was written there.

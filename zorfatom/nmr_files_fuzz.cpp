@@ -4,23 +4,21 @@
 // dipoles read then go through the relaxation step, whose numbers must all
 // be finite.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "context.h"
+#include "lib/test_support/fuzz_input.h"
 #include "nmr_dipoles.h"
 #include "nmr_relaxation.h"
 
 namespace {
 
 const std::string& workFile() {
-    static const std::string name = "/tmp/nmr_files_fuzz_" + std::to_string(::getpid()) + ".txt";
+    static const std::string name = fuzzFileName("nmr_files_fuzz", ".txt");
     return name;
 }
 
@@ -59,7 +57,7 @@ zorfatom::Context& context() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The readers' messages are not what is being tested.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    silenceStandardOutput();
     return 0;
 }
 
@@ -67,10 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace zorfatom;
     if (size == 0) return 0;
     const unsigned choice = data[0];
-    std::FILE* f = std::fopen(workFile().c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+    if (!writeFuzzInput(workFile(), data + 1, size - 1)) return 0;
 
     Context& ctx = context();
     Dipoledata& dip = ctx.dipoledata;

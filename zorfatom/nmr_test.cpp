@@ -23,18 +23,14 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
 
-#ifndef ZORFATOM_FIXTURES
-#error "ZORFATOM_FIXTURES must name tests/zorfatom"
-#endif
-
 namespace zorfatom {
 namespace {
 
-const std::string kFixtures = ZORFATOM_FIXTURES;
 constexpr double kPi = 3.14159265358979323846;
 
 // A fresh working directory with a context whose screen, log and results

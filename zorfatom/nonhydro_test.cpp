@@ -18,16 +18,13 @@
 #include <vector>
 
 #include "case_steps.h"
+#include "fixtures_for_tests.h"
 #include "nonhydro.h"
 #include "sphere_model_for_tests.h"
 #include "primary_model.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
-
-#ifndef ZORFATOM_FIXTURES
-#error "ZORFATOM_FIXTURES must name tests/zorfatom"
-#endif
 
 namespace zorfatom {
 namespace {
@@ -243,7 +240,7 @@ TEST(DistanceDistribution, LysozymeRadiusOfGyration) {
     ctx.units.open(kScreen, "", fortio::Status::Scratch);
     ctx.units.open(kPdbLog, "", fortio::Status::Scratch);
     ctx.units.open(kLog, "", fortio::Status::Scratch);
-    const std::string pdb = std::string(ZORFATOM_FIXTURES) + "/pdb/1hel.pdb";
+    const std::string pdb = kFixtures + "/pdb/1hel.pdb";
     ctx.genfiles.strfile = pdb;
     ctx.units.open(kPdbFile, pdb, fortio::Status::Old);
     ctx.aer = 2.0f;
@@ -476,7 +473,7 @@ TEST(NonHydroCase, BeadModelRequestsAndACaseWithout) {
 
 TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
     Folder f;
-    f.write("bpti.pdb", readFile(std::string(ZORFATOM_FIXTURES) + "/pdb/bpti_2ptc.pdb"));
+    f.write("bpti.pdb", readFile(kFixtures + "/pdb/bpti_2ptc.pdb"));
     f.write("zorfatom.dat", "BPTI\nbpti\nbpti.pdb\n2.0\n2\n3.5\n4.5\n" +
                                 requests("      5\n1.0E7\n", "     10\n0.\n", "      5\n") +
                                 "*\n");

@@ -14,13 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
-
-#ifndef ZORFATOM_FIXTURES
-#error "ZORFATOM_FIXTURES must name tests/zorfatom"
-#endif
 
 namespace zorfatom {
 namespace {
@@ -160,8 +157,6 @@ TEST(Options, HelpWherever) {
 }
 
 // ------------------------------------------------------- the program
-
-const std::string kFixtures = ZORFATOM_FIXTURES;
 
 // A scratch folder for runs of the program, with fixtures copied in.
 class Folder : public TempDir {

@@ -5,17 +5,15 @@
 // a model or a clean stop; the shell and the filling must hold finite
 // coordinates within their capacities, the shell no two beads within sigma.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "case_steps.h"
 #include "fortio/fortio.h"
+#include "lib/test_support/fuzz_input.h"
 #include "subunits.h"
 
 namespace {
@@ -23,7 +21,7 @@ namespace {
 using namespace zorfatom;
 
 const std::string& workFile() {
-    static const std::string name = "/tmp/subunit_fuzz_" + std::to_string(::getpid()) + ".sub";
+    static const std::string name = fuzzFileName("subunit_fuzz", ".sub");
     return name;
 }
 
@@ -45,10 +43,7 @@ bool finite3(float x, float y, float z) { return std::isfinite(x) && std::isfini
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const unsigned choice = data[0];
-    std::FILE* f = std::fopen(workFile().c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+    if (!writeFuzzInput(workFile(), data + 1, size - 1)) return 0;
 
     Context& ctx = context();
     ctx.zorfaell = Zorfaell{};

@@ -25,22 +25,17 @@
 #include "double_sum.h"
 #include "driver.h"
 #include "driver_run_for_tests.h"
+#include "fixtures_for_tests.h"
 #include "iterative.h"
 #include "supermatrix.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
 
-#ifndef ZORFATOM_FIXTURES
-#error "ZORFATOM_FIXTURES must name tests/zorfatom"
-#endif
-
 namespace zorfatom {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kFixtures = ZORFATOM_FIXTURES;
 
 // A context with the screen and the log on files of the working directory.
 std::unique_ptr<Context> quietContext() {

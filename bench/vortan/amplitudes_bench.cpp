@@ -46,12 +46,7 @@ std::unique_ptr<Model> tables(int LM, int IORD, double smax, int NS) {
     auto m = std::make_unique<Model>();
     FACTAB(m->T.FACTS);
     ANGTABS(LM, IORD, m->T);
-    for (int i = 0; i < m->T.GRID.N; ++i) {
-        const double c = m->T.GRID.COSTH[i], s = std::sqrt(1.0 - c * c);
-        m->DIRVEC[i][0] = s * std::cos(m->T.GRID.PHI[i]);
-        m->DIRVEC[i][1] = s * std::sin(m->T.GRID.PHI[i]);
-        m->DIRVEC[i][2] = c;
-    }
+    makeDirections(m->T.GRID, m->DIRVEC);
     for (int j = 0; j < NS; ++j) m->SGRID[j] = j * (smax / (NS - 1));
     return m;
 }

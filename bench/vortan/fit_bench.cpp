@@ -24,6 +24,7 @@
 #include "bench/vortan/quietly.h"
 #include "vortan/context.h"
 #include "vortan/fit.h"
+#include "vortan/lysozyme_run_for_tests.h"
 #include "vortan/model.h"
 #include "vortan/model_data.h"
 
@@ -43,13 +44,8 @@ struct Setup {
     Setup() {
         char tmpl[] = "/tmp/vortan_fit_bench_XXXXXX";
         dir = ::mkdtemp(tmpl);
-        std::filesystem::copy_file(std::string(VORTAN_FIXTURES) + "/1hel.pdb", dir + "/1hel.pdb");
         std::filesystem::current_path(dir);
-        ctx.batch = true;
-        ctx.NS = 51;
-        ctx.KEEPOUT = 'Y';
-        ctx.inputName = "1hel.pdb";
-        ctx.inputCopy = ctx.inputName;
+        prepareLysozymeRun(ctx, VORTAN_FIXTURES);
         quietly([&] { runModel(ctx, ctx.inputName); });
 
         const ModelData& md = modelData();

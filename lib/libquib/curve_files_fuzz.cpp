@@ -3,22 +3,20 @@
 // capacity, so that the filter, the capacity limits and the write-back are
 // all reached.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fortio/fortio.h"
+#include "lib/test_support/fuzz_input.h"
 #include "libquib/curve_files.h"
 #include "libtresk/stop.h"
 
 namespace {
 
 const std::string& workFile() {
-    static const std::string name = "/tmp/curve_fuzz_" + std::to_string(::getpid()) + ".dat";
+    static const std::string name = fuzzFileName("curve_fuzz", ".dat");
     return name;
 }
 
@@ -26,17 +24,14 @@ const std::string& workFile() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The reader's messages are not what is being tested.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    silenceStandardOutput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const unsigned choice = data[0];
-    std::FILE* f = std::fopen(workFile().c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+    if (!writeFuzzInput(workFile(), data + 1, size - 1)) return 0;
 
     static const char* const actions[] = {"READ SAS", "read", "REREAD", "READ sas"};
     const int capacity = (choice & 4) != 0 ? 2048 : 7;

@@ -1,0 +1,34 @@
+// libFuzzer targets that hand their input to a file reader: fuzzFileName
+// names the process's scratch file, writeFuzzInput writes an input's bytes
+// as the whole of that file, and silenceStandardOutput sends the readers'
+// messages to /dev/null (they are not what a target tests).
+
+#ifndef TEST_SUPPORT_FUZZ_INPUT_H
+#define TEST_SUPPORT_FUZZ_INPUT_H
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// "/tmp/STEM_PID" followed by SUFFIX: one scratch file per fuzzing process.
+inline std::string fuzzFileName(const std::string& stem, const std::string& suffix) {
+    return "/tmp/" + stem + "_" + std::to_string(::getpid()) + suffix;
+}
+
+// Writes the SIZE bytes at DATA as the whole of NAME; false when NAME cannot
+// be opened for writing.
+inline bool writeFuzzInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr) return false;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return true;
+}
+
+// Sends standard output to /dev/null; false when it cannot be reopened.
+inline bool silenceStandardOutput() { return std::freopen("/dev/null", "w", stdout) != nullptr; }
+
+#endif
