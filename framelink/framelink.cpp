@@ -155,6 +155,16 @@ void put_prefix(const char *piece, size_t len, FILE *out)
     Nlm_FilePuts(head, out);
 }
 
+// The line ending of a piece that a written line replaces or closes: a
+// line read with a carriage return before its newline keeps it when the
+// line is written anew, so that a file with CRLF line endings does not come
+// out with mixed ones.
+const char *line_end(const char *piece)
+{
+    const size_t len = std::strlen(piece);
+    return len >= 2 && piece[len - 2] == '\r' && piece[len - 1] == '\n' ? "\r\n" : "\n";
+}
+
 // The movie while it is written, beside its final name.
 std::string partial_name;
 FILE *partial_file = nullptr;
@@ -280,7 +290,8 @@ struct ElementEnd {
 // element, every line "id 4..." outside a string is written with the id
 // step + 4.  The base file's element is closed by " ,", the rest of its
 // closing piece kept in `end.tail`; a step's element by " ," unless it is
-// the last step.  False after a fatal post.
+// the last step.  Each line written anew ends as the piece it comes from
+// (CRLF or LF).  False after a fatal post.
 bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
                         const ElementEnd &end)
 {
@@ -317,7 +328,7 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
             if (four != nullptr) {
                 // The braces of an id line are not counted.
                 put_prefix(piece, static_cast<size_t>(four - piece), out);
-                std::fprintf(out, "%lld ,\n", end.step + 4);
+                std::fprintf(out, "%lld ,%s", end.step + 4, line_end(piece));
                 continue;
             }
         }
@@ -334,7 +345,10 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
         }
         put_prefix(piece, static_cast<size_t>(close - piece), out);
         if (base) Nlm_StringCpy(end.tail, close);
-        if (base || !end.last) Nlm_FilePuts(" ,\n", out);
+        if (base || !end.last) {
+            Nlm_FilePuts(" ,", out);
+            Nlm_FilePuts(line_end(piece), out);
+        }
         return true;
     }
 }

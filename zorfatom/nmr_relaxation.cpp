@@ -302,7 +302,10 @@ void nmrcalcul(Context& ctx) {
     // A case without dipoles of its own has nothing to relax.
     if (ctx.dipoledata.IFLAG == 0) return;
 
-    // Constants that give no finite relaxation rate.
+    // Constants that give no finite relaxation rate, and fields that give
+    // none that means anything: at 0 T there is no resonance to relax (the
+    // rates come out as numbers all the same), and a negative field is not a
+    // field strength.
     const char* refused = nullptr;
     if (!(std::isfinite(gammaX) && gammaX != 0.0f))
         refused = "The gyromagnetic ratio of X must be a number other than 0";
@@ -310,8 +313,10 @@ void nmrcalcul(Context& ctx) {
         refused = "The H-X distance must be a number above 0";
     else if (!std::isfinite(csa))
         refused = "The chemical-shift anisotropy must be a number";
-    for (int k = 0; k < NTES && refused == nullptr; ++k)
-        if (!std::isfinite(fields[static_cast<std::size_t>(k)])) refused = "A field strength must be a number";
+    for (int k = 0; k < NTES && refused == nullptr; ++k) {
+        const float B = fields[static_cast<std::size_t>(k)];
+        if (!(std::isfinite(B) && B > 0.0f)) refused = "A field strength must be a number above 0";
+    }
     if (refused != nullptr) {
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.print(unit, "(' ***ERROR: ',A)", refused);

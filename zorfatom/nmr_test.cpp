@@ -847,6 +847,25 @@ TEST_F(Fields, ConstantsWithoutFiniteRatesStop) {
     }
 }
 
+// A field of 0 T or below stops the case with its message before anything
+// is written, also when an earlier field of the case is sound.
+class FieldRefused : public Fields, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FieldRefused, StopsBeforeAnyOutput) {
+    prepare();
+    dataFile(std::string("-2.71\n1.02\n-160.\n") + GetParam());
+    EXPECT_THROW(nmrcalcul(ctx()), Stop);
+    EXPECT_FALSE(exists("job.t12"));
+    EXPECT_EQ(file("job.res"), "");
+    const std::string message = " ***ERROR: A field strength must be a number above 0\n";
+    EXPECT_EQ(file("screen.txt"), message);
+    const std::string log = file("log.txt");
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), message.size())), message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nmr, FieldRefused,
+                         ::testing::Values("1\n0.\n", "1\n-0.\n", "1\n-14.1\n", "2\n14.1\n0.\n"));
+
 TEST_F(Fields, CaseWithoutDipolesReadsItsRecordsOnly) {
     dataFile("0\n-2.71\n1.02\n-160.\n1\n14.1\nnext\n");
     dipolesnmr(ctx());

@@ -175,6 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
         // inside a string that looks like "model {" or "id 4" is text).
         Case{"quoted_braces", {"quoted_braces/in"}, {"-n", "1"}, nullptr, 0, "",
              "quoted_braces/expected"},
+        // CRLF line endings: the renumbered id lines and the " ," that closes
+        // the base's and a step's element keep the carriage return.
+        Case{"crlf", {"crlf/in"}, {"-n", "2"}, nullptr, 0, "", "crlf/expected"},
         // The last "-n" counts, its value joined to the tag.
         Case{"last_steps_option", {"one_step/in"}, {"-n", "99999999999", "-n1"}, nullptr, 0, "",
              "one_step/expected"},
