@@ -606,7 +606,9 @@ TEST(SubunitRun, FillingOfASphereScattersAsASphere) {
         ASSERT_FALSE(vrml.empty());
         const std::string blue = "diffuseColor 0.0 0.0 1.0";
         EXPECT_EQ(vrml.find(blue) != std::string::npos, extra);
-        if (extra) EXPECT_EQ(vrml.find(blue), vrml.rfind(blue));
+        if (extra) {
+            EXPECT_EQ(vrml.find(blue), vrml.rfind(blue));
+        }
     }
 }
 
