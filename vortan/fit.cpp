@@ -537,16 +537,18 @@ void FitStage::readCurve() {
     convertUnits();
 
     const int NS = ctx_.NS;
+    const double sMax = md_.SGRID[NS - 1];
     int nu = 0;
-    FINDPOS(f.s, f.n, md_.SGRID[NS - 1], nu);
+    if (f.s[0] == f.s[f.n - 1])
+        nu = f.s[0] < sMax ? 1 : 0;  // every point at one angle: one distinct point
+    else
+        FINDPOS(f.s, f.n, sMax, nu);
     if (nu < f.n) {
         REPINT(kLog, " Number of experimental points used", nu);
         f.n = nu;
     }
-    if (f.n == 0) {
-        u_.print(kScreen, "(A)", " Error -- Increase maximum scattering vector ");
-        throw Stop(0);
-    }
+    // The curve lies beyond the computed one: this model gets no fit.
+    if (f.n == 0) failModel(ctx_, " Error -- Increase maximum scattering vector ");
     if (f.n < kFitMinPoints)
         failModel(ctx_, " Error -- Too few experimental points to fit: " + std::to_string(f.n) +
                             " inside the computed range, at least " +

@@ -453,6 +453,25 @@ TEST_F(Runs, UnwritableFitFileFailsTheRunAndTheNextModelGoesOn) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/1hel02.fit"));
 }
 
+// A curve wholly beyond the computed one fails its model; the next model
+// is still computed and the run ends with status 1.
+TEST_F(Runs, CurveBeyondTheComputedRangeFailsTheModelAndTheNextGoesOn) {
+    std::vector<double> S;
+    for (int k = 0; k < 30; ++k) S.push_back(0.6 + 0.01 * k);
+    writeCurve("far.dat", S, 1.0);
+    std::filesystem::copy_file(std::string(VORTAN_FIXTURES) + "/1ejg.pdb",
+                               dir.path() + "/1ejg.pdb");
+    const ProgramRun r = runVortan({"1hel.pdb", "1ejg.pdb", "far.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string message = " Error -- Increase maximum scattering vector ";
+    const std::size_t first = r.out.find(message);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(message, first + 1), std::string::npos) << r.out;
+    const std::string summary = readFile(dir.path() + "/vortan_summary.txt");
+    EXPECT_NE(summary.find(message.substr(1)), std::string::npos) << summary;
+    EXPECT_NE(summary.find("1ejg.pdb"), std::string::npos) << summary;
+}
+
 TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
     std::vector<double> S;
     for (int k = 0; k < 90; ++k) S.push_back(0.0225 + k * 0.005);
@@ -569,6 +588,13 @@ TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
          3,
          1,
          " Error -- Too few experimental points to fit: 5 inside"},
+        // Every line at one angle, inside the computed range: one point.
+        {"same.dat", std::vector<double>(20, 0.05), 3, 1,
+         " Error -- Too few experimental points to fit: 1 inside"},
+        {"zero.dat", std::vector<double>(51, 0.0), 3, 1,
+         " Error -- Too few experimental points to fit: 1 inside"},
+        {"sameFar.dat", std::vector<double>(20, 0.7), 3, 1,
+         " Error -- Increase maximum scattering vector "},
         // All points inside one interval of the computed curve: two knots.
         {"narrow.dat", oneInterval, 3, 1, " Error -- The fitting range is too short"},
         {"twocol.dat", twoColumns, 2, 0, "Data fit       saved to file 1hel"},
