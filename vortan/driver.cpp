@@ -333,9 +333,16 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
 
     ctx.units.close(kSummary);
     removeIfExists(kDataListFile);
+    // A named data file that is missing is a requested fit not done: the
+    // run goes on with the others and ends with status 1.
+    bool dataMissing = false;
     for (std::size_t k = 0; k < words.files.size(); ++k) {
-        if (kinds[k].data)
-            reportFailure(plon::list_files(words.files[k], kDataListFile, plon::ListMode::Append));
+        if (!kinds[k].data) continue;
+        const plon::Status st =
+            plon::list_files(words.files[k], kDataListFile, plon::ListMode::Append);
+        if (st.ok()) continue;
+        appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : st.name + ": " + st.text));
+        dataMissing = true;
     }
     // With no data file to fit, the models' save files are not deleted.
     bool anyData = false;
@@ -364,7 +371,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         }
     }
 
-    bool failed = false;
+    bool failed = dataMissing;
     std::vector<std::string> argv{ctx.selfPath};
     argv.insert(argv.end(), modelRun.begin(), modelRun.end());
     plon::Status st = ctx.startProgram(argv);

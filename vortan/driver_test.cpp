@@ -518,6 +518,23 @@ TEST_F(Driver, MultiDataWithoutAnyDataFileDeletesAndRunsNothing) {
     }
 }
 
+// A named data file that does not exist: the other fits are done, the run
+// ends with status 1 and the summary names the missing file.
+TEST_F(Driver, MultiDataWithAMissingDataFileFitsTheOthersAndFails) {
+    for (const char* f : {"m1.pdb", "e1.dat"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    EXPECT_EQ(run({"m1.pdb", "e1.dat", "nosuch.dat"}), 1);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1], (Words{"SELF", "m100.sav", "e1.dat"}));
+    const std::string message = "  Error -- nosuch.dat: No such file or directory\n";
+    EXPECT_EQ(out, message);
+    const std::string summary = readFile(kSummaryFile);
+    EXPECT_NE(summary.find(message), std::string::npos) << summary;
+}
+
 TEST_F(Driver, FailedModelRunSkipsItsFits) {
     for (const char* f : {"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}) touch(f);
     // The model run computes m1 and stops at m2.

@@ -537,16 +537,18 @@ void FitStage::readCurve() {
     convertUnits();
 
     const int NS = ctx_.NS;
+    const double sMax = md_.SGRID[NS - 1];
     int nu = 0;
-    FINDPOS(f.s, f.n, md_.SGRID[NS - 1], nu);
+    if (f.s[0] == f.s[f.n - 1])
+        nu = f.s[0] < sMax ? 1 : 0;  // every point at one angle: one distinct point
+    else
+        FINDPOS(f.s, f.n, sMax, nu);
     if (nu < f.n) {
         REPINT(kLog, " Number of experimental points used", nu);
         f.n = nu;
     }
-    if (f.n == 0) {
-        u_.print(kScreen, "(A)", " Error -- Increase maximum scattering vector ");
-        throw Stop(0);
-    }
+    // The curve lies beyond the computed one: this model gets no fit.
+    if (f.n == 0) failModel(ctx_, " Error -- Increase maximum scattering vector ");
     if (f.n < kFitMinPoints)
         failModel(ctx_, " Error -- Too few experimental points to fit: " + std::to_string(f.n) +
                             " inside the computed range, at least " +
@@ -609,8 +611,12 @@ std::string FitStage::search(bool first) {
 }
 
 std::string FitStage::evaluate() {
-    if (!evaluateFit(md_.C, md_.SGRID, ctx_.NS, md_.ENV.NATOM, ctx_.RUNPAR.DNS, lim_.sFit,
-                     lim_.bckMin, lim_.bckMax, F_))
+    const bool evaluated = evaluateFit(md_.C, md_.SGRID, ctx_.NS, md_.ENV.NATOM, ctx_.RUNPAR.DNS,
+                                       lim_.sFit, lim_.bckMin, lim_.bckMax, F_);
+    // Intensities that overflow are refused as such, whatever the fit made
+    // of them.
+    if (!curvesFinite(md_.C, ctx_.NS, F_.fit.DRO)) return kCurvesNotFinite;
+    if (!evaluated)
         return " Error -- The fit cannot be evaluated: fewer than " +
                std::to_string(kRangeMinPoints) +
                " experimental points below the largest s of the fitting range, or the least "
@@ -668,11 +674,14 @@ void FitStage::newLimits() {
     ASKREAL("Minimum contrast in the shell ", lim_.droMin);
     ASKREAL("Maximum contrast in the shell ", lim_.droMax);
     REPREAL(kScreen, "Van der Waals volume is", shown(F_.fit.VOL));
+    // Nor has a volume that is not positive: asked again.
     double v = shown(lim_.volMin);
-    ASKREAL("Minimum excluded volume     ", v);
+    do ASKREAL("Minimum excluded volume     ", v);
+    while (!(v > 0));
     lim_.volMin = v - kDummyResidueVolume * nd();
     v = shown(lim_.volMax);
-    ASKREAL("Maximum excluded volume     ", v);
+    do ASKREAL("Maximum excluded volume     ", v);
+    while (!(v > 0));
     lim_.volMax = v - kDummyResidueVolume * nd();
     std::string ans(1, ' ');
     ASKYON("Subtract constant", std::string(1, ctx_.CSUB), ans);
@@ -692,7 +701,8 @@ void FitStage::handParameters() {
     do ASKREAL("Average atomic radius          ", p.RA);
     while (!(p.RA > 0));
     double v = shown(p.VOL);
-    ASKREAL("Excluded volume         ", v);
+    do ASKREAL("Excluded volume         ", v);
+    while (!(v > 0));
     p.VOL = v - kDummyResidueVolume * nd();
     if (yes(ctx_.CSUB)) ASKREAL("Averaged tail intensity is", F_.T);
 }

@@ -350,6 +350,59 @@ TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
     EXPECT_NE(out.find("Data fit       saved to file " + md.BASENAME + ".fit"), std::string::npos);
 }
 
+// The dialog asks again for an excluded volume that is not positive, and
+// refuses parameters by hand whose intensity overflows: the last good fit
+// stays.
+TEST_F(Lysozyme, DialogRefusesImpossibleVolumesAndOverflowingIntensities) {
+    ModelData& md = modelData();
+    {
+        CURVES C = md.C;
+        excludedFactor(md.SGRID, 51, C.IEE, rho0_, md.VEX / md.ENV.NATOM, gaussianWidth(1.6), C.F);
+        totalIntensity(C, 51, 0.02, C.I);
+        std::ofstream out("bad.dat");
+        out << "Lysozyme for the dialog\n";
+        for (int j = 1; j < 50; ++j)
+            out << md.SGRID[j] << " " << 2 * C.I[j] << " " << 0.01 * C.I[j] << "\n";
+    }
+    Context ctx;
+    ctx.batch = false;
+    ctx.NS = 51;
+    ctx.inputName = "1hel.pdb";
+    ctx.units.open(kLog, "bad.log", fortio::Status::Replace);
+    StandardInput in;
+    in.feed(std::string("bad.dat\nN\n1\n\n") +                 // file, no subtraction, units, density
+            "N\nY\nY\n" +                                     // no plot, another set, new limits
+            "1.5\n1.7\n\n0.01\n0.05\n-1e4\n0\n16500\n-1e5\n18500\nN\n" +  // the limits
+            "N\nY\nN\n" + "1e200\n1.55\n17000\n" +           // by hand: contrast too large
+            "N\nY\nN\n" + "0.0333\n1.55\n-5\n17000\n" +     // by hand: volume asked again
+            "N\nN\n");
+    const std::string out = printed([&] { fitExperimentalCurve(ctx, md); });
+    ctx.units.close(kLog);
+
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t p = out.find(what); p != std::string::npos; p = out.find(what, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Minimum excluded volume"), 3) << out;
+    EXPECT_EQ(count("Maximum excluded volume"), 2) << out;
+    EXPECT_EQ(count("Excluded volume "), 3) << out;
+    EXPECT_EQ(count(" Error -- The computed intensity is not a finite number (solvent density or "
+                    "shell contrast too large)"),
+              1)
+        << out;
+
+    std::vector<std::string> results;
+    const std::string log = readFile("bad.log");
+    for (const std::string& l : textLines(log))
+        if (l.size() > 46 && l[46] == '|' && l.find("DroMin") == std::string::npos)
+            results.push_back(l);
+    ASSERT_EQ(results.size(), 3u) << log;
+    EXPECT_EQ(results[1].substr(0, 46), " 0.010 0.050   1.50 1.70  16500.  18500. 0.490");
+    EXPECT_EQ(results[2].substr(46, 20), "|0.033 1.550  17000.");
+    EXPECT_DOUBLE_EQ(ctx.RUNPAR.DRO, 0.0333);
+}
+
 // ------------------------------------------------------- whole program runs
 
 ProgramRun runVortan(const std::vector<std::string>& args, const std::string& dir) {
@@ -451,6 +504,25 @@ TEST_F(Runs, UnwritableFitFileFailsTheRunAndTheNextModelGoesOn) {
     EXPECT_NE(r.out.find(" Warning: error saving data to the file 1hel01.fit"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/1hel01.int"));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/1hel02.fit"));
+}
+
+// A curve wholly beyond the computed one fails its model; the next model
+// is still computed and the run ends with status 1.
+TEST_F(Runs, CurveBeyondTheComputedRangeFailsTheModelAndTheNextGoesOn) {
+    std::vector<double> S;
+    for (int k = 0; k < 30; ++k) S.push_back(0.6 + 0.01 * k);
+    writeCurve("far.dat", S, 1.0);
+    std::filesystem::copy_file(std::string(VORTAN_FIXTURES) + "/1ejg.pdb",
+                               dir.path() + "/1ejg.pdb");
+    const ProgramRun r = runVortan({"1hel.pdb", "1ejg.pdb", "far.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string message = " Error -- Increase maximum scattering vector ";
+    const std::size_t first = r.out.find(message);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(message, first + 1), std::string::npos) << r.out;
+    const std::string summary = readFile(dir.path() + "/vortan_summary.txt");
+    EXPECT_NE(summary.find(message.substr(1)), std::string::npos) << summary;
+    EXPECT_NE(summary.find("1ejg.pdb"), std::string::npos) << summary;
 }
 
 TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
@@ -569,6 +641,13 @@ TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
          3,
          1,
          " Error -- Too few experimental points to fit: 5 inside"},
+        // Every line at one angle, inside the computed range: one point.
+        {"same.dat", std::vector<double>(20, 0.05), 3, 1,
+         " Error -- Too few experimental points to fit: 1 inside"},
+        {"zero.dat", std::vector<double>(51, 0.0), 3, 1,
+         " Error -- Too few experimental points to fit: 1 inside"},
+        {"sameFar.dat", std::vector<double>(20, 0.7), 3, 1,
+         " Error -- Increase maximum scattering vector "},
         // All points inside one interval of the computed curve: two knots.
         {"narrow.dat", oneInterval, 3, 1, " Error -- The fitting range is too short"},
         {"twocol.dat", twoColumns, 2, 0, "Data fit       saved to file 1hel"},

@@ -131,18 +131,19 @@ void reportRadii(Context& ctx, ModelData& md, bool afterFit) {
     REPREAL(kLog, "Average electron density", density);
 }
 
+bool curvesFinite(const CURVES& C, int NS, double DRO) {
+    for (int j = 0; j < NS; ++j) {
+        for (double v : {C.I[j], C.IAA[j], C.F[j] * C.F[j] * C.IEE[j], DRO * DRO * C.IBB[j]}) {
+            if (!std::isfinite(v)) return false;
+        }
+    }
+    return true;
+}
+
 // The curves of the intensity file as numbers: contrasts and densities
 // that large make them overflow, and such a file would hold no result.
 void refuseCurvesNotFinite(Context& ctx, const ModelData& md, int NS) {
-    const CURVES& C = md.C;
-    const double dro = ctx.RUNPAR.DRO;
-    for (int j = 0; j < NS; ++j) {
-        for (double v : {C.I[j], C.IAA[j], C.F[j] * C.F[j] * C.IEE[j], dro * dro * C.IBB[j]}) {
-            if (!std::isfinite(v))
-                failModel(ctx, " Error -- The computed intensity is not a finite number "
-                               "(solvent density or shell contrast too large)");
-        }
-    }
+    if (!curvesFinite(md.C, NS, ctx.RUNPAR.DRO)) failModel(ctx, kCurvesNotFinite);
 }
 
 void intensityStage(Context& ctx, ModelData& md) {

@@ -39,6 +39,14 @@ void excludedFactor(const double* SGRID, int NS, const double* IEE, double RHO0,
 // points, with f from C.F.
 void totalIntensity(const CURVES& C, int NS, double DRO, double* I);
 
+// Whether the curves that the intensity file holds (I, I_aa, f^2 I_ee and
+// DRO^2 I_bb on the NS points) are all finite numbers; a solvent density
+// or shell contrast too large makes them overflow.
+bool curvesFinite(const CURVES& C, int NS, double DRO);
+inline constexpr const char* kCurvesNotFinite =
+    " Error -- The computed intensity is not a finite number "
+    "(solvent density or shell contrast too large)";
+
 // The intensity for the parameters RHO0, DRO, R0 and the excluded volume V
 // (without the dummy residues): f into C.F, I into C.I.
 void intensityFor(ModelData& md, int NS, double RHO0, double DRO, double R0, double V);

@@ -25,6 +25,7 @@ constexpr int kOutput = 6;    // standard output
 const std::string kScreenScript = "wqgnucmd.tmp";
 const std::string kPrinterScript = "wqgnupri.tmp";
 const std::string kPlotFile = "wqgnuplo.tmp";
+const std::string kCaptureFile = "gnu-capture";  // the printer script's output
 
 constexpr std::size_t kScreenTermLength = 10;
 constexpr std::size_t kPrinterTermLength = 20;
@@ -104,10 +105,14 @@ void toBoth(std::string_view line) {
     });
 }
 
-// Opens a work file on UNIT; remembers it for removal.
+// Opens a work file on UNIT; remembers it for removal.  An entry of that
+// name left in the directory (perhaps a symbolic or hard link to a user's
+// file) is unlinked first and the file is then created anew, exclusively:
+// a link is never written through.
 bool openWork(int unit, const std::string& name) {
+    (void)plon::remove_file(name);
     try {
-        CHANNELS().open(unit, name, fortio::Status::Replace);
+        CHANNELS().open(unit, name, fortio::Status::New);
     } catch (const fortio::Error&) {
         return false;
     }
@@ -181,7 +186,7 @@ void OPENGR(std::string_view SCREEN, std::string_view PRINTER) {
     quietly([&] {
         u.print(kPrinter, "(A)", "reset");
         u.print(kPrinter, "('set term ',A)", printer);
-        u.print(kPrinter, "(A)", "set output \"gnu-capture\"");
+        u.print(kPrinter, "(A)", "set output \"" + kCaptureFile + "\"");
         writeCommonHead(kPrinter, stamp);
     });
 }
@@ -302,6 +307,9 @@ void ENDGR() {
         if (std::find(p.files.begin(), p.files.end(), script) != p.files.end())
             argv.push_back(script);
     if (p.curves > 0 && argv.size() > 1) {
+        // gnuplot writes the printer output through whatever entry has the
+        // capture name: a link there is removed, not its target.
+        (void)plon::remove_file(kCaptureFile);
         // run_program flushes every output stream before gnuplot starts.
         if (!plon::run_program(argv).ok()) say(" ERROR running Gnuplot");
     }

@@ -247,6 +247,39 @@ TEST_F(Plot, WorkFilesCannotBeOpened) {
     EXPECT_TRUE(pathExists("wqgnu001.tmp"));
 }
 
+// Entries in the way under the names of the work files and of the capture
+// file, symbolic or hard links to a user's file, are replaced: the user's
+// file keeps its contents, gnuplot gets fresh files and the capture is a
+// file of its own.
+TEST_F(Plot, LinksInTheWayAreNotWrittenThrough) {
+    const std::string kept = "ATOM      1  N   LYS A   1\n";
+    std::ofstream("user.pdb") << kept;
+    ASSERT_EQ(::symlink("user.pdb", "wqgnucmd.tmp"), 0);
+    ASSERT_EQ(::symlink("user.pdb", "wqgnupri.tmp"), 0);
+    ASSERT_EQ(::link("user.pdb", "wqgnuplo.tmp"), 0);
+    ASSERT_EQ(::symlink("user.pdb", "wqgnu001.tmp"), 0);
+    ASSERT_EQ(::link("user.pdb", "wqgnu002.tmp"), 0);
+    ASSERT_EQ(::symlink("user.pdb", "gnu-capture"), 0);
+    gnuplotProgram() = stub("echo capture > gnu-capture");
+    const double x[1] = {1.0}, y[1] = {2.0};
+    const std::string out = printed([&] {
+        OPENGR("", "");
+        CURVE(1, x, y, "", 0);
+        CURVE(1, x, y, "", 0);
+        ENDGR();
+    });
+    EXPECT_EQ(out, "child\n");
+    EXPECT_EQ(readFile("user.pdb"), kept);
+    EXPECT_EQ(readFile("seen/wqgnu001.tmp"), readFile("seen/wqgnu002.tmp"));
+    EXPECT_NE(readFile("seen/wqgnucmd.tmp").find("load \"wqgnuplo.tmp\""), std::string::npos);
+    for (const char* f : {"wqgnucmd.tmp", "wqgnupri.tmp", "wqgnuplo.tmp", "wqgnu001.tmp", "wqgnu002.tmp"})
+        EXPECT_FALSE(pathExists(f)) << f;
+    struct stat st;
+    ASSERT_EQ(::lstat("gnu-capture", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readFile("gnu-capture"), "capture\n");
+}
+
 TEST(PlotCode, IsGP) { EXPECT_EQ(GRTYPE(), "GP"); }
 
 // The real gnuplot, without a display: the screen terminal fails, the
