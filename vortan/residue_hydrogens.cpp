@@ -74,7 +74,7 @@ std::string parseLine(const std::string& line, ResidueType& R) {
     return {};
 }
 
-// Parses the whole table TEXT, read from SOURCE, and makes it the table of
+// Parses the whole table from IN, read from SOURCE, and makes it the table of
 // the process; a malformed line stops with a message naming SOURCE.
 void parseTable(std::istream& in, const std::string& SOURCE) {
     std::vector<ResidueType> t;
