@@ -156,9 +156,54 @@ Coeffs rotation(int k, const double s[3]) {
 
 }  // namespace
 
+float rotationalTrace(const float fri[9], const float cou[9], const float frr[9], const float q[3]) {
+    // The rotation about axis k through q moves bead i with
+    // e_k x (r_i - q) = e_k x r_i - w, w = e_k x q: the friction of that
+    // motion is frr(k,k) - 2 sum_a w_a cou(k,a) + w^T fri w.
+    double trace = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        double w[3] = {0.0, 0.0, 0.0};
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        w[k2] = q[k1];    // (e_k x q)_{k+2} = q_{k+1}
+        w[k1] = -q[k2];   // (e_k x q)_{k+1} = -q_{k+2}
+        double t = at(frr, k, k);
+        for (int a = 0; a < 3; ++a) {
+            t -= 2.0 * w[a] * at(cou, k, a);
+            for (int b = 0; b < 3; ++b) t += w[a] * at(fri, a, b) * w[b];
+        }
+        trace += t;
+    }
+    return static_cast<float>(trace);
+}
+
+void fieldReference(const Context& ctx, float c0[3]) {
+    for (int k = 0; k < 3; ++k) c0[k] = ctx.other.v[k];
+    if (!std::isfinite(c0[0]) || !std::isfinite(c0[1]) || !std::isfinite(c0[2]))
+        c0[0] = c0[1] = c0[2] = 0.0f;
+}
+
 bool frictionToDiffusion(Context& ctx, int IVOLR, const float fri[9], const float cou[9],
-                         float frr[9], float originTrace, float dtt[9], float drt[9]) {
-    const float add = IVOLR == 1 ? ctx.other.v[4] / 3.14159f : 0.0001f * originTrace;
+                         float frr[9], const float ref[3], float dtt[9], float drt[9]) {
+    float add;
+    bool rotates = true;
+    if (IVOLR == 1) {
+        add = ctx.other.v[4] / 3.14159f;
+    } else {
+        // 0.0001 times the trace of the rotational friction about the
+        // volume-weighted centre: a correction that moves and turns with
+        // the model.
+        float c0[3];
+        fieldReference(ctx, c0);
+        const float q[3] = {c0[0] - (ref ? ref[0] : 0.0f), c0[1] - (ref ? ref[1] : 0.0f),
+                            c0[2] - (ref ? ref[2] : 0.0f)};
+        const float trace = rotationalTrace(fri, cou, frr, q);
+        add = 0.0001f * trace;
+        // A lone bead turns about its centre without friction: its trace is
+        // zero up to the rounding of the sums, far below the beads' volume
+        // (both are lengths cubed in these units), and the 6x6 system has
+        // no solution.
+        rotates = trace > 1.0E-6f * ctx.other.v[4];
+    }
     for (int k = 0; k < 3; ++k) at(frr, k, k) += add;
 
     float f66[36];
@@ -172,7 +217,7 @@ bool frictionToDiffusion(Context& ctx, int IVOLR, const float fri[9], const floa
     }
     int kdet = 0;
     spin_d(f66, 6, 6, kdet);
-    if (kdet == 1) ctx.units.print(kScreen, "(' ********** F66 IS SINGULAR')");
+    if (kdet == 1 || !rotates) ctx.units.print(kScreen, "(' ********** F66 IS SINGULAR')");
 
     for (int k = 0; k < 3; ++k) {
         for (int l = 0; l < 3; ++l) {
@@ -181,7 +226,7 @@ bool frictionToDiffusion(Context& ctx, int IVOLR, const float fri[9], const floa
             ctx.tens.v[9 + k + 3 * l] = f66[(k + 3) + 6 * (l + 3)];
         }
     }
-    return kdet == 0;
+    return kdet == 0 && rotates;
 }
 
 namespace {
@@ -224,15 +269,6 @@ void intrinsicViscosity(Context& ctx, int IVOLV, int IP, float s1, float s2, flo
         ctx.units.print(kScreen, "(/,' INTRINSIC VISCOSITY',3X,1P,E10.3)", tv[5]);
         ctx.units.print(kScreen, "(/,' SCHERAGA-MANDELKERN PARAMETER',3X,1P,E15.4)", tv[6]);
     }
-}
-
-// The reference point of the fields: the volume-weighted centre of
-// `other`, which keeps the position fields small; the origin when the
-// centre has no value (bead volumes that underflow).
-void fieldReference(const Context& ctx, float c0[3]) {
-    for (int k = 0; k < 3; ++k) c0[k] = ctx.other.v[k];
-    if (!std::isfinite(c0[0]) || !std::isfinite(c0[1]) || !std::isfinite(c0[2]))
-        c0[0] = c0[1] = c0[2] = 0.0f;
 }
 
 // Outcome of the factorisation route.
@@ -291,21 +327,14 @@ SolveOutcome gramBySolve(Context& ctx, int IND, int nmx, int N, const float* X, 
     return SolveOutcome::Done;
 }
 
-// Friction of the rigid body about the reference point c0 of H, and the
-// trace of the rotational friction about the coordinate origin.
-void frictionAtReference(const Gram& H, const float c0[3], float fri[9], float cou[9],
-                         float frr[9], float& originTrace) {
+// Friction of the rigid body about the reference point of H.
+void frictionAtReference(const Gram& H, float fri[9], float cou[9], float frr[9]) {
     const double s[3] = {0.0, 0.0, 0.0};
-    const double so[3] = {c0[0], c0[1], c0[2]};   // c0 - origin
     Coeffs T[3], R[3];
-    double trace = 0.0;
     for (int k = 0; k < 3; ++k) {
         T[k] = translation(k);
         R[k] = rotation(k, s);
-        const Coeffs Ro = rotation(k, so);
-        trace += H.form(Ro, Ro);
     }
-    originTrace = static_cast<float>(trace);
     for (int k = 0; k < 3; ++k) {
         for (int l = 0; l < 3; ++l) {
             at(fri, k, l) = static_cast<float>(H.form(T[k], T[l]));
@@ -417,7 +446,7 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
         }
     }
     if (info1 != 0 || info2 != 0) {
-        u.print(kScreen, "(' ERROR: INFO1=',I1,' INFO2=',I1,' . SEE INSTRUCTIONS FOR INVSTO_D SUBROUTINE')",
+        u.print(kScreen, "(' ERROR: INFO1=',I0,' INFO2=',I1,' . SEE INSTRUCTIONS FOR INVSTO_D SUBROUTINE')",
                 info1, info2);
         ctx.failure = "the interaction supermatrix could not be inverted (INFO1=" +
                       std::to_string(info1) + ", INFO2=" + std::to_string(info2) + ")";
@@ -428,24 +457,22 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
     float dtt[9], drt[9];
     bool frictionOk;
     if (bySolve) {
-        float fri[9], cou[9], frr[9], originTrace = 0.0f;
+        float fri[9], cou[9], frr[9];
         // The friction is taken about c0 rather than the coordinate origin:
         // the tensors at the centre of diffusion are the same, and a model
         // far from the origin loses no digits to the lever arms.
-        frictionAtReference(H, c0, fri, cou, frr, originTrace);
-        frictionOk = frictionToDiffusion(ctx, IVOLR, fri, cou, frr, originTrace, dtt, drt);
+        frictionAtReference(H, fri, cou, frr);
+        frictionOk = frictionToDiffusion(ctx, IVOLR, fri, cou, frr, c0, dtt, drt);
     } else {
-        frictionOk = origin_d(ctx, IVOLR, ap, capacity, nmx, N, X, dtt, drt);
+        frictionOk = origin_d(ctx, IVOLR, ap, capacity, nmx, N, X, dtt, drt, c0);
     }
     if (!frictionOk) {
         ok = false;
-        // Beads that all lie on the origin have no rotational friction about
-        // it: their own rotational friction is the volume correction.
-        ctx.failure =
-            "the 6x6 friction matrix is singular (the beads give no rotational friction; "
-            "--volume-rotation adds that of each bead)";
+        // A lone bead has no rotational friction about its centre: its own
+        // rotational friction is the volume correction.
+        ctx.failure = kNoRotationalFriction;
     }
-    if (!cendif_d(ctx, IP, dtt, drt, bySolve ? c0 : nullptr) && ok) {
+    if (!cendif_d(ctx, IP, dtt, drt, c0) && ok) {
         ok = false;
         ctx.failure = "the centre of diffusion has no solution";
     }
@@ -457,7 +484,7 @@ bool trv_d(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IND, int IP, int n
         ok = false;
     }
     const bool viscosityOk = bySolve ? viscosityFromGram(ctx, IVOLV, IP, H, c0)
-                                     : viscos_d(ctx, IVOLV, IP, ap, capacity, nmx, N, X);
+                                     : viscos_d(ctx, IVOLV, IP, ap, capacity, nmx, N, X, c0);
     if (!viscosityOk && ok) {
         ok = false;
         ctx.failure = "the viscosity centre has no solution";
@@ -530,12 +557,14 @@ void cenrad_d(Context& ctx, int IVOLG, int IP, int nmx, int N, const float* X, c
 // --------------------------------------------------------------- origin_d
 
 bool origin_d(Context& ctx, int IVOLR, const float* ap, std::size_t capacity, int nmx, int N,
-              const float* X, float dtt[9], float drt[9]) {
+              const float* X, float dtt[9], float drt[9], const float ref[3]) {
     if (packedSize(3 * static_cast<std::int64_t>(N)) > static_cast<std::int64_t>(capacity))
         throw std::length_error("origin_d: the model does not fit the supermatrix");
     const float* x = X;
     const float* y = X + nmx;
     const float* z = X + 2 * static_cast<std::size_t>(nmx);
+
+    const float r0[3] = {ref ? ref[0] : 0.0f, ref ? ref[1] : 0.0f, ref ? ref[2] : 0.0f};
 
     // Sums over all ordered pairs (i, j) of fri += B_ij, cou += U_i B_ij,
     // frr -= U_i B_ij U_j.  The packed storage is walked column block by
@@ -552,7 +581,7 @@ bool origin_d(Context& ctx, int IVOLR, const float* ap, std::size_t capacity, in
         float S[9] = {}, W[9] = {};
         for (int i = 1; i < j; ++i) {
             cb.upper(i, b);
-            const float xi = x[i - 1], yi = y[i - 1], zi = z[i - 1];
+            const float xi = x[i - 1] - r0[0], yi = y[i - 1] - r0[1], zi = z[i - 1] - r0[2];
             for (int l = 0; l < 3; ++l) {
                 const float b0 = b[3 * l], b1 = b[3 * l + 1], b2 = b[3 * l + 2];
                 S[3 * l] += b0;
@@ -564,7 +593,7 @@ bool origin_d(Context& ctx, int IVOLR, const float* ap, std::size_t capacity, in
             }
         }
         cb.diagonal(b);
-        skew(x[j - 1], y[j - 1], z[j - 1], uj);
+        skew(x[j - 1] - r0[0], y[j - 1] - r0[1], z[j - 1] - r0[2], uj);
         for (int k = 0; k < 3; ++k)
             for (int l = 0; l < 3; ++l) at(fri, k, l) += at(b, k, l) + at(S, k, l) + at(S, l, k);
         // cou
@@ -579,8 +608,7 @@ bool origin_d(Context& ctx, int IVOLR, const float* ap, std::size_t capacity, in
         for (int k = 0; k < 9; ++k) frr[k] += t2[k] - t3[k] - t4[k];
     }
 
-    return frictionToDiffusion(ctx, IVOLR, fri, cou, frr,
-                               at(frr, 0, 0) + at(frr, 1, 1) + at(frr, 2, 2), dtt, drt);
+    return frictionToDiffusion(ctx, IVOLR, fri, cou, frr, ref, dtt, drt);
 }
 
 // --------------------------------------------------------------- cendif_d
@@ -734,12 +762,13 @@ void rotrlx_d(Context& ctx, int IP, int& IER, const char* rateHeading) {
 // --------------------------------------------------------------- viscos_d
 
 bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capacity, int nmx,
-              int N, const float* X) {
+              int N, const float* X, const float ref[3]) {
     if (packedSize(3 * static_cast<std::int64_t>(N)) > static_cast<std::int64_t>(capacity))
         throw std::length_error("viscos_d: the model does not fit the supermatrix");
     const float* x = X;
     const float* y = X + nmx;
     const float* z = X + 2 * static_cast<std::size_t>(nmx);
+    const float r0[3] = {ref ? ref[0] : 0.0f, ref ? ref[1] : 0.0f, ref ? ref[2] : 0.0f};
     float b[9];
 
     // First pass, over all ordered pairs (i, j) with B = B_ij, a = r_i and
@@ -759,7 +788,7 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
         float trA[3] = {}, Ba[3] = {}, Bta[3] = {};
         for (int i = 1; i < j; ++i) {
             cb.upper(i, b);
-            const float a0 = x[i - 1], a1 = y[i - 1], a2 = z[i - 1];
+            const float a0 = x[i - 1] - r0[0], a1 = y[i - 1] - r0[1], a2 = z[i - 1] - r0[2];
             const float tr = b[0] + b[4] + b[8];
             for (int k = 0; k < 9; ++k) S[k] += b[k];
             tra += tr;
@@ -773,7 +802,7 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
             Bta[1] += b[3] * a0 + b[4] * a1 + b[5] * a2;
             Bta[2] += b[6] * a0 + b[7] * a1 + b[8] * a2;
         }
-        const float c[3] = {x[j - 1], y[j - 1], z[j - 1]};
+        const float c[3] = {x[j - 1] - r0[0], y[j - 1] - r0[1], z[j - 1] - r0[2]};
         float Sc[3], Stc[3];
         for (int m = 0; m < 3; ++m) {
             Sc[m] = at(S, m, 0) * c[0] + at(S, m, 1) * c[1] + at(S, m, 2) * c[2];
@@ -796,6 +825,7 @@ bool viscos_d(Context& ctx, int IVOLV, int IP, const float* ap, std::size_t capa
 
     float rv[3];
     const bool ok = viscosityCentre(ctx, sig1, t, rv);
+    for (int k = 0; k < 3; ++k) rv[k] = r0[k] + rv[k];
     auto& tv = ctx.travis.v;
     tv[7] = rv[0];
     tv[8] = rv[1];

@@ -41,11 +41,12 @@ bool validBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e);
 // Volume-weighted centre, radius of gyration and volume into `other`.
 void cenrad_d(Context& ctx, int IVOLG, int IP, int nmx, int N, const float* X, const float* e);
 
-// Friction of the rigid body at the coordinate origin and its 6x6
-// inversion: Dtt and Drt at the origin (3x3, column by column) out, Drr into
-// `tens`.  Returns false when the 6x6 friction matrix is singular.
+// Friction of the rigid body about the point `ref` (the coordinate origin
+// when null) and its 6x6 inversion: Dtt and Drt about that point (3x3,
+// column by column) out, Drr into `tens`.  Returns false when the 6x6
+// friction matrix is singular.
 bool origin_d(Context& ctx, int IVOLR, const float* packed, std::size_t capacity, int nmx,
-              int N, const float* X, float dtt[9], float drt[9]);
+              int N, const float* X, float dtt[9], float drt[9], const float ref[3] = nullptr);
 
 // Centre of diffusion and the tensors moved there, from Dtt and Drt about
 // the point `ref` (the coordinate origin when null).  Returns false when the
@@ -67,10 +68,11 @@ void rotrlx_d(Context& ctx, int IP, int& IER, const char* rateHeading = nullptr)
 bool symmetricEigenvalues(const float D[9], double ev[3]);
 
 // Viscosity centre, intrinsic viscosity and Scheraga-Mandelkern parameter
-// into `travis`, from the packed inverse.  Returns false when the 3x3
-// system is singular.  X is not changed.
+// into `travis`, from the packed inverse, with the lever arms of the first
+// sums taken from the point `ref` (the coordinate origin when null).
+// Returns false when the 3x3 system is singular.  X is not changed.
 bool viscos_d(Context& ctx, int IVOLV, int IP, const float* packed, std::size_t capacity,
-              int nmx, int N, const float* X);
+              int nmx, int N, const float* X, const float ref[3] = nullptr);
 
 // Gauss-Jordan inversion in place with full pivoting of the n x n matrix A
 // (column by column, leading dimension lda, n at most 100).  KDET = 1 when A
@@ -80,14 +82,33 @@ void spin_d(float* A, int lda, int n, int& KDET);
 // The same inversion for n up to 300.
 void spin(float* A, int lda, int n, int& KDET);
 
-// The tail of the friction step: the rotational correction (V/3.14159 on
-// the diagonal of frr with IVOLR = 1, else 0.0001 times `originTrace`, the
-// trace of the rotational friction about the coordinate origin), the 6x6
-// friction matrix [[fri, cou^T], [cou, frr]] and its inversion: Dtt and Drt
-// out, Drr into `tens`.  frr is changed.  False when the 6x6 matrix is
-// singular (" ********** F66 IS SINGULAR" on the screen).
+// The tail of the friction step, for the friction fri, cou, frr of the rigid
+// body about the point `ref` (the coordinate origin when null): the
+// rotational correction (V/3.14159 on the diagonal of frr with IVOLR = 1,
+// else 0.0001 times the trace of the rotational friction about the
+// volume-weighted centre of `other`, so that the correction does not depend
+// on where the model lies), the 6x6 friction matrix [[fri, cou^T], [cou,
+// frr]] and its inversion: Dtt and Drt out, Drr into `tens`.  frr is
+// changed.  False when the 6x6 matrix is singular (" ********** F66 IS
+// SINGULAR" on the screen).
 bool frictionToDiffusion(Context& ctx, int IVOLR, const float fri[9], const float cou[9],
-                         float frr[9], float originTrace, float dtt[9], float drt[9]);
+                         float frr[9], const float ref[3], float dtt[9], float drt[9]);
+
+// The point the friction sums of a calculation are taken about: the
+// volume-weighted centre of `other` (filled by `cenrad_d`), which keeps the
+// lever arms small; the origin when the centre has no value (bead volumes
+// that underflow).
+void fieldReference(const Context& ctx, float c0[3]);
+
+// Why a calculation whose 6x6 friction matrix is singular has no result.
+inline constexpr const char* kNoRotationalFriction =
+    "the 6x6 friction matrix is singular (the beads give no rotational friction; "
+    "--volume-rotation adds that of each bead)";
+
+// Trace of the rotational friction about the point q, from the friction
+// fri, cou, frr about the point that q is measured from (double-precision
+// sums, rounded to single precision).
+float rotationalTrace(const float fri[9], const float cou[9], const float frr[9], const float q[3]);
 
 // After a calculation with interaction (IND 0 or 1): the forces of the six
 // unit rigid motions (translations along x, y, z, then rotations about x,

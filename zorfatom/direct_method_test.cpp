@@ -86,14 +86,15 @@ TEST_P(SingleBead, TranslatesWithMobilityOneOverRadius) {
     m2.add(b.x, b.y, b.z, b.e);
     ASSERT_TRUE(run(*ctx, m2, 1, /*IVOLG=*/1, 1));
     EXPECT_NEAR(ctx->other.v[3], std::sqrt(0.6) * b.e, 1e-5 * b.e);
-    // Without it, rotation about the line through the origin and the bead
-    // has only the small diagonal term 0.0001 trace: the system is poorly
-    // conditioned in single precision, and Dt keeps three or four digits.
-    Model m3;
-    m3.add(b.x, b.y, b.z, b.e);
-    if (b.x != 0.0f || b.y != 0.0f || b.z != 0.0f) {
-        ASSERT_TRUE(run(*ctx, m3, 1)) << ctx->failure;
-        EXPECT_NEAR(ctx->travis.v[0], 1.0 / b.e, 1e-3 / b.e);
+    // Without it a lone bead has no rotational friction about its centre,
+    // wherever it lies (the 0.0001 trace is taken about that centre too):
+    // no result, with or without interaction, also where the centre is not
+    // the bead's position to the last bit.
+    for (int IND : {1, 9}) {
+        Model m3;
+        m3.add(b.x, b.y, b.z, b.e);
+        EXPECT_FALSE(run(*ctx, m3, IND)) << "IND " << IND;
+        EXPECT_EQ(ctx->failure, kNoRotationalFriction) << "IND " << IND;
     }
 }
 
@@ -101,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Radii, SingleBead,
                          ::testing::Values(OneBead{1.0f, 0.3f, -0.2f, 0.1f},
                                            OneBead{2.0f, 1.0f, -2.0f, 0.5f},
                                            OneBead{20.0f, 5.0f, 7.0f, -3.0f},
-                                           OneBead{0.5f, -1.0f, 0.0f, 0.0f}));
+                                           OneBead{0.5f, -1.0f, 0.0f, 0.0f},
+                                           // (e^3 x) / e^3 rounds away from x
+                                           OneBead{2.7f, 0.3f, -7.3f, 0.3f}));
 
 TEST(DirectMethod, SphereAtOriginWithVolumeCorrectionRotatesAsAStokesSphere) {
     // Rotational friction 8 pi eta a^3 = (4/3) a^3 in reduced units: three
@@ -322,8 +325,11 @@ TEST(DirectMethod, FrictionAndViscositySumsMatchThePairSums) {
         return r;
     };
 
-    // Friction at the origin, every ordered pair.
+    // Friction at the origin, every ordered pair; the trace of the
+    // rotational friction about the volume-weighted centre c.
+    const double c[3] = {ctx->other.v[0], ctx->other.v[1], ctx->other.v[2]};
     M3 fri{}, cou{}, frr{};
+    double traceAtCentre = 0.0;
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= N; ++j) {
             const M3 B = block(i, j);
@@ -336,8 +342,22 @@ TEST(DirectMethod, FrictionAndViscositySumsMatchThePairSums) {
                 cou[k] += uib[k];
                 frr[k] -= uibuj[k];
             }
+            const M3 uci = skewD(pos(i, 0) - c[0], pos(i, 1) - c[1], pos(i, 2) - c[2]);
+            const M3 ucj = skewD(pos(j, 0) - c[0], pos(j, 1) - c[1], pos(j, 2) - c[2]);
+            const M3 ubu = mulD(mulD(uci, B), ucj);
+            traceAtCentre -= ubu[0] + ubu[4] + ubu[8];
         }
-    const double add = 0.0001 * (frr[0] + frr[4] + frr[8]);
+    {
+        float ff[9], fc[9], fr[9];
+        for (int k = 0; k < 9; ++k) {
+            ff[k] = static_cast<float>(fri[k]);
+            fc[k] = static_cast<float>(cou[k]);
+            fr[k] = static_cast<float>(frr[k]);
+        }
+        const float q[3] = {ctx->other.v[0], ctx->other.v[1], ctx->other.v[2]};
+        EXPECT_NEAR(rotationalTrace(ff, fc, fr, q), traceAtCentre, 1e-5 * traceAtCentre);
+    }
+    const double add = 0.0001 * traceAtCentre;
     for (int k = 0; k < 3; ++k) frr[4 * k] += add;
     std::vector<double> f66(36);
     for (int k = 0; k < 3; ++k)
@@ -472,25 +492,76 @@ TEST(DirectMethod, FactorisationAgreesWithThePackedInverse) {
     }
 }
 
-TEST(DirectMethod, ResultsDoNotDependOnWhereTheModelLies) {
-    // The same model moved far from the origin: every property is the same,
-    // and the two centres move with it.
-    const float shift[3] = {250.0f, -180.0f, 90.0f};
-    Model near = latticeModel(40, 5);
+// The same model moved some 390 A from the origin and turned: every
+// property is the same, and the two centres move and turn with it.  With
+// the rotational correction 0.0001 trace (IVOLR 0) the trace is taken
+// about the model's own centre.
+struct Placement {
+    const char* name;
+    int IND, IVOLR;
+    bool compact;   // the lattice model, else four beads of radii 3 to 6
+};
+void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
+
+class ModelPlacement : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(ModelPlacement, ResultsDoNotDependOnWhereTheModelLies) {
+    const Placement& p = GetParam();
+    Model near;
+    if (p.compact) {
+        near = latticeModel(40, 5);
+    } else {
+        near.add(0.0f, 0.0f, 0.0f, 3.0f);
+        near.add(9.0f, 0.0f, 0.0f, 4.0f);
+        near.add(2.0f, 10.0f, 0.0f, 5.0f);
+        near.add(3.0f, 4.0f, 11.0f, 6.0f);
+    }
+    // A turn by 0.6 rad about (1, 2, 2)/3, then the shift.
+    const double ang = 0.6, u[3] = {1.0 / 3, 2.0 / 3, 2.0 / 3};
+    const double cs = std::cos(ang), sn = std::sin(ang);
+    double R[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) {
+            const double eps = (k - l) * (l - (3 - k - l)) * ((3 - k - l) - k) / 2.0;
+            R[k][l] = (k == l ? cs : 0.0) + (1 - cs) * u[k] * u[l] -
+                      (k != l ? sn * eps * u[3 - k - l] : 0.0);
+        }
+    const double shift[3] = {225.0, -225.0, 225.0};
+    auto place = [&](const double v[3], double out[3]) {
+        for (int k = 0; k < 3; ++k) out[k] = R[k][0] * v[0] + R[k][1] * v[1] + R[k][2] * v[2] + shift[k];
+    };
     Model far = near;
-    for (int i = 0; i < far.N; ++i)
-        for (int k = 0; k < 3; ++k) far.X[k * kCoordsLength + i] += shift[k];
+    for (int i = 0; i < far.N; ++i) {
+        const double v[3] = {near.X[i], near.X[kCoordsLength + i], near.X[2 * kCoordsLength + i]};
+        double w[3];
+        place(v, w);
+        for (int k = 0; k < 3; ++k) far.X[k * kCoordsLength + i] = static_cast<float>(w[k]);
+    }
     auto a = quietContext(), b = quietContext();
-    ASSERT_TRUE(run(*a, near, 1, 0, 1)) << a->failure;
-    ASSERT_TRUE(run(*b, far, 1, 0, 1)) << b->failure;
+    ASSERT_TRUE(run(*a, near, p.IND, 0, p.IVOLR)) << a->failure;
+    ASSERT_TRUE(run(*b, far, p.IND, 0, p.IVOLR)) << b->failure;
     expectRelNear(b->travis.v[0], a->travis.v[0], 1e-5, "Dt");
-    expectRelNear(b->travis.v[5], a->travis.v[5], 1e-5, "[eta]");
-    for (int k = 0; k < 3; ++k) {
-        expectRelNear(b->rot.v[k], a->rot.v[k], 1e-4, "rotational eigenvalue");
-        EXPECT_NEAR(b->travis.v[2 + k], a->travis.v[2 + k] + shift[k], 2e-3) << "diffusion centre";
-        EXPECT_NEAR(b->travis.v[7 + k], a->travis.v[7 + k] + shift[k], 2e-3) << "viscosity centre";
+    expectRelNear(b->travis.v[5], a->travis.v[5], 1e-4, "[eta]");
+    expectRelNear(b->other.v[3], a->other.v[3], 1e-5, "Rg");
+    for (int k = 0; k < 15; ++k) expectRelNear(b->rot.v[k], a->rot.v[k], 1e-4, "rot");
+    const double size = a->other.v[3];
+    for (int c : {2, 7}) {   // centre of diffusion, viscosity centre
+        const double v[3] = {a->travis.v[c], a->travis.v[c + 1], a->travis.v[c + 2]};
+        double w[3];
+        place(v, w);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(b->travis.v[c + k], w[k], 2e-4 * size) << "centre " << c;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MovedAndTurned, ModelPlacement,
+    ::testing::Values(Placement{"lattice_rpy_trace", 1, 0, true},
+                      Placement{"lattice_rpy_volume", 1, 1, true},
+                      Placement{"four_rpy_trace", 1, 0, false},
+                      Placement{"four_oseen_trace", 0, 0, false},
+                      Placement{"four_none_trace", 9, 0, false},
+                      Placement{"four_none_volume", 9, 1, false}),
+    [](const ::testing::TestParamInfo<Placement>& i) { return std::string(i.param.name); });
 
 TEST(DirectMethod, LeavesTheCoordinatesAndRepeatsExactly) {
     for (int IND : {1, 9}) {

@@ -141,13 +141,11 @@ void rfill(Context& ctx, float sigma, int report) {
     grid.build(rmax > 0.0f ? p.NPRIM : 0, p.XP.data(), p.YP.data(), p.ZP.data(), rmax);
 
     int NFILL = 0;
-    int ICONT = 0;
     const float* XP = p.XP.data();
     const float* YP = p.YP.data();
     const float* ZP = p.ZP.data();
     const float* RP = p.RP.data();
     forEachLatticePoint(NX, NY, NZ, sigma, [&](float x, float y, float z) {
-        ++ICONT;
         const bool in = grid.any(x, y, z, [&](int s) {
             return insideSphere(x, y, z, XP[s], YP[s], ZP[s], RP[s]);
         });
@@ -159,8 +157,9 @@ void rfill(Context& ctx, float sigma, int report) {
         ++NFILL;
     });
     f.NFILL = NFILL;
-    ctx.rescalfil.VOLFILL =
-        box[0] * box[1] * box[2] * static_cast<float>(NFILL) / static_cast<float>(ICONT);
+    // The volume of the points inside, not the box's share of them: the
+    // lattice reaches past the box, so the points tried fill more than it.
+    ctx.rescalfil.VOLFILL = latticeVolume(NFILL, sigma);
     cafill(ctx, sigma, report);
 }
 

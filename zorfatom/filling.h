@@ -64,6 +64,13 @@ void countNeighbours(int n, const float* x, const float* y, const float* z, floa
 // the lattice would hold more points than an int counts.
 bool latticeCounts(const std::array<float, 3>& box, float sigma, int& NX, int& NY, int& NZ);
 
+// Volume of a filling of n points of the close-packed lattice of minibeads
+// of radius sigma: each point stands for the 4 sqrt(2) sigma^3 of its cell.
+inline float latticeVolume(int n, float sigma) {
+    constexpr float kCellPerSigma3 = 5.6568542f;   // 4 sqrt(2)
+    return static_cast<float>(n) * (kCellPerSigma3 * (sigma * sigma * sigma));
+}
+
 // The arrays of the filling model at their capacity (on first use).
 inline void sizeFilling(Filling& f) {
     if (f.XF.size() < static_cast<std::size_t>(kFillingCapacity)) {

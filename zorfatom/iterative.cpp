@@ -1,7 +1,7 @@
 // The iterative method: Gauss-Seidel solutions of the supermatrix for the
-// forces of the six unit rigid motions, friction at the coordinate origin,
-// diffusion tensors and relaxation times, block after block until Dt, the
-// mean rotational coefficient and the relaxation times settle.
+// forces of the six unit rigid motions, friction about the volume-weighted
+// centre, diffusion tensors and relaxation times, block after block until
+// Dt, the mean rotational coefficient and the relaxation times settle.
 
 #include "iterative.h"
 
@@ -169,21 +169,37 @@ bool syssol(Context& ctx, const float* ap, std::size_t capacity, const float* X,
         fr.sumsValid = F == fr.FORCES.data();
     }
 
-    // Forces back into the table; friction sums at the origin: total force
-    // and torque of each translation, torque of each rotation.
-    double fri[9] = {}, cou[9] = {}, frr[9] = {};
+    // Forces back into the table; friction sums about the volume-weighted
+    // centre c0, as in the direct method: the forces of a rotation about c0
+    // are those of the rotation about the origin less those of the
+    // translation along e_k x c0, and the torques are taken about c0, so
+    // that a model far from the origin loses no digits to the lever arms.
+    float c0[3];
+    fieldReference(ctx, c0);
     for (int m = 0; m < kMotions; ++m) {
         float* f = F + m * ldf;
         for (int row = 0; row < n; ++row) f[row] = sol[row][m];
+    }
+    double fri[9] = {}, cou[9] = {}, frr[9] = {};
+    for (int m = 0; m < kMotions; ++m) {
+        const float* f = F + m * ldf;
         const int c = m % 3;
+        // w = e_c x c0 for a rotation about axis c.
+        double w[3] = {0.0, 0.0, 0.0};
+        w[(c + 2) % 3] = c0[(c + 1) % 3];
+        w[(c + 1) % 3] = -static_cast<double>(c0[(c + 2) % 3]);
         for (int i = 0; i < N; ++i) {
-            const double fx = f[3 * i], fy = f[3 * i + 1], fz = f[3 * i + 2];
-            const double t[3] = {y[i] * fz - z[i] * fy, z[i] * fx - x[i] * fz,
-                                 x[i] * fy - y[i] * fx};
+            double fv[3] = {f[3 * i], f[3 * i + 1], f[3 * i + 2]};
+            if (m >= 3)
+                for (int a = 0; a < 3; ++a)
+                    for (int k = 0; k < 3; ++k) fv[k] -= w[a] * F[a * ldf + 3 * i + k];
+            const double px = static_cast<double>(x[i]) - c0[0];
+            const double py = static_cast<double>(y[i]) - c0[1];
+            const double pz = static_cast<double>(z[i]) - c0[2];
+            const double t[3] = {py * fv[2] - pz * fv[1], pz * fv[0] - px * fv[2],
+                                 px * fv[1] - py * fv[0]};
             if (m < 3) {
-                fri[0 + 3 * c] += fx;
-                fri[1 + 3 * c] += fy;
-                fri[2 + 3 * c] += fz;
+                for (int k = 0; k < 3; ++k) fri[k + 3 * c] += fv[k];
                 for (int k = 0; k < 3; ++k) cou[k + 3 * c] += t[k];
             } else {
                 for (int k = 0; k < 3; ++k) frr[k + 3 * c] += t[k];
@@ -196,7 +212,7 @@ bool syssol(Context& ctx, const float* ap, std::size_t capacity, const float* X,
         fcou[k] = static_cast<float>(cou[k]);
         ffrr[k] = static_cast<float>(frr[k]);
     }
-    return frictionToDiffusion(ctx, IVOLR, ffri, fcou, ffrr, ffrr[0] + ffrr[4] + ffrr[8], dtt, drt);
+    return frictionToDiffusion(ctx, IVOLR, ffri, fcou, ffrr, c0, dtt, drt);
 }
 
 bool trv_d_it(Context& ctx, int IND, int nmx, int N, const float* X, const float* e,
@@ -255,8 +271,13 @@ bool trv_d_it(Context& ctx, int IND, int nmx, int N, const float* X, const float
     int ncall = 1;
     for (; ncall <= it.maxblocks; ++ncall) {
         float dtt[9], drt[9];
-        syssol(ctx, packed, capacity, X, nmx, N, flag, IVOLR, dtt, drt, ncall, it, ldf, F);
-        cendif_d(ctx, IP, dtt, drt);
+        if (!syssol(ctx, packed, capacity, X, nmx, N, flag, IVOLR, dtt, drt, ncall, it, ldf, F)) {
+            ctx.failure = kNoRotationalFriction;
+            return false;
+        }
+        float c0[3];
+        fieldReference(ctx, c0);
+        cendif_d(ctx, IP, dtt, drt, c0);
         int ier = 0;
         rotrlx_d(ctx, IP, ier);
         if (ier == 1) u.print(kScreen, "(' ERROR IN DIAGONALIZING DIR')");

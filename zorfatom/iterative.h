@@ -35,9 +35,10 @@ bool trv_d_it(Context& ctx, int IND, int nmx, int N, const float* X, const float
 
 // One block: the six Gauss-Seidel solutions (sweeps of `iter` each) from
 // the diagonal estimate (first block without estimates) or from F, stored
-// back into F; the friction at the coordinate origin and its 6x6 inversion
-// into Dtt and Drt at the origin (out) and Drr in `tens`.  False when the
-// 6x6 friction matrix is singular.
+// back into F; the friction about the volume-weighted centre of `other`
+// (`fieldReference`) and its 6x6 inversion into Dtt and Drt about that
+// centre (out) and Drr in `tens`.  False when the 6x6 friction matrix is
+// singular.
 bool syssol(Context& ctx, const float* packed, std::size_t capacity, const float* X, int nmx,
             int N, int flag, int IVOLR, float dtt[9], float drt[9], int ncall, const Iter& iter,
             std::size_t ldf, float* F);

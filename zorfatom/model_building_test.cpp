@@ -290,7 +290,8 @@ TEST(Filling, InsideTestIsStrict) {
 }
 
 // A primary model that holds every lattice point of a 20 A box: the filling
-// has as many beads as lattice points and the box's volume.
+// has as many beads as lattice points, each with the 4 sqrt(2) sigma^3 of
+// its cell as volume.
 struct LatticeCase {
     float sigma;
     int points;   // NX * NY * NZ
@@ -305,7 +306,8 @@ TEST_P(LatticeOfABox, CountsAndClosePacking) {
     rfill(q.ctx, c.sigma, -1);
     const Filling& f = q.ctx.filling;
     EXPECT_EQ(f.NFILL, c.points);
-    EXPECT_FLOAT_EQ(q.ctx.rescalfil.VOLFILL, 8000.0f);
+    EXPECT_FLOAT_EQ(q.ctx.rescalfil.VOLFILL,
+                    static_cast<float>(c.points * 4.0 * std::sqrt(2.0) * c.sigma * c.sigma * c.sigma));
     EXPECT_EQ(p.box[0], 20.0f);   // the box is restored
     // Close packing: the nearest neighbours of every bead are 2 sigma away.
     float dmin = 1e30f;

@@ -377,12 +377,25 @@ void sphereFormFactor(const SphereSet& s, float L, int NH, const float* H, doubl
 
 }  // namespace
 
-float funp(float x) {
-    if (x >= 0.0001f) {
-        const float phi = 3.0f * (std::sin(x) - x * std::cos(x)) / (x * x * x);
-        return phi * phi;
+namespace {
+
+// 3 (sin x - x cos x) / x^3 in double precision.  Below 0.1 the difference
+// of the two terms would cancel to a few digits, and the series
+// 1 - x^2/10 + x^4/280 - x^6/15120 + x^8/1330560 (next term below 1E-18
+// there) takes its place.
+double sphereAmplitude(double x) {
+    if (std::fabs(x) < 0.1) {
+        const double x2 = x * x;
+        return 1.0 - x2 * (1.0 / 10.0 - x2 * (1.0 / 280.0 - x2 * (1.0 / 15120.0 - x2 / 1330560.0)));
     }
-    return 1.0f - x * x / 5.0f;
+    return 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+}
+
+}  // namespace
+
+float funp(float x) {
+    const double phi = sphereAmplitude(x);
+    return static_cast<float>(phi * phi);
 }
 
 float funq(float x) {
@@ -390,10 +403,7 @@ float funq(float x) {
     return 1.0f - x * x / 6.0f;
 }
 
-float phiSphere(float x) {
-    if (x >= 0.0001f) return 3.0f * (std::sin(x) - x * std::cos(x)) / (x * x * x);
-    return 1.0f - x * x / 10.0f;
-}
+float phiSphere(float x) { return static_cast<float>(sphereAmplitude(x)); }
 
 float lonchord(const SphereSet& s) {
     const int n = s.n;
@@ -510,10 +520,13 @@ void disesfer(const SphereSet& s, float DMAX, int NS, float* PR) {
             if (!std::isfinite(d + a + b)) continue;
             // Only the intervals whose midpoints lie within d - a - b and
             // d + a + b can receive a term.
+            // The bounds are clamped to the intervals before they become
+            // integers: a narrow interval puts them far beyond the int range.
             const double first = std::floor(static_cast<double>(d - a - b) / delta - 1.0);
             const double last = std::ceil(static_cast<double>(d + a + b) / delta + 1.0);
-            const int k0 = static_cast<int>(std::max(1.0, first));
-            const int k1 = static_cast<int>(std::min(static_cast<double>(NS), last));
+            const double ns = static_cast<double>(NS);
+            const int k0 = static_cast<int>(std::clamp(first, 1.0, ns + 1.0));
+            const int k1 = static_cast<int>(std::clamp(last, 0.0, ns));
             const bool overlap = d < a + b;
             for (int k = k0; k <= k1; ++k) {
                 const float r = mid(k);

@@ -21,6 +21,8 @@ float funp(float x);
 // sin x / x.
 float funq(float x);
 // The form factor itself, 3 (sin x - x cos x) / x^3, with its sign.
+// Both sphere forms are evaluated in double precision (from the series for
+// small x) and rounded once: they hold to single precision at every x.
 float phiSphere(float x);
 
 // Longest distance r_i + r_j + |x_i - x_j| over the pairs of a set of

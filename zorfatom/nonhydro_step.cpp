@@ -47,6 +47,20 @@ float distanceRange(Context& ctx) {
     const bool usable = sc.DMAX > 0.0f && std::isfinite(sc.DMAX);
     if (!usable && sc.dlong_cm != kNotComputed) sc.DMAX = sc.dlong_cm;
     ctx.nonhyd.DMAX = sc.DMAX / ctx.coords.L;
+    // The intervals of p(r) need a width that is a normal number, in cm and
+    // in the model's units alike.
+    if (sc.NDIST > 0 && sc.DMAX > 0.0f) {
+        const float n = static_cast<float>(sc.NDIST);
+        if (!std::isnormal(sc.DMAX / n) || !std::isnormal(ctx.nonhyd.DMAX / n)) {
+            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+                ctx.units.print(unit,
+                                "(' ***ERROR: The distances up to DMAX=',1P,E11.3,' cm in',I5,"
+                                "' intervals',/,'    give intervals too narrow to compute:',"
+                                "' DMAX must be increased')",
+                                sc.DMAX, sc.NDIST);
+            throw Stop{1};
+        }
+    }
     return ctx.nonhyd.DMAX;
 }
 

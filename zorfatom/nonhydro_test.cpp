@@ -474,7 +474,7 @@ TEST(NonHydroCase, BeadModelRequestsAndACaseWithout) {
 TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
     Folder f;
     f.write("bpti.pdb", readFile(kFixtures + "/pdb/bpti_2ptc.pdb"));
-    f.write("zorfatom.dat", "BPTI\nbpti\nbpti.pdb\n2.0\n2\n3.5\n4.5\n" +
+    f.write("zorfatom.dat", "BPTI\nbpti\nbpti.pdb\n2.0\n2\n2.0\n3.0\n" +
                                 requests("      5\n1.0E7\n", "     10\n0.\n", "      5\n") +
                                 "*\n");
     const ProgramRun r = runProgram(ZORFATOM_EXE, {}, f.path());

@@ -601,9 +601,7 @@ void fillmodel(Context& ctx, const std::array<float, 3>& box, float sigma, int& 
         throw Stop{1};
     }
     points.resize(3 * static_cast<std::size_t>(capacity));
-    int ICONT = 0;
     forEachLatticePoint(NX, NY, NZ, sigma, [&](float x, float y, float z) {
-        ++ICONT;
         const float p[3] = {x, y, z};
         int flag = 0;
         pntprt_gen(ctx, p, flag);
@@ -614,8 +612,7 @@ void fillmodel(Context& ctx, const std::array<float, 3>& box, float sigma, int& 
         points[3 * static_cast<std::size_t>(count) + 2] = z;
         ++count;
     });
-    if (ICONT > 0)
-        volume = box[0] * box[1] * box[2] * static_cast<float>(count) / static_cast<float>(ICONT);
+    volume = latticeVolume(count, sigma);
     if (count == 0) return;
     const float n = static_cast<float>(count);
     float c[3] = {0.0f, 0.0f, 0.0f};

@@ -343,14 +343,22 @@ TEST(Iterative, OneBeadIsExactOnTheFirstBlock) {
     auto ctx = quietContext();
     setBeads(*ctx, {{2, -1, 4, 1.5f}});
     ctx->settings.iter = Iter{5, 1, 1.0E-4f};
+    ctx->settings.ivolcorr.IVOLR = 1;
     Coords& c = ctx->coords;
     ASSERT_TRUE(trv_d_it(*ctx, 1, kCoordsLength, 1, c.X(), c.r.data(), ctx->supermatrix.capacity(),
-                         ctx->supermatrix.data(), 0, kForceRows, ctx->forces.column(1)));
-    // The friction e I is exact; Dt then carries only the small rotational
-    // correction of a friction taken about the origin.
+                         ctx->supermatrix.data(), 0, kForceRows, ctx->forces.column(1)))
+        << ctx->failure;
+    // The friction e I is exact, and with the bead's own rotational friction
+    // so is Dt.
     for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(ctx->forces.column(k + 1)[k], 1.5f);
-    EXPECT_NEAR(ctx->travis.v[0], 1.0f / 1.5f, 1e-4);
+    EXPECT_NEAR(ctx->travis.v[0], 1.0f / 1.5f, 1e-6);
     EXPECT_EQ(ctx->unconverged, 1);   // one block cannot show convergence
+    // Without it the bead has no rotational friction about its centre,
+    // wherever it lies: no result.
+    ctx->settings.ivolcorr.IVOLR = 0;
+    EXPECT_FALSE(trv_d_it(*ctx, 1, kCoordsLength, 1, c.X(), c.r.data(), ctx->supermatrix.capacity(),
+                          ctx->supermatrix.data(), 0, kForceRows, ctx->forces.column(1)));
+    EXPECT_EQ(ctx->failure, kNoRotationalFriction);
 }
 
 // Block limits: what converges, what is marked, what has no result.
