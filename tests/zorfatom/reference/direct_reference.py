@@ -3,7 +3,8 @@
 used as reference values by the zorfatom tests.
 
 Pure Python (no numpy): mobility supermatrix, its inverse by Gauss-Jordan
-elimination, rigid-body friction at the origin, 6x6 inversion, centre of
+elimination, rigid-body friction at the origin (with the rotational
+correction taken about the volume-weighted centre), 6x6 inversion, centre of
 diffusion, rotational eigenvalues by Jacobi rotations, relaxation times,
 viscosity centre and intrinsic viscosity, then the CGS conversion and the
 derived numbers of the results file, the 6x6 matrix and the VEMTAK file.
@@ -134,7 +135,16 @@ def direct(beads, ind=1, ivolg=0, ivolr=0, ivolv=0):
                     fri[k][l] += b[k][l]
                     cou[k][l] += uib[k][l]
                     frr[k][l] -= uibuj[k][l]
-    add = volume / 3.14159 if ivolr == 1 else 0.0001 * (frr[0][0] + frr[1][1] + frr[2][2])
+    # The rotational correction: 0.0001 times the trace of the rotational
+    # friction about the volume-weighted centre.
+    trace_c = 0.0
+    for i in range(n):
+        ui = skew([pos[i][k] - centre[k] for k in range(3)])
+        for j in range(n):
+            uj = skew([pos[j][k] - centre[k] for k in range(3)])
+            ubu = mul(mul(ui, B(i, j)), uj)
+            trace_c -= ubu[0][0] + ubu[1][1] + ubu[2][2]
+    add = volume / 3.14159 if ivolr == 1 else 0.0001 * trace_c
     for k in range(3):
         frr[k][k] += add
     f66 = [[0.0] * 6 for _ in range(6)]
