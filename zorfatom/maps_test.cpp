@@ -518,9 +518,10 @@ std::string spherePixbit() {
 // minibead radii from 2.4 A down to 1.2 A, T and eta defaulted, no M or
 // v-bar, a distance distribution of 20 intervals up to the longest
 // distance, no scattering curve or covolume.
-std::string dataFile(const std::string& structure, const std::string& mapRecords) {
+std::string dataFile(const std::string& structure, const std::string& mapRecords,
+                     const std::string& dmax = "-1.") {
     return "Sphere\nsphere\n" + structure + "\n" + mapRecords +
-           "4\n1.2\n2.4\n-1.\n-1.\n0.\n0.\n1.\n      0\n     20\n-1.\n      0\n0\n*\n";
+           "4\n1.2\n2.4\n-1.\n-1.\n0.\n0.\n1.\n      0\n     20\n" + dmax + "\n      0\n0\n*\n";
 }
 
 struct RunDir : TempDir {
@@ -582,6 +583,35 @@ TEST(MapRuns, SphereDiffusesAsStokesEinsteinSays) {
         const double longest = resultValue(res, "Longest distance :");
         EXPECT_GT(longest, 40.0e-8);
         EXPECT_LT(longest, 44.7e-8);
+    }
+}
+
+// A positive DMAX far below the model's size: the pairs lie beyond the
+// intervals and p(r) is zero; one whose interval width is not a normal
+// number is refused.  Neither indexes outside the intervals.
+TEST(MapRuns, TinyDistanceRange) {
+    Grid g(8, 8, 8);
+    for (float& v : g.v) v = 1.0f;
+    const std::string map = mrcFile(g, MrcHeader{});
+    const struct {
+        const char* dmax;
+        int status;
+        const char* text;   // in the results file (status 0) or on the screen
+    } cases[] = {
+        {"1.0E-30", 0, " (RMAX-RMIN)*SUM(p(R))=  0.000E+00  SHOULD BE= 1"},
+        {"1.0E-40", 1,
+         " ***ERROR: The distances up to DMAX=  1.000E-40 cm in   20 intervals\n"
+         "    give intervals too narrow to compute: DMAX must be increased\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dmax);
+        RunDir dir;
+        writeFile(dir.file("cube.mrc"), map);
+        writeFile(dir.file("zorfamap.dat"), dataFile("cube.mrc", "0.5\n1.0\n3\n", c.dmax));
+        const ProgramRun run = runProgram(ZORFATOM_EXE, {"--mode", "map"}, dir.path());
+        ASSERT_EQ(run.status, c.status) << run.out << run.err;
+        const std::string where = c.status == 0 ? readFile(dir.file("sphere.res")) : run.out;
+        EXPECT_NE(where.find(c.text), std::string::npos) << where;
     }
 }
 

@@ -1,8 +1,9 @@
 // Tests of the longest distance, the scattering form factor, the distance
 // distribution, the sizes and the non-hydrodynamic step of a case.
 //
-// Reference values: uniform-sphere form factors, Debye sums of spheres and
-// sphere distance distributions evaluated offline with mpmath (30 digits).
+// Reference values: uniform-sphere form factors and amplitudes, Debye sums
+// of spheres and sphere distance distributions evaluated offline with
+// mpmath (30 to 40 digits).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <ostream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -83,6 +86,65 @@ TEST(FormFactor, OneSphereIsTheUniformSphere) {
         EXPECT_EQ(P[0], 1.0);
         EXPECT_NEAR(P[1], c.P, 2e-6 * c.P + 1e-9) << c.x;
     }
+}
+
+// The sphere amplitude 3 (sin x - x cos x) / x^3 holds to 1e-6 of its
+// value at every x, where sin x and x cos x cancel (small x) and next to
+// its zeros; the reference is taken at the single-precision x.
+struct Amplitude {
+    float x;
+    double phi;
+};
+void PrintTo(const Amplitude& a, std::ostream* os) { *os << "x=" << a.x; }
+
+class SphereAmplitude : public ::testing::TestWithParam<Amplitude> {};
+
+TEST_P(SphereAmplitude, HoldsToOnePartInAMillion) {
+    const Amplitude& a = GetParam();
+    EXPECT_NEAR(phiSphere(a.x), a.phi, 1e-6 * std::fabs(a.phi));
+    EXPECT_NEAR(funp(a.x), a.phi * a.phi, 2e-6 * a.phi * a.phi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneMillionthToTwenty, SphereAmplitude,
+    ::testing::Values(
+        Amplitude{1e-6f, 0.99999999999989997}, Amplitude{1e-5f, 0.99999999999},
+        Amplitude{1e-4f, 0.99999999900000003}, Amplitude{3e-4f, 0.99999999099999914},
+        Amplitude{1e-3f, 0.99999989999999406}, Amplitude{2e-3f, 0.9999996000000192},
+        Amplitude{5e-3f, 0.99999750000234389}, Amplitude{0.01f, 0.99999000003616123},
+        Amplitude{0.03f, 0.99991000289683196}, Amplitude{0.05f, 0.99975002231294596},
+        Amplitude{0.1f, 0.99900035704694601}, Amplitude{0.2f, 0.99600570993596438},
+        Amplitude{0.3f, 0.9910288796957496}, Amplitude{0.5f, 0.97522218381639947},
+        Amplitude{0.8f, 0.9374456432278625}, Amplitude{1.0f, 0.90350603681927033},
+        Amplitude{1.5f, 0.79234594142444448}, Amplitude{2.0f, 0.65309666246998743},
+        Amplitude{3.0f, 0.34567749976235596}, Amplitude{4.0f, 0.087083061944368101},
+        Amplitude{4.4934094f, -2.5486593409666404e-08}, Amplitude{5.0f, -0.057053644847502472},
+        Amplitude{6.0f, -0.083894961362515577}, Amplitude{7.7252518f, -8.0903550053403862e-09},
+        Amplitude{10.0f, 0.023540082539625463}, Amplitude{12.5f, -0.019259597394560193},
+        Amplitude{15.0f, 0.010707205807146165}, Amplitude{17.5f, -0.0026957389779603195},
+        Amplitude{20.0f, -0.0027182609945775797}));
+
+// Two small spheres (radius 0.2, 100 apart): P(h) = Phi(r h)^2 (1 +
+// sinc(d h)) / 2, close to (1 + sinc(d h)) / 2, at h L from 1e-4 (where
+// the amplitude's two terms cancel to their last digits) to 5.
+TEST(FormFactor, TwoSmallSpheresFollowTheirAmplitudeAndDistance) {
+    Model m;
+    m.add(0, 0, 0, 0.2f);
+    m.add(100, 0, 0, 0.2f);
+    const struct {
+        double hl, P;
+    } cases[] = {{1e-4, 0.99999166662843519}, {5e-4, 0.99979169070973151},
+                 {1e-3, 0.99916707525092296}, {2e-3, 0.99667329513446112},
+                 {5e-3, 0.9794253429660621},  {0.01, 0.92073475673096505},
+                 {0.02, 0.7273220319177387},  {0.05, 0.40409948900663922},
+                 {0.1, 0.47276112422031408},  {1.0, 0.49350204165909378},
+                 {5.0, 0.40777972703468079}};
+    std::vector<double> hl = {0.0};
+    for (const auto& c : cases) hl.push_back(c.hl);
+    const std::vector<double> P = formFactor(m, 1, hl);
+    EXPECT_EQ(P[0], 1.0);
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_NEAR(P[k + 1], cases[k].P, 2e-6 * cases[k].P) << cases[k].hl;
 }
 
 // Spheres of unequal radii: the cross term carries the sign of
@@ -199,6 +261,32 @@ TEST(DistanceDistribution, IntegratesToOne) {
         disesfer(m.set(), dmax, NS, PR.data());
         for (float p : PR) ASSERT_TRUE(std::isfinite(p) && p >= 0.0f) << c.name;
         EXPECT_NEAR(sumTimesWidth(PR, dmax / NS), 1.0f, 2e-3f) << c.name;
+    }
+}
+
+// Interval widths far below the pair distances put the interval index of a
+// pair beyond the int range: the sums stay within the NS intervals (the
+// slots after them keep their values) and give zeros.
+TEST(DistanceDistribution, NarrowIntervalsStayWithinTheTable) {
+    Model m;
+    m.add(0, 0, 0, 3.0f);
+    m.add(9, 0, 0, 4.0f);
+    m.add(2, 10, 0, 5.0f);
+    for (float dmax : {1.0E-22f, 1.0E-30f, 1.0E-36f}) {
+        const int NS = 10;
+        std::vector<float> PR(NS + 4, -7.0f);
+        disesfer(m.set(), dmax, NS, PR.data());
+        for (int k = 0; k < NS; ++k) EXPECT_EQ(PR[k], 0.0f) << dmax << " " << k;
+        for (int k = NS; k < NS + 4; ++k) EXPECT_EQ(PR[k], -7.0f) << dmax << " " << k;
+        for (int ITYPE : {1, 2}) {
+            Quiet q;
+            std::vector<float> PR2(NS + 4, -7.0f);
+            std::vector<double> P(1);
+            float H = 0.0f;
+            discat(q.u, kResults, ITYPE, m.set(), kL, 0, 500, &H, P.data(), NS, 1000, PR2.data(), dmax);
+            for (int k = 1; k < NS; ++k) EXPECT_EQ(PR2[k], 0.0f) << dmax << " " << ITYPE;
+            for (int k = NS; k < NS + 4; ++k) EXPECT_EQ(PR2[k], -7.0f) << dmax << " " << ITYPE;
+        }
     }
 }
 
@@ -469,6 +557,35 @@ TEST(NonHydroCase, BeadModelRequestsAndACaseWithout) {
     const std::string plain = f.read("plain.res");
     EXPECT_EQ(plain.find("Longest distance :"), std::string::npos);
     EXPECT_EQ(plain.find("Covolume"), std::string::npos);
+}
+
+// A positive DMAX far below the model's size (bead mode): the pairs lie
+// beyond the intervals and p(r) is zero; one whose interval width is not a
+// normal number is refused.  Neither indexes outside the intervals.
+TEST(NonHydroCase, TinyDistanceRange) {
+    const struct {
+        const char* dmax;
+        int status;
+        const char* text;   // in the results file (status 0) or on the screen
+    } cases[] = {
+        {"1.0E-30", 0, " (RMAX-RMIN)*SUM(p(R))=  0.000E+00  SHOULD BE= 1"},
+        {"1.0E-40", 1,
+         " ***ERROR: The distances up to DMAX=  1.000E-40 cm in   10 intervals\n"
+         "    give intervals too narrow to compute: DMAX must be increased\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dmax);
+        Folder f;
+        f.write("tetra.bea", kTetramer);
+        f.write("zorfa.dat", "Tetramer\ntetra\ntetra.bea\n" +
+                                 requests("      0\n", std::string("     10\n") + c.dmax + "\n",
+                                          "      0\n") +
+                                 "*\n");
+        const ProgramRun r = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path());
+        ASSERT_EQ(r.status, c.status) << r.out << r.err;
+        const std::string where = c.status == 0 ? f.read("tetra.res") : r.out;
+        EXPECT_NE(where.find(c.text), std::string::npos) << where;
+    }
 }
 
 TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
