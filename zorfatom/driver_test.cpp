@@ -265,6 +265,22 @@ TEST(BeadModeRun, FailedFactorisationWritesNoNumbersAndGoesOn) {
     EXPECT_NEAR(ctx->store.Dt, dt, 1e-5 * dt);
 }
 
+TEST(BeadModeRun, FailedFactorisationShowsALeadingMinorOfTwoDigits) {
+    // The overlapping pair after three beads: the factorisation stops at
+    // the minor of order 13, shown whole on the screen.
+    WorkDir dir;
+    writeFile("late.bea", "1.0E-8\n     5\n0 0 0 1\n5 0 0 1\n0 5 0 1\n0 0 5 1\n0.5 0 5 1\n");
+    writeFile("zorfa.dat", caseText("Late", "late", "late.bea", "15000.", "0") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modezorfa.IND = 0;
+    ASSERT_EQ(runBeadMode(*ctx), 0);
+    const std::string screen = readFile("screen.txt");
+    EXPECT_NE(screen.find("\n ERROR: INFO1=13 INFO2=0 . SEE INSTRUCTIONS FOR INVSTO_D SUBROUTINE\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(readFile("late.res").find("could not be inverted (INFO1=13, INFO2=0)"), std::string::npos);
+}
+
 TEST(BeadModeRun, ZeroMolecularWeightLeavesTheViscosityUncalculated) {
     WorkDir dir;
     copyFixture("five.bea");
@@ -391,6 +407,73 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ImpossibleRecord>& p) { return std::string(p.param.name); });
 
 // ------------------------------------------------------- CGS and sizes
+
+// Four beads of radii 3 to 6 A, and the same beads turned by 0.6 rad about
+// (1, 2, 2)/3 and moved by (225, -225, 225) A: every printed property is the
+// same, and the centre of diffusion moves and turns with the beads
+// (written with the 6x6 matrix, which turns with them).
+class MovedModel : public ::testing::TestWithParam<int> {};
+
+TEST_P(MovedModel, PrintsTheSameProperties) {
+    WorkDir dir;
+    const double beads[4][4] = {{0, 0, 0, 3}, {9, 0, 0, 4}, {2, 10, 0, 5}, {3, 4, 11, 6}};
+    const double ang = 0.6, u[3] = {1.0 / 3, 2.0 / 3, 2.0 / 3}, shift[3] = {225, -225, 225};
+    const double cs = std::cos(ang), sn = std::sin(ang);
+    const double R[3][3] = {
+        {cs + (1 - cs) * u[0] * u[0], (1 - cs) * u[0] * u[1] - sn * u[2], (1 - cs) * u[0] * u[2] + sn * u[1]},
+        {(1 - cs) * u[1] * u[0] + sn * u[2], cs + (1 - cs) * u[1] * u[1], (1 - cs) * u[1] * u[2] - sn * u[0]},
+        {(1 - cs) * u[2] * u[0] - sn * u[1], (1 - cs) * u[2] * u[1] + sn * u[0], cs + (1 - cs) * u[2] * u[2]}};
+    auto place = [&](const double* v, double* w) {
+        for (int k = 0; k < 3; ++k) w[k] = R[k][0] * v[0] + R[k][1] * v[1] + R[k][2] * v[2] + shift[k];
+    };
+    std::string near = "1.0E-8\n     4\n", far = near;
+    for (const auto& b : beads) {
+        double w[3];
+        place(b, w);
+        char line[128];
+        std::snprintf(line, sizeof line, "%.1f %.1f %.1f %.1f\n", b[0], b[1], b[2], b[3]);
+        near += line;
+        std::snprintf(line, sizeof line, "%.6f %.6f %.6f %.1f\n", w[0], w[1], w[2], b[3]);
+        far += line;
+    }
+    writeFile("near.bea", near);
+    writeFile("far.bea", far);
+    writeFile("zorfa.dat", caseText("Near", "near", "near.bea", "15000.", "1") +
+                               caseText("Far", "far", "far.bea", "15000.", "1") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modezorfa.IND = GetParam();
+    ASSERT_EQ(runBeadMode(*ctx), 0) << readFile("screen.txt");
+
+    const std::vector<std::string> a = textLines(readFile("near.res")), b = textLines(readFile("far.res"));
+    ASSERT_EQ(a.size(), b.size());
+    std::vector<double> centreNear, centreFar;
+    // The 6x6 matrix turns with the model; the lines before it are compared.
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k].find("Generalized (6x6) diffusion matrix") != std::string::npos) break;
+        if (a[k].find("This file:") != std::string::npos || a[k].find("Case:") != std::string::npos ||
+            a[k].find("Structural file:") != std::string::npos)
+            continue;
+        if (a[k].find("Center of diffusion") != std::string::npos) {
+            centreNear.push_back(std::stod(a[k].substr(a[k].find(':') + 1)));
+            centreFar.push_back(std::stod(b[k].substr(b[k].find(':') + 1)));
+            continue;
+        }
+        EXPECT_EQ(b[k], a[k]) << "line " << k + 1;
+    }
+    ASSERT_EQ(centreNear.size(), 3u);
+    double moved[3];
+    const double c[3] = {centreNear[0] / 1.0E-8, centreNear[1] / 1.0E-8, centreNear[2] / 1.0E-8};
+    place(c, moved);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(centreFar[k] / 1.0E-8, moved[k], 1e-3 * std::fabs(moved[k]) + 0.01);
+    const std::vector<std::string> summary = textLines(readFile("summary.txt"));
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[1].substr(10), summary[0].substr(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Treatments, MovedModel, ::testing::Values(1, 0, 9, 4),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return "IND" + std::to_string(i.param);
+                         });
 
 TEST(BeadModeRun, StokesSphereHasTheStokesEinsteinCoefficients) {
     // One sphere of 20 A at 293 K in 0.01 P: Dt = kT/(6 pi eta a) and, with
@@ -535,6 +618,10 @@ TEST(AtomModeRun, OneSphereExtrapolatesToStokesEinsteinAndEinstein) {
     EXPECT_NEAR(ctx->store.eta_intr, visc, 0.05 * visc);
     EXPECT_NEAR(ctx->store.Dr, dr, 0.05 * dr);
     EXPECT_NEAR(ctx->store.Rg, std::sqrt(0.6) * a, 0.02 * std::sqrt(0.6) * a);
+    // The filling's volume: each minibead stands for the 4 sqrt(2) sigma^3
+    // of its lattice cell.
+    const double V = 4.0 / 3.0 * pi * a * a * a;
+    EXPECT_NEAR(ctx->store.V, V, 0.005 * V);
     EXPECT_EQ(ctx->extrap.NSIGMA, 7);
 }
 

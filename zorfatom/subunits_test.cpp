@@ -477,13 +477,27 @@ TEST(Filling, SubunitFillingHasTheSubunitsVolumeAndSpread) {
     int count = 0;
     float V = 0, msr = 0;
     fillmodel(f.ctx, {20, 20, 40}, 0.5f, count, kSubunitFillingCapacity, pts, V, msr);
-    // Each lattice point stands for 4 sqrt(2) sigma^3 of volume; the volume
-    // from the points tried is lower, as the lattice reaches past the box.
+    // Each lattice point stands for 4 sqrt(2) sigma^3 of volume.
     const double Vexact = 4.0 / 3 * kPi * 2000;
-    EXPECT_NEAR(count * 4 * std::sqrt(2.0) * 0.125, Vexact, 0.02 * Vexact);
-    EXPECT_GT(V, 0.85 * Vexact);
-    EXPECT_LT(V, Vexact);
+    EXPECT_FLOAT_EQ(V, static_cast<float>(count * 4 * std::sqrt(2.0) * 0.125));
+    EXPECT_NEAR(V, Vexact, 0.01 * Vexact);
     EXPECT_NEAR(msr, 120.0, 0.02 * 120.0);
+}
+
+// A sphere subunit (type 1, a = b = R) filled with the minibeads of a
+// filling model of 2000 beads: its volume within 0.5 % of 4/3 pi R^3.
+TEST(Filling, SphereSubunitHasTheSpheresVolume) {
+    for (float R : {10.0f, 25.0f, 40.0f}) {
+        Fixture f;
+        f.ctx.internal = Internal{1, R, R};
+        const double Vexact = 4.0 / 3 * kPi * R * R * R;
+        const float sigma = std::pow(static_cast<float>(Vexact) * 0.1790489f / 2000.0f, 0.333f);
+        std::vector<float> pts;
+        int count = 0;
+        float V = 0, msr = 0;
+        fillmodel(f.ctx, {2 * R, 2 * R, 2 * R}, sigma, count, kSubunitFillingCapacity, pts, V, msr);
+        EXPECT_NEAR(V, Vexact, 0.005 * Vexact) << R;
+    }
 }
 
 TEST(Filling, SubunitFarThinnerThanTheMinibeadsStops) {
