@@ -237,7 +237,11 @@ TEST(BeadModeRun, FailedFactorisationWritesNoNumbersAndGoesOn) {
     WorkDir dir;
     writeFile("close.bea", "1.0E-8\n     2\n0 0 0 1\n0.5 0 0 1\n");
     writeFile("apart.bea", "1.0E-8\n     2\n0 0 0 1\n3 0 0 1\n");
+    // The overlapping pair after three beads: the factorisation stops at
+    // the minor of order 13, shown whole on the screen.
+    writeFile("late.bea", "1.0E-8\n     5\n0 0 0 1\n5 0 0 1\n0 5 0 1\n0 0 5 1\n0.5 0 5 1\n");
     writeFile("zorfa.dat", caseText("Close", "close", "close.bea", "15000.", "1") +
+                               caseText("Late", "late", "late.bea", "15000.", "0") +
                                caseText("Apart", "apart", "apart.bea", "15000.", "1") + "*\n");
     auto ctx = std::make_unique<Context>();
     ctx->settings.modezorfa.IND = 0;
@@ -254,6 +258,10 @@ TEST(BeadModeRun, FailedFactorisationWritesNoNumbersAndGoesOn) {
         << res;
     EXPECT_EQ(res.find("Translational diffusion"), std::string::npos);
     EXPECT_FALSE(pathExists("close.vmt"));
+    EXPECT_NE(screen.find("\n ERROR: INFO1=13 INFO2=0 . SEE INSTRUCTIONS FOR INVSTO_D SUBROUTINE\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(readFile("late.res").find("could not be inverted (INFO1=13, INFO2=0)"), std::string::npos);
     // The next case is calculated: two beads of radius 1 at distance 3 with
     // the Oseen tensor couple by 1/4 across and 1/2 along their axis, so
     // Dt = (2 (1 + 1/4)/2 + (1 + 1/2)/2)/3 in reduced units.
@@ -263,22 +271,6 @@ TEST(BeadModeRun, FailedFactorisationWritesNoNumbersAndGoesOn) {
     const double kT = 1.380066E-16 * 293.0;
     const double dt = kT / (6.0 * 3.1415927 * 0.01 * 1.0E-8) * reduced;
     EXPECT_NEAR(ctx->store.Dt, dt, 1e-5 * dt);
-}
-
-TEST(BeadModeRun, FailedFactorisationShowsALeadingMinorOfTwoDigits) {
-    // The overlapping pair after three beads: the factorisation stops at
-    // the minor of order 13, shown whole on the screen.
-    WorkDir dir;
-    writeFile("late.bea", "1.0E-8\n     5\n0 0 0 1\n5 0 0 1\n0 5 0 1\n0 0 5 1\n0.5 0 5 1\n");
-    writeFile("zorfa.dat", caseText("Late", "late", "late.bea", "15000.", "0") + "*\n");
-    auto ctx = std::make_unique<Context>();
-    ctx->settings.modezorfa.IND = 0;
-    ASSERT_EQ(runBeadMode(*ctx), 0);
-    const std::string screen = readFile("screen.txt");
-    EXPECT_NE(screen.find("\n ERROR: INFO1=13 INFO2=0 . SEE INSTRUCTIONS FOR INVSTO_D SUBROUTINE\n"),
-              std::string::npos)
-        << screen;
-    EXPECT_NE(readFile("late.res").find("could not be inverted (INFO1=13, INFO2=0)"), std::string::npos);
 }
 
 TEST(BeadModeRun, ZeroMolecularWeightLeavesTheViscosityUncalculated) {

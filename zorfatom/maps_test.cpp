@@ -586,13 +586,15 @@ TEST(MapRuns, SphereDiffusesAsStokesEinsteinSays) {
     }
 }
 
-// A positive DMAX far below the model's size: the pairs lie beyond the
-// intervals and p(r) is zero; one whose interval width is not a normal
-// number is refused.  Neither indexes outside the intervals.
-TEST(MapRuns, TinyDistanceRange) {
+// A positive DMAX far below the model's size, in the bead mode (spheres)
+// and the map mode (its filling): the pairs lie beyond the intervals and
+// p(r) is zero; one whose interval width is not a normal number is refused.
+// Neither indexes outside the intervals.
+TEST(MapRuns, TinyDistanceRangeHereAndInTheBeadMode) {
     Grid g(8, 8, 8);
     for (float& v : g.v) v = 1.0f;
     const std::string map = mrcFile(g, MrcHeader{});
+    const std::string beads = "1.0E-8\n     3\n0 0 0 3\n9 0 0 4\n2 10 0 5\n";
     const struct {
         const char* dmax;
         int status;
@@ -603,15 +605,26 @@ TEST(MapRuns, TinyDistanceRange) {
          " ***ERROR: The distances up to DMAX=  1.000E-40 cm in   20 intervals\n"
          "    give intervals too narrow to compute: DMAX must be increased\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.dmax);
-        RunDir dir;
-        writeFile(dir.file("cube.mrc"), map);
-        writeFile(dir.file("zorfamap.dat"), dataFile("cube.mrc", "0.5\n1.0\n3\n", c.dmax));
-        const ProgramRun run = runProgram(ZORFATOM_EXE, {"--mode", "map"}, dir.path());
-        ASSERT_EQ(run.status, c.status) << run.out << run.err;
-        const std::string where = c.status == 0 ? readFile(dir.file("sphere.res")) : run.out;
-        EXPECT_NE(where.find(c.text), std::string::npos) << where;
+    for (const char* mode : {"map", "beads"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode) + " " + c.dmax);
+            RunDir dir;
+            if (std::string(mode) == "map") {
+                writeFile(dir.file("cube.mrc"), map);
+                writeFile(dir.file("zorfamap.dat"), dataFile("cube.mrc", "0.5\n1.0\n3\n", c.dmax));
+            } else {
+                // The bead file in place of the map records and minibead radii.
+                writeFile(dir.file("three.bea"), beads);
+                const std::string radii = "4\n1.2\n2.4\n";
+                std::string data = dataFile("three.bea", "", c.dmax);
+                data.erase(data.find(radii), radii.size());
+                writeFile(dir.file("zorfa.dat"), data);
+            }
+            const ProgramRun run = runProgram(ZORFATOM_EXE, {"--mode", mode}, dir.path());
+            ASSERT_EQ(run.status, c.status) << run.out << run.err;
+            const std::string where = c.status == 0 ? readFile(dir.file("sphere.res")) : run.out;
+            EXPECT_NE(where.find(c.text), std::string::npos) << where;
+        }
     }
 }
 

@@ -559,35 +559,6 @@ TEST(NonHydroCase, BeadModelRequestsAndACaseWithout) {
     EXPECT_EQ(plain.find("Covolume"), std::string::npos);
 }
 
-// A positive DMAX far below the model's size (bead mode): the pairs lie
-// beyond the intervals and p(r) is zero; one whose interval width is not a
-// normal number is refused.  Neither indexes outside the intervals.
-TEST(NonHydroCase, TinyDistanceRange) {
-    const struct {
-        const char* dmax;
-        int status;
-        const char* text;   // in the results file (status 0) or on the screen
-    } cases[] = {
-        {"1.0E-30", 0, " (RMAX-RMIN)*SUM(p(R))=  0.000E+00  SHOULD BE= 1"},
-        {"1.0E-40", 1,
-         " ***ERROR: The distances up to DMAX=  1.000E-40 cm in   10 intervals\n"
-         "    give intervals too narrow to compute: DMAX must be increased\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.dmax);
-        Folder f;
-        f.write("tetra.bea", kTetramer);
-        f.write("zorfa.dat", "Tetramer\ntetra\ntetra.bea\n" +
-                                 requests("      0\n", std::string("     10\n") + c.dmax + "\n",
-                                          "      0\n") +
-                                 "*\n");
-        const ProgramRun r = runProgram(ZORFATOM_EXE, {"--mode", "beads"}, f.path());
-        ASSERT_EQ(r.status, c.status) << r.out << r.err;
-        const std::string where = c.status == 0 ? f.read("tetra.res") : r.out;
-        EXPECT_NE(where.find(c.text), std::string::npos) << where;
-    }
-}
-
 TEST(NonHydroCase, AtomicModelOnThePrimaryAtoms) {
     Folder f;
     f.write("bpti.pdb", readFile(kFixtures + "/pdb/bpti_2ptc.pdb"));
