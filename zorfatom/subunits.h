@@ -70,8 +70,9 @@ void fillinsub(Context& ctx, int nwanted);
 
 // Lattice filling of the box (the subunit in `internal` centred in it) with
 // minibeads of radius sigma: count points (x, y, z, one after the other) in
-// `points`, at most `capacity`; the volume (box volume times the inside
-// fraction) and the mean-square radius of the points about their centroid.
+// `points`, at most `capacity`; the volume (the 4 sqrt(2) sigma^3 of the
+// lattice cell of each point) and the mean-square radius of the points
+// about their centroid.
 void fillmodel(Context& ctx, const std::array<float, 3>& box, float sigma, int& count,
                int capacity, std::vector<float>& points, float& volume, float& msr);
 
