@@ -28,6 +28,21 @@ constexpr double kRayMargin = 1.55;
     throw Stop(1);
 }
 
+// The expansion of order LM holds the curve up to about s = LM / r_max,
+// r_max the largest distance of an atom from the centre; beyond it the
+// curve falls away from the exact sum over the atoms.  One line on standard
+// output and in the log when the s range SMAX goes past that point.
+void orderNote(int logunit, int LM, double rmaxAtom, double smax) {
+    if (!(rmaxAtom > 0.0)) return;
+    const double s = LM / rmaxAtom;
+    if (!(smax > s)) return;
+    for (int unit : {6, logunit})
+        CHANNELS().print(unit,
+                         "(' Warning -- Order LM = ',I0,' holds the curve up to s = ',F0.3,"
+                         "' 1/A; a larger /lm extends it')",
+                         LM, s);
+}
+
 // The state of ATFALMX while the blocks of atoms come in.
 struct AtomSums {
     const HARMTABLES& T;
@@ -40,6 +55,7 @@ struct AtomSums {
     bool amplitudes;
     RUNLAYOUT R;
     int inRun = 0;                 // atoms in the current run
+    double rmaxAtom = 0.0;         // largest distance of an atom from the centre
 
     // Envelope: the atom (number NUM) competes for the rays near it.
     void envelope(double x, double y, double z, double r2, double r, double cth, int g, int num) {
@@ -125,6 +141,7 @@ struct AtomSums {
             double r = 0.0, cth = 1.0, phi = 0.0;
             if (r2 != 0.0) {
                 r = std::sqrt(r2);
+                rmaxAtom = std::max(rmaxAtom, r);
                 cth = z / r;
                 if (x != 0.0 || y != 0.0) {
                     phi = std::atan2(y, x);
@@ -455,6 +472,7 @@ void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const 
                              zeros, fill);
 
     ATREPORT(LOGUNIT, M);
+    if (amplitudes) orderNote(LOGUNIT, LM, sums.rmaxAtom, SGRID[NS - 1]);
 
     NATOM = M.NATOM;
     HFLAG = M.NUNKNOWN;
