@@ -12,6 +12,11 @@
 #include "libtresk/stop.h"
 #include "libtresk/vector_units.h"
 
+// The routines with a copy for each vector unit (VECTOR_CLONES) keep their
+// copies inside this file, behind a plain function of the routine's name:
+// every compiler can call a plain function from other files and before its
+// definition, which a multiversioned one does not allow everywhere.
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -239,7 +244,9 @@ RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
     return R;
 }
 
-VECTOR_CLONES void RUNHARM(
+namespace {
+
+VECTOR_CLONES void runHarm(
     const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
     const LEGPOS pos = LEGPOSITION(C);
     const double* __restrict lo = T.LEG.row(pos.K - 1);
@@ -268,6 +275,12 @@ VECTOR_CLONES void RUNHARM(
         for (int m = 0; m <= l; ++m) re[m] = al[m] * cs[m];
         for (int m = 1; m <= l; ++m) im[m] = -(al[m] * sn[m]);
     }
+}
+
+}  // namespace
+
+void RUNHARM(const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
+    runHarm(R, K, C, PHI, T, W);
 }
 
 void ADDRUN(const RUNLAYOUT& R, int N, AMPWORK& W) {
@@ -301,7 +314,9 @@ int TOPORDER(double X, int LM) {
     return l;
 }
 
-VECTOR_CLONES void RADVALUES(
+namespace {
+
+VECTOR_CLONES void radValues(
     const RADTAB& T, int NS, const double* X, const int* K, const int* TOP, double* __restrict B) {
     const int n = T.LM + 1;
     for (int j = 0; j < NS; ++j) {
@@ -312,7 +327,15 @@ VECTOR_CLONES void RADVALUES(
     }
 }
 
-VECTOR_CLONES void RAYTESTS(
+}  // namespace
+
+void RADVALUES(const RADTAB& T, int NS, const double* X, const int* K, const int* TOP, double* B) {
+    radValues(T, NS, X, K, TOP, B);
+}
+
+namespace {
+
+VECTOR_CLONES void rayTests(
     const double* __restrict U, const double* __restrict ENV, int N, double X, double Y, double Z,
     double R2, double RP, double R, unsigned char* __restrict TAKES) {
     for (int i = 0; i < N; ++i) {
@@ -323,7 +346,16 @@ VECTOR_CLONES void RAYTESTS(
     }
 }
 
-VECTOR_CLONES void SHELLWEIGHTS(
+}  // namespace
+
+void RAYTESTS(const double* U, const double* ENV, int N, double X, double Y, double Z, double R2,
+              double RP, double R, unsigned char* TAKES) {
+    rayTests(U, ENV, N, X, Y, Z, R2, RP, R, TAKES);
+}
+
+namespace {
+
+VECTOR_CLONES void shellWeights(
     const RADTAB& T, int NS, const double* XO, const int* KO, const double* XI, const int* KI,
     const double* RS3, const int* TOP, double* __restrict W) {
     const int n = T.LM + 1;
@@ -337,6 +369,13 @@ VECTOR_CLONES void SHELLWEIGHTS(
             w[l] = ((so[l] * xo + so[n + l]) - (si[l] * xi + si[n + l])) * rs3;
         for (int l = std::max(top + 1, 0); l < n; ++l) w[l] = 0.0;
     }
+}
+
+}  // namespace
+
+void SHELLWEIGHTS(const RADTAB& T, int NS, const double* XO, const int* KO, const double* XI,
+                  const int* KI, const double* RS3, const int* TOP, double* W) {
+    shellWeights(T, NS, XO, KO, XI, KI, RS3, TOP, W);
 }
 
 void TOPORDERS(const double* X, int NS, int LM, int* TOP) {
