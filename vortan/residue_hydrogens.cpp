@@ -1,65 +1,40 @@
 #include "residue_hydrogens.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "libtresk/messages.h"
 #include "libtresk/stop.h"
+#include "reshyd_index.h"
 
 namespace {
 
-// The project's table, "reshyd.dat", compiled into the program.
-const char kBuiltInTable[] =
+// The project's table, "reshyd.dat", and its index by name, compiled into
+// the program (written at build time by reshyd_index).
 #include "reshyd_table.inc"
-    ;
 
-// Slots of the index: a power of two, at least twice the residue types.
-constexpr std::uint32_t kSlots = 2 * MAXRESTYPES;
-static_assert((kSlots & (kSlots - 1)) == 0, "a power of two");
-
-// One residue type: its line of the table, parsed when first asked for.
-struct Row {
-    const char* TEXT;
-    std::uint32_t LEN;
-    std::uint32_t LINE;   // 1-based line number in the table
-    int LIST = -1;        // its parsed list in Table::lists, -1 before
-};
-
-// A table: its text, one row per distinct residue name (the first line of a
-// name) and the index of the rows by name.
+// A table: its text, its rows sorted by name (the first line of each name)
+// and the lists of the types parsed so far.
 struct Table {
     std::string SOURCE;
     std::string OWNED;   // the text of a table read from a file
     const char* TEXT = nullptr;
-    std::size_t SIZE = 0;
-    std::vector<Row> rows;
-    std::vector<std::int32_t> slots;   // row of a name, -1 for none
-    std::vector<RESHYDLIST> lists;
+    std::vector<RESHYDROW> OWNEDROWS;   // the rows of a table read from a file
+    const RESHYDROW* ROWS = nullptr;
+    std::size_t NROWS = 0;
+    std::unordered_map<std::size_t, RESHYDLIST> lists;   // by row
 };
 
 std::unique_ptr<Table>& table() {
     static std::unique_ptr<Table> t;
     return t;
-}
-
-std::uint32_t keyOf(const char* name) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(name[2]));
-}
-
-// The slot of NAME: the one that holds its row, or the empty one where it
-// would go.
-std::uint32_t slotOf(const Table& t, const char* name) {
-    const std::uint32_t key = keyOf(name);
-    std::uint32_t s = (key * 2654435761u) >> 16 & (kSlots - 1);
-    while (t.slots[s] >= 0 && keyOf(t.rows[t.slots[s]].TEXT) != key) s = (s + 1) & (kSlots - 1);
-    return s;
 }
 
 [[noreturn]] void refuse(const std::string& source, long lineNo, const std::string& why) {
@@ -103,41 +78,24 @@ std::string parseLine(const std::string& line, RESHYDLIST& LIST) {
     return {};
 }
 
-// Indexes the table text of T: one row per residue name, the first line of
-// a name; comment and blank lines are passed over.  A line without a name
-// or too many lines stop with a message naming T.SOURCE.  When CHECK is
-// set, every line is also parsed and a malformed one stops.
-void indexTable(Table& t, bool check) {
-    t.rows.clear();
-    t.slots.assign(kSlots, -1);
-    const char* p = t.TEXT;
-    const char* end = t.TEXT + t.SIZE;
-    std::uint32_t lineNo = 0;
+// Parses every line of the table TEXT (SIZE characters); a malformed line,
+// or more than MAXRESTYPES residue types, stops with a message naming
+// SOURCE and the line.
+void checkTable(const char* TEXT, std::size_t SIZE, const std::string& SOURCE) {
+    std::istringstream in(std::string(TEXT, SIZE));
+    std::string line;
+    long lineNo = 0;
     int types = 0;
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* stop = nl ? nl : end;
-        std::size_t len = static_cast<std::size_t>(stop - p);
-        const char* line = p;
-        p = nl ? nl + 1 : end;
+    RESHYDLIST list;
+    while (std::getline(in, line)) {
         ++lineNo;
-        if (len > 0 && line[len - 1] == '\r') --len;
-        if (len == 0 || line[0] == '#') continue;
-        bool blank = true;
-        for (std::size_t k = 0; k < len && blank; ++k) blank = line[k] == ' ';
-        if (blank) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(' ') == std::string::npos || line[0] == '#') continue;
         if (types == MAXRESTYPES)
-            refuse(t.SOURCE, lineNo, "more than " + std::to_string(MAXRESTYPES) + " residue types");
+            refuse(SOURCE, lineNo, "more than " + std::to_string(MAXRESTYPES) + " residue types");
         ++types;
-        if (check || len < 3) {
-            RESHYDLIST list;
-            const std::string why = parseLine(std::string(line, len), list);
-            if (!why.empty()) refuse(t.SOURCE, lineNo, why);
-        }
-        const std::uint32_t s = slotOf(t, line);
-        if (t.slots[s] >= 0) continue;   // the first line of a name wins
-        t.slots[s] = static_cast<std::int32_t>(t.rows.size());
-        t.rows.push_back(Row{line, static_cast<std::uint32_t>(len), lineNo});
+        const std::string why = parseLine(line, list);
+        if (!why.empty()) refuse(SOURCE, lineNo, why);
     }
 }
 
@@ -154,9 +112,11 @@ void LOADRESHYD(const std::string& PATH) {
     auto t = std::make_unique<Table>();
     t->SOURCE = PATH;
     t->OWNED = text.str();
+    checkTable(t->OWNED.data(), t->OWNED.size(), PATH);
     t->TEXT = t->OWNED.data();
-    t->SIZE = t->OWNED.size();
-    indexTable(*t, true);
+    t->OWNEDROWS = INDEXRESHYD(t->TEXT, t->OWNED.size());
+    t->ROWS = t->OWNEDROWS.data();
+    t->NROWS = t->OWNEDROWS.size();
     table() = std::move(t);
 }
 
@@ -165,35 +125,35 @@ void LOADRESHYD() {
     auto t = std::make_unique<Table>();
     t->SOURCE = "reshyd.dat";
     t->TEXT = kBuiltInTable;
-    t->SIZE = sizeof kBuiltInTable - 1;
-    indexTable(*t, false);
+    t->ROWS = kBuiltInIndex;
+    t->NROWS = sizeof kBuiltInIndex / sizeof kBuiltInIndex[0] - 1;   // without the closing row
     table() = std::move(t);
 }
 
 void CHECKRESHYD() {
     LOADRESHYD();
-    Table& t = *table();
-    indexTable(t, true);
-    t.lists.clear();
+    const Table& t = *table();
+    checkTable(t.TEXT, t.OWNED.empty() ? sizeof kBuiltInTable - 1 : t.OWNED.size(), t.SOURCE);
 }
 
 void HYDATA(std::string_view RESNAME, RESHYDLIST& LIST) {
     LOADRESHYD();
     Table& t = *table();
-    char name[3] = {' ', ' ', ' '};
-    std::memcpy(name, RESNAME.data(), RESNAME.size() < 3 ? RESNAME.size() : 3);
-    const std::int32_t r = t.slots[slotOf(t, name)];
-    if (r < 0) {
+    RESHYDROW key{{' ', ' ', ' '}, 0, 0, 0};
+    std::memcpy(key.NAME, RESNAME.data(), RESNAME.size() < 3 ? RESNAME.size() : 3);
+    const RESHYDROW* end = t.ROWS + t.NROWS;
+    const RESHYDROW* row = std::lower_bound(t.ROWS, end, key, RESHYDBEFORE);
+    if (row == end || std::memcmp(row->NAME, key.NAME, 3) != 0) {
         LIST.NH = 0;
         return;
     }
-    Row& row = t.rows[static_cast<std::size_t>(r)];
-    if (row.LIST < 0) {
+    const std::size_t r = static_cast<std::size_t>(row - t.ROWS);
+    auto cached = t.lists.find(r);
+    if (cached == t.lists.end()) {
         RESHYDLIST parsed{};
-        const std::string why = parseLine(std::string(row.TEXT, row.LEN), parsed);
-        if (!why.empty()) refuse(t.SOURCE, row.LINE, why);
-        row.LIST = static_cast<int>(t.lists.size());
-        t.lists.push_back(parsed);
+        const std::string why = parseLine(std::string(t.TEXT + row->OFFSET, row->LENGTH), parsed);
+        if (!why.empty()) refuse(t.SOURCE, row->LINE, why);
+        cached = t.lists.emplace(r, parsed).first;
     }
-    LIST = t.lists[static_cast<std::size_t>(row.LIST)];
+    LIST = cached->second;
 }

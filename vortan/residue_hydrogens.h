@@ -15,10 +15,11 @@
 // atom name as in PDB columns 13-16 and one digit, the number of hydrogens
 // bonded to that atom (0 to 4).  The first entry of a name wins.
 //
-// The table is indexed by name when it is taken (a hash of the names); the
-// line of a residue type is parsed when the type is first asked for, so
-// that start-up does not pay for the thousands of types a model does not
-// use.
+// The rows are found by name through an index sorted by name (written at
+// build time for the built-in table, formed when a table is read from a
+// file); the line of a residue type is parsed when the type is first asked
+// for, so that start-up does not pay for the thousands of types a model
+// does not use.
 
 #ifndef VORTAN_RESIDUE_HYDROGENS_H
 #define VORTAN_RESIDUE_HYDROGENS_H
@@ -41,8 +42,7 @@ struct RESHYDLIST {
 // standard output naming the file and the line.
 void LOADRESHYD(const std::string& PATH);
 
-// Takes the built-in table unless a table was read already; a line
-// without a residue name or too many lines stop as above.
+// Takes the built-in table unless a table was read already.
 void LOADRESHYD();
 
 // Parses every line of the table in force (the built-in one unless another
