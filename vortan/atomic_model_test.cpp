@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +344,15 @@ TEST(ResidueTable, WholeBuiltInTableLoads) {
     // The hand-written rows stay in force after the generated ones.
     EXPECT_EQ(listOf("ALA").NH, 4);
     EXPECT_EQ(listOf("  A").NH, 21);
+    // Every name of the project's file finds the atom count of its first row.
+    std::istringstream in(readFile(std::string(VORTAN_FIXTURES) + "/../../vortan/reshyd.dat"));
+    std::set<std::string> seen;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || !seen.insert(line.substr(0, 3)).second) continue;
+        EXPECT_EQ(listOf(line.substr(0, 3)).NH, std::stoi(line.substr(3, 3))) << line;
+    }
+    EXPECT_GT(seen.size(), 11000u);
 }
 
 TEST(ResidueTable, FirstRowOfANameWins) {
