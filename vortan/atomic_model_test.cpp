@@ -371,6 +371,12 @@ TEST(ResidueTable, FirstRowOfANameWins) {
         EXPECT_EQ(std::string(l.NAMES[0], 4), c.name) << c.res;
         EXPECT_EQ(l.HCOUNT[0], c.h) << c.res;
     }
+    // A table of comments only holds no type.
+    writeFile(path, "# nothing\n");
+    LOADRESHYD(path);
+    std::remove(path.c_str());
+    CHECKRESHYD();
+    EXPECT_EQ(listOf("ALA").NH, 0);
     // The project's table again, for the tests after this one.
     LOADRESHYD(std::string(VORTAN_FIXTURES) + "/../../vortan/reshyd.dat");
 }

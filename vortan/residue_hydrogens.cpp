@@ -26,6 +26,7 @@ struct Table {
     std::string SOURCE;
     std::string OWNED;   // the text of a table read from a file
     const char* TEXT = nullptr;
+    std::size_t SIZE = 0;
     std::vector<RESHYDROW> OWNEDROWS;   // the rows of a table read from a file
     const RESHYDROW* ROWS = nullptr;
     std::size_t NROWS = 0;
@@ -114,7 +115,8 @@ void LOADRESHYD(const std::string& PATH) {
     t->OWNED = text.str();
     checkTable(t->OWNED.data(), t->OWNED.size(), PATH);
     t->TEXT = t->OWNED.data();
-    t->OWNEDROWS = INDEXRESHYD(t->TEXT, t->OWNED.size());
+    t->SIZE = t->OWNED.size();
+    t->OWNEDROWS = INDEXRESHYD(t->TEXT, t->SIZE);
     t->ROWS = t->OWNEDROWS.data();
     t->NROWS = t->OWNEDROWS.size();
     table() = std::move(t);
@@ -125,6 +127,7 @@ void LOADRESHYD() {
     auto t = std::make_unique<Table>();
     t->SOURCE = "reshyd.dat";
     t->TEXT = kBuiltInTable;
+    t->SIZE = sizeof kBuiltInTable - 1;
     t->ROWS = kBuiltInIndex;
     t->NROWS = sizeof kBuiltInIndex / sizeof kBuiltInIndex[0] - 1;   // without the closing row
     table() = std::move(t);
@@ -133,7 +136,7 @@ void LOADRESHYD() {
 void CHECKRESHYD() {
     LOADRESHYD();
     const Table& t = *table();
-    checkTable(t.TEXT, t.OWNED.empty() ? sizeof kBuiltInTable - 1 : t.OWNED.size(), t.SOURCE);
+    checkTable(t.TEXT, t.SIZE, t.SOURCE);
 }
 
 void HYDATA(std::string_view RESNAME, RESHYDLIST& LIST) {
