@@ -12,6 +12,11 @@
 #include "libtresk/stop.h"
 #include "libtresk/vector_units.h"
 
+// The routines with a copy for each vector unit (VECTOR_CLONES) keep their
+// copies inside this file, behind a plain function of the routine's name:
+// every compiler can call a plain function from other files and before its
+// definition, which a multiversioned one does not allow everywhere.
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -28,6 +33,21 @@ constexpr double kRayMargin = 1.55;
     throw Stop(1);
 }
 
+// The expansion of order LM holds the curve up to about s = LM / r_max,
+// r_max the largest distance of an atom from the centre; beyond it the
+// curve falls away from the exact sum over the atoms.  One line on standard
+// output and in the log when the s range SMAX goes past that point.
+void orderNote(int logunit, int LM, double rmaxAtom, double smax) {
+    if (!(rmaxAtom > 0.0)) return;
+    const double s = LM / rmaxAtom;
+    if (!(smax > s)) return;
+    for (int unit : {6, logunit})
+        CHANNELS().print(unit,
+                         "(' Warning -- Order LM = ',I0,' holds the curve up to s = ',F0.3,"
+                         "' 1/A; a larger /lm extends it')",
+                         LM, s);
+}
+
 // The state of ATFALMX while the blocks of atoms come in.
 struct AtomSums {
     const HARMTABLES& T;
@@ -40,6 +60,7 @@ struct AtomSums {
     bool amplitudes;
     RUNLAYOUT R;
     int inRun = 0;                 // atoms in the current run
+    double rmaxAtom = 0.0;         // largest distance of an atom from the centre
 
     // Envelope: the atom (number NUM) competes for the rays near it.
     void envelope(double x, double y, double z, double r2, double r, double cth, int g, int num) {
@@ -125,6 +146,7 @@ struct AtomSums {
             double r = 0.0, cth = 1.0, phi = 0.0;
             if (r2 != 0.0) {
                 r = std::sqrt(r2);
+                rmaxAtom = std::max(rmaxAtom, r);
                 cth = z / r;
                 if (x != 0.0 || y != 0.0) {
                     phi = std::atan2(y, x);
@@ -222,7 +244,9 @@ RUNLAYOUT RUNSETUP(int LM, int NS, int NARR, AMPWORK& W) {
     return R;
 }
 
-VECTOR_CLONES void RUNHARM(
+namespace {
+
+VECTOR_CLONES void runHarm(
     const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
     const LEGPOS pos = LEGPOSITION(C);
     const double* __restrict lo = T.LEG.row(pos.K - 1);
@@ -251,6 +275,12 @@ VECTOR_CLONES void RUNHARM(
         for (int m = 0; m <= l; ++m) re[m] = al[m] * cs[m];
         for (int m = 1; m <= l; ++m) im[m] = -(al[m] * sn[m]);
     }
+}
+
+}  // namespace
+
+void RUNHARM(const RUNLAYOUT& R, int K, double C, double PHI, const HARMTABLES& T, AMPWORK& W) {
+    runHarm(R, K, C, PHI, T, W);
 }
 
 void ADDRUN(const RUNLAYOUT& R, int N, AMPWORK& W) {
@@ -284,7 +314,9 @@ int TOPORDER(double X, int LM) {
     return l;
 }
 
-VECTOR_CLONES void RADVALUES(
+namespace {
+
+VECTOR_CLONES void radValues(
     const RADTAB& T, int NS, const double* X, const int* K, const int* TOP, double* __restrict B) {
     const int n = T.LM + 1;
     for (int j = 0; j < NS; ++j) {
@@ -295,7 +327,15 @@ VECTOR_CLONES void RADVALUES(
     }
 }
 
-VECTOR_CLONES void RAYTESTS(
+}  // namespace
+
+void RADVALUES(const RADTAB& T, int NS, const double* X, const int* K, const int* TOP, double* B) {
+    radValues(T, NS, X, K, TOP, B);
+}
+
+namespace {
+
+VECTOR_CLONES void rayTests(
     const double* __restrict U, const double* __restrict ENV, int N, double X, double Y, double Z,
     double R2, double RP, double R, unsigned char* __restrict TAKES) {
     for (int i = 0; i < N; ++i) {
@@ -306,7 +346,16 @@ VECTOR_CLONES void RAYTESTS(
     }
 }
 
-VECTOR_CLONES void SHELLWEIGHTS(
+}  // namespace
+
+void RAYTESTS(const double* U, const double* ENV, int N, double X, double Y, double Z, double R2,
+              double RP, double R, unsigned char* TAKES) {
+    rayTests(U, ENV, N, X, Y, Z, R2, RP, R, TAKES);
+}
+
+namespace {
+
+VECTOR_CLONES void shellWeights(
     const RADTAB& T, int NS, const double* XO, const int* KO, const double* XI, const int* KI,
     const double* RS3, const int* TOP, double* __restrict W) {
     const int n = T.LM + 1;
@@ -320,6 +369,13 @@ VECTOR_CLONES void SHELLWEIGHTS(
             w[l] = ((so[l] * xo + so[n + l]) - (si[l] * xi + si[n + l])) * rs3;
         for (int l = std::max(top + 1, 0); l < n; ++l) w[l] = 0.0;
     }
+}
+
+}  // namespace
+
+void SHELLWEIGHTS(const RADTAB& T, int NS, const double* XO, const int* KO, const double* XI,
+                  const int* KI, const double* RS3, const int* TOP, double* W) {
+    shellWeights(T, NS, XO, KO, XI, KI, RS3, TOP, W);
 }
 
 void TOPORDERS(const double* X, int NS, int LM, int* TOP) {
@@ -455,6 +511,7 @@ void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const 
                              zeros, fill);
 
     ATREPORT(LOGUNIT, M);
+    if (amplitudes) orderNote(LOGUNIT, LM, sums.rmaxAtom, SGRID[NS - 1]);
 
     NATOM = M.NATOM;
     HFLAG = M.NUNKNOWN;

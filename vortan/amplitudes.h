@@ -118,6 +118,9 @@ void makeDirections(const DIRGRID& G, DIRVECS& DIRVEC);
 //   RESCNT   out: amino-acid, nucleotide and dummy residues
 //   T        tables built by FACTAB and ANGTABS for LM;  DIRVEC the unit
 //            vectors of the grid directions;  W work storage
+// When amplitudes are formed and the s range goes past LM / r_max (r_max the
+// largest distance of an atom from the centre), where the expansion stops
+// holding the curve, a warning line goes to standard output and the log.
 // A model without extent (one atom, or all atoms at one point) and, when
 // amplitudes are wanted, an s range without a positive point stop the run
 // (Stop, status 1) after a message on standard output and in the log.

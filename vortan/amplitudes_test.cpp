@@ -38,11 +38,13 @@ std::string fixture(const std::string& name) {
     return readFile(std::string(VORTAN_FIXTURES) + "/" + name);
 }
 
-// An ATOM record: atom name (4 columns), residue name, residue number.
-std::string atom(const char* name, const char* res, int num, double x, double y, double z) {
+// An ATOM record: atom name (4 columns), residue name, residue number,
+// coordinates and chain identifier.
+std::string atom(const char* name, const char* res, int num, double x, double y, double z,
+                 char chain = 'A') {
     char buf[100];
-    std::snprintf(buf, sizeof buf, "ATOM  %5d %-4.4s %-3.3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00\n",
-                  1, name, res, num, x, y, z);
+    std::snprintf(buf, sizeof buf, "ATOM  %5d %-4.4s %-3.3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00\n",
+                  1, name, res, chain, num, x, y, z);
     return buf;
 }
 
@@ -274,6 +276,77 @@ TEST(Amplitudes, TwoCarbons) {
     EXPECT_NE(r->log.find(line), std::string::npos);
     EXPECT_DOUBLE_EQ(r->ENVRAD[r->T.GRID.N / 2], 0.5);
     EXPECT_NEAR(r->RMAX, 0.5 * rc + 5 * c1, 1e-12);
+}
+
+// A haem (chain A, residue 1) followed by the valine that starts chain B
+// with the same number: each residue takes its own hydrogens, so the
+// forward amplitude of the pair is the sum of those of the two alone.  The
+// electron counts: the haem C34FeN4O4 (290) with 30 hydrogens (its two
+// propionates ionised), the valine C5NO (45) with 9 inside a chain (NH,
+// CA-H, CB-H and two methyls); f(0) is the electron count to about 0.01
+// per atom.
+TEST(Amplitudes, HaemThenAnotherChainWithTheSameNumber) {
+    const char* const haem[] = {
+        " O2D", " CGD", " O1D", " CBD", " CAD", " C3D", " C2D", " CMD", " C4D", " CHA", " ND ",
+        " C1D", " CHD", "FE  ", " NB ", " C4B", " C3B", " CAB", " CBB", " C2B", " CMB", " C1B",
+        " CHB", " NC ", " C4C", " C3C", " CAC", " CBC", " C2C", " CMC", " C1C", " CHC", " NA ",
+        " C1A", " C4A", " C3A", " CMA", " C2A", " CAA", " CBA", " CGA", " O1A", " O2A"};
+    const char* const valine[] = {" N  ", " CA ", " C  ", " O  ", " CB ", " CG1", " CG2"};
+    std::string hem, val;
+    int k = 0;
+    for (const char* n : haem) {
+        hem += atom(n, "HEM", 1, 5.0 * std::cos(0.4 * k), 5.0 * std::sin(0.4 * k), 0.2 * k, 'A');
+        ++k;
+    }
+    for (const char* n : valine) {
+        val += atom(n, "VAL", 1, 12.0 + k % 3, 0.5 * k, -1.0 * (k % 4), 'B');
+        ++k;
+    }
+    // Electrons from the forward amplitude A_00(0) = sqrt(2/pi) sum f(0) / sqrt(4 pi).
+    const double k00 = std::sqrt(2.0 / kPi) / std::sqrt(4.0 * kPi);
+    struct Case { const char* name; std::string model; double electrons; };
+    const Case cases[] = {
+        {"haem", hem, 320.0}, {"valine", val, 54.0}, {"pair", hem + val, 374.0}};
+    double parts = 0.0;
+    for (const Case& c : cases) {
+        auto r = newRun(4, 10, 0.2, 3);
+        runModel(*r, c.model);
+        ASSERT_FALSE(r->stopped) << c.name << r->out;
+        const double a = r->AT.A[0][0].real();
+        EXPECT_NEAR(a / k00, c.electrons, 0.5) << c.name;
+        if (c.name == std::string("pair"))
+            EXPECT_NEAR(a, parts, 1e-12 * parts);
+        else
+            parts += a;
+    }
+}
+
+// The note where the order cuts the curve: two carbons 10 Å from the centre
+// hold the curve of order LM up to s = LM / 10; lysozyme (largest atom
+// distance 26.45 Å) at order 15 up to s = 0.567.
+TEST(Amplitudes, NoteWhereTheOrderCutsTheCurve) {
+    const std::string pair = atom(" C  ", "UNK", 1, 0, 0, 10) + atom(" C  ", "UNK", 2, 0, 0, -10);
+    struct Case { const char* name; std::string model; int LM; double smax; int noamp; const char* note; };
+    const Case cases[] = {
+        {"Past", pair, 5, 0.6, 0, " Warning -- Order LM = 5 holds the curve up to s = .500 1/A; a larger /lm extends it\n"},
+        {"AtTheEnd", pair, 5, 0.5, 0, nullptr},
+        {"Within", pair, 8, 0.6, 0, nullptr},
+        {"EnvelopeOnly", pair, 5, 0.6, 1, nullptr},
+        {"LysozymeDefaults", fixture("1hel.pdb"), 15, 0.5, 0, nullptr},
+        {"LysozymeFurther", fixture("1hel.pdb"), 15, 0.6, 0, " Warning -- Order LM = 15 holds the curve up to s = .567 1/A; a larger /lm extends it\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = newRun(c.LM, 12, c.smax, 11);
+        runModel(*r, c.model, c.noamp);
+        ASSERT_FALSE(r->stopped) << c.name << r->out;
+        for (const std::string* text : {&r->out, &r->log}) {
+            if (c.note) {
+                EXPECT_NE(text->find(c.note), std::string::npos) << c.name << *text;
+            } else {
+                EXPECT_EQ(text->find("Warning -- Order"), std::string::npos) << c.name << *text;
+            }
+        }
+    }
 }
 
 // Envelope only: the amplitude arrays keep what they held.

@@ -361,8 +361,12 @@ void ATREAD(int UNIT, int LOGUNIT, bool EXPLICITH, ATOMMODEL& M, const ATOMSINK&
 
     int number = 0;          // running number of the accepted atoms
     bool first = true;       // no residue seen yet
-    int lastResidue = 0;     // number of the previous atom's residue
+    // The previous atom's residue: chain identifier, number, insertion code
+    // and name (columns 22-27 and 18-20).
+    char lastChain = ' ';
+    int lastResidue = 0;
     char lastInsertion = ' ';
+    std::string lastName;
     bool lastDummy = false;  // the previous C-alpha was a dummy residue
 
     units.print(6, "(A)", " Percent processed      10  20  30  40  50  60  70  80  90 100");
@@ -413,15 +417,23 @@ void ATREAD(int UNIT, int LOGUNIT, bool EXPLICITH, ATOMMODEL& M, const ATOMSINK&
         } catch (const fortio::Error&) {
             badRecord("(/' Error reading residue number in string :',//,1X,A54,//)", line);
         }
+        const char chain = r[21];
         const char insertion = r[26];
         const std::string resname = rightJustified(std::string_view(r).substr(17, 3));
         const std::string_view name = std::string_view(r).substr(12, 4);
 
-        const bool newResidue = first || residue != lastResidue || insertion != lastInsertion;
+        // A residue is its chain, number, insertion code and name together:
+        // the next chain may start with the number the last one ended with.
+        const bool newResidue = first || chain != lastChain || residue != lastResidue ||
+                                insertion != lastInsertion || resname != lastName;
         first = false;
-        lastResidue = residue;
-        lastInsertion = insertion;
-        if (newResidue) HYDATA(resname, list);
+        if (newResidue) {
+            lastChain = chain;
+            lastResidue = residue;
+            lastInsertion = insertion;
+            lastName = resname;
+            HYDATA(resname, list);
+        }
 
         bool unknown = false;
         int g = ATGROUP(name, EXPLICITH, list, unknown);

@@ -11,10 +11,10 @@
 // electron density.
 //
 // PDB records used: lines beginning with "ATOM" or "HETATM"; atom name
-// columns 13-16, alternate location 17, residue name 18-20, residue number
-// 23-26 (integer of width 4) with the insertion code in column 27, X, Y, Z
-// in 31-38, 39-46, 47-54 (F8.3: three implied decimals when a field has no
-// point).  An atom is accepted when its alternate location is blank or "A",
+// columns 13-16, alternate location 17, residue name 18-20, chain identifier
+// 22, residue number 23-26 (integer of width 4) with the insertion code in
+// column 27, X, Y, Z in 31-38, 39-46, 47-54 (F8.3: three implied decimals
+// when a field has no point).  An atom is accepted when its alternate location is blank or "A",
 // it is not a hydrogen (unless explicit hydrogens are requested) and its
 // residue is not a water ("HOH", "WAT").  Only the first model of an
 // ensemble is read: reading ends at the first "ENDMDL" record.
@@ -168,12 +168,14 @@ void CENTER(int UNIT, int LOGUNIT, int& NATOM, double& XC, double& YC, double& Z
 using ATOMSINK = std::function<void(const ATOMBLOCK&)>;
 
 // The reading stage: the second pass over the model open on UNIT, after
-// CENTER has filled M.NATOM, the centre and M.NAFLAG.  Classifies the atoms,
-// counts residues and elements, and for every block of at most MAXBLOCK
-// atoms adds the block to the sums and then calls PROCESS (when set); shows
-// the progress on standard output; writes a warning line in the log for
-// each atom of no known group; closes the file; forms MASS, VEXCL, RGEL,
-// RMSR and the centre of the excess electron density.
+// CENTER has filled M.NATOM, the centre and M.NAFLAG.  Classifies the atoms
+// (a new residue, where the chain, number, insertion code or name changes,
+// takes its hydrogen list from the table and is counted), counts residues
+// and elements, and for every block of at most MAXBLOCK atoms adds the block
+// to the sums and then calls PROCESS (when set); shows the progress on
+// standard output; writes a warning line in the log for each atom of no
+// known group; closes the file; forms MASS, VEXCL, RGEL, RMSR and the centre
+// of the excess electron density.
 void ATREAD(int UNIT, int LOGUNIT, bool EXPLICITH, ATOMMODEL& M, const ATOMSINK& PROCESS);
 
 // The reports at the end of a model: the non-zero element counts in the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,13 +38,14 @@ std::string readFile(const std::string& path) {
 }
 
 // An ATOM record with the given atom name (4 columns), alternate location,
-// residue name (3 columns), residue number with insertion code (5 columns)
-// and coordinates.
+// residue name (3 columns), residue number with insertion code (5 columns),
+// coordinates and chain identifier.
 std::string atom(const std::string& name, const std::string& res, const std::string& num,
-                 double x, double y, double z, char alt = ' ', const char* kind = "ATOM  ") {
+                 double x, double y, double z, char alt = ' ', const char* kind = "ATOM  ",
+                 char chain = 'A') {
     char buf[100];
-    std::snprintf(buf, sizeof buf, "%s%5d %-4.4s%c%-3.3s A%-5.5s   %8.3f%8.3f%8.3f  1.00  0.00\n",
-                  kind, 1, name.c_str(), alt, res.c_str(), num.c_str(), x, y, z);
+    std::snprintf(buf, sizeof buf, "%s%5d %-4.4s%c%-3.3s %c%-5.5s   %8.3f%8.3f%8.3f  1.00  0.00\n",
+                  kind, 1, name.c_str(), alt, res.c_str(), chain, num.c_str(), x, y, z);
     return buf;
 }
 
@@ -260,7 +262,7 @@ TEST(ResidueTable, TellingRows) {
                      {" O3*", 1}, {" C2*", 2}, {" C1*", 1}, {" C8 ", 1}, {" N6 ", 2},
                      {" C2 ", 1}}},
         {"HOH", 1, {{" O  ", 2}}},
-        {"ZZZ", 0, {}},
+        {"zzz", 0, {}},   // residue names of the table are upper-case
     };
     for (const Case& c : cases) {
         RESHYDLIST l;
@@ -271,6 +273,112 @@ TEST(ResidueTable, TellingRows) {
             EXPECT_EQ(l.HCOUNT[k], c.first[k].second) << c.res << ' ' << k;
         }
     }
+}
+
+// Residue types of the generated part of the table, their hydrogens counted
+// from the structure of each molecule (the atom names are the PDB's):
+// - HEM, protoporphyrin IX with iron, C34H32FeN4O4, both propionates
+//   ionised (30 H): four methyls, two vinyls (CH and CH2), four meso CH and
+//   the CH2 pairs of the two propionates;
+// - NAG, N-acetyl-D-glucosamine C8H15NO6 (15 H): five ring CH, C6H2 and the
+//   acetyl methyl, the amide NH and four hydroxyls;
+// - ATP, the tetra-anion C10H12N5O13P3 (12 H): five ribose CH (C5' with two),
+//   the purine C8H and C2H, the amino group and two ribose hydroxyls;
+// - SEP, phosphoserine in a chain with the phosphate ionised (4 H) and the
+//   terminal OXT with one: NH, CA-H, CB-H2;
+// - HYP, 4-hydroxyproline in a chain (7 H), its ring N without hydrogen,
+//   and OXT with one;
+// - "  I", inosine monophosphate C10H11N4O8P with the phosphate ionised
+//   (11 H): five ribose CH (C5' with two) and two hydroxyls, the purine C8H
+//   and C2H and the N1H; the ribose atoms in both spellings.
+TEST(ResidueTable, GeneratedTypesCarryTheirChemicalHydrogens) {
+    struct Case {
+        const char* res;
+        int total;   // over the entries, each spelling of an atom once
+        std::vector<std::pair<std::string, int>> atoms;
+    };
+    const Case cases[] = {
+        {"HEM", 30, {{" CMA", 3}, {" CMB", 3}, {" CMC", 3}, {" CMD", 3}, {" CAB", 1},
+                     {" CBB", 2}, {" CAC", 1}, {" CBC", 2}, {" CHA", 1}, {" CHB", 1},
+                     {" CHC", 1}, {" CHD", 1}, {" CAA", 2}, {" CBA", 2}, {" CAD", 2},
+                     {" CBD", 2}, {"FE  ", 0}, {" NA ", 0}, {" O1A", 0}, {" C1A", 0}}},
+        {"NAG", 15, {{" C1 ", 1}, {" C2 ", 1}, {" C3 ", 1}, {" C4 ", 1}, {" C5 ", 1},
+                     {" C6 ", 2}, {" C8 ", 3}, {" N2 ", 1}, {" O1 ", 1}, {" O3 ", 1},
+                     {" O4 ", 1}, {" O6 ", 1}, {" C7 ", 0}, {" O5 ", 0}, {" O7 ", 0}}},
+        {"ATP", 12, {{" C1'", 1}, {" C2'", 1}, {" C3'", 1}, {" C4'", 1}, {" C5'", 2},
+                     {" C8 ", 1}, {" C2 ", 1}, {" N6 ", 2}, {" O2'", 1}, {" O3'", 1},
+                     {" O1A", 0}, {" N1 ", 0}}},
+        {"SEP", 5, {{" N  ", 1}, {" CA ", 1}, {" CB ", 2}, {" OG ", 0}, {" OXT", 1}}},
+        {"HYP", 8, {{" N  ", 0}, {" CA ", 1}, {" CB ", 2}, {" CG ", 1}, {" OD1", 1},
+                    {" CD ", 2}, {" OXT", 1}}},
+        {"  I", 11, {{" C1'", 1}, {" C2'", 1}, {" C3'", 1}, {" C4'", 1}, {" C5'", 2},
+                     {" O2'", 1}, {" O3'", 1}, {" C8 ", 1}, {" C2 ", 1}, {" N1 ", 1},
+                     {" C1*", 1}, {" C5*", 2}, {" O2*", 1}, {" O3*", 1}}},
+    };
+    for (const Case& c : cases) {
+        const RESHYDLIST l = listOf(c.res);
+        int total = 0;
+        for (int k = 0; k < l.NH; ++k)
+            if (std::string(l.NAMES[k], 4).find('*') == std::string::npos) total += l.HCOUNT[k];
+        EXPECT_EQ(total, c.total) << c.res;
+        for (const auto& [name, h] : c.atoms) {
+            int got = 0;
+            for (int k = 0; k < l.NH; ++k)
+                if (std::string(l.NAMES[k], 4) == name) got += l.HCOUNT[k];
+            EXPECT_EQ(got, h) << c.res << " \"" << name << '"';
+        }
+    }
+}
+
+TEST(ResidueTable, WholeBuiltInTableLoads) {
+    bool refused = false;
+    const std::string out = printed([&] {
+        try {
+            CHECKRESHYD();
+        } catch (const Stop&) {
+            refused = true;
+        }
+    });
+    EXPECT_FALSE(refused) << out;
+    EXPECT_EQ(out, "");
+    // The hand-written rows stay in force after the generated ones.
+    EXPECT_EQ(listOf("ALA").NH, 4);
+    EXPECT_EQ(listOf("  A").NH, 21);
+    // Every name of the project's file finds the atom count of its first row.
+    std::istringstream in(readFile(std::string(VORTAN_FIXTURES) + "/../../vortan/reshyd.dat"));
+    std::set<std::string> seen;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || !seen.insert(line.substr(0, 3)).second) continue;
+        EXPECT_EQ(listOf(line.substr(0, 3)).NH, std::stoi(line.substr(3, 3))) << line;
+    }
+    EXPECT_GT(seen.size(), 11000u);
+}
+
+TEST(ResidueTable, FirstRowOfANameWins) {
+    const std::string path = tempPath("reshyd_twice.dat");
+    writeFile(path, "ALA  1| CB 3\r\nGLY  1| CA 2\nALA  2| CB 1| N  1\n  A  1| C8 1\n");
+    LOADRESHYD(path);
+    std::remove(path.c_str());
+    struct Case { const char* res; int nh; const char* name; int h; };
+    const Case cases[] = {
+        {"ALA", 1, " CB ", 3}, {"GLY", 1, " CA ", 2}, {"  A", 1, " C8 ", 1}, {"LYS", 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        const RESHYDLIST l = listOf(c.res);
+        ASSERT_EQ(l.NH, c.nh) << c.res;
+        if (c.nh == 0) continue;
+        EXPECT_EQ(std::string(l.NAMES[0], 4), c.name) << c.res;
+        EXPECT_EQ(l.HCOUNT[0], c.h) << c.res;
+    }
+    // A table of comments only holds no type.
+    writeFile(path, "# nothing\n");
+    LOADRESHYD(path);
+    std::remove(path.c_str());
+    CHECKRESHYD();
+    EXPECT_EQ(listOf("ALA").NH, 0);
+    // The project's table again, for the tests after this one.
+    LOADRESHYD(std::string(VORTAN_FIXTURES) + "/../../vortan/reshyd.dat");
 }
 
 // Hydrogens of each standard amino acid inside a chain, from its neutral
@@ -473,22 +581,34 @@ TEST(Residues, InsertionCodeStartsANewResidue) {
                              atom(" CA ", "ALA", " 100", 1, 0, 0) +
                              atom(" N  ", "GLY", " 100A", 2, 0, 0) +
                              atom(" CA ", "GLY", " 100A", 3, 0, 0) +
-                             atom(" N  ", "SER", " 100A", 4, 0, 0);
+                             atom(" N  ", "GLY", " 100A", 4, 0, 0);
     const Read r = readModel(text);
     EXPECT_EQ(r.group, (std::vector<int>{21, 2, 21, 3, 6}));
     EXPECT_EQ(r.M.RESCNT[0], 2);
 }
 
-TEST(Residues, SameNumberKeepsTheResidueList) {
-    // The next chain starts with the same number: still the first residue.
-    const std::string text = atom(" N  ", "GLY", "   1", 0, 0, 0) +
-                             atom(" CA ", "GLY", "   1", 1, 0, 0) +
-                             atom(" N  ", "ALA", "   1", 5, 0, 0) +
-                             atom(" CA ", "ALA", "   1", 6, 0, 0) +
-                             atom(" CB ", "ALA", "   1", 7, 0, 0);
-    const Read r = readModel(text);
-    EXPECT_EQ(r.group, (std::vector<int>{21, 3, 6, 3, 1}));
-    EXPECT_EQ(r.M.RESCNT[0], 1);
+// A residue is its chain, number, insertion code and name together: a
+// change of any of them starts a new residue, whose first N is group 21 and
+// which takes its own hydrogens and is counted.
+TEST(Residues, ChainNumberInsertionAndNameMakeTheResidue) {
+    struct Case { const char* name; char chain; const char* res; const char* num;
+                  std::vector<int> groups; int aminoAcids; };
+    const Case cases[] = {
+        {"SameResidue", 'A', "GLY", "   1", {21, 3, 6, 3}, 1},
+        {"OtherChain", 'B', "GLY", "   1", {21, 3, 21, 3}, 2},
+        {"OtherName", 'A', "ALA", "   1", {21, 3, 21, 2}, 2},
+        {"OtherNumber", 'A', "GLY", "   2", {21, 3, 21, 3}, 2},
+        {"OtherInsertion", 'A', "GLY", "   1B", {21, 3, 21, 3}, 2},
+        {"BlankChain", ' ', "GLY", "   1", {21, 3, 21, 3}, 2},
+    };
+    for (const Case& c : cases) {
+        const Read r = readModel(atom(" N  ", "GLY", "   1", 0, 0, 0) +
+                                 atom(" CA ", "GLY", "   1", 1, 0, 0) +
+                                 atom(" N  ", c.res, c.num, 5, 0, 0, ' ', "ATOM  ", c.chain) +
+                                 atom(" CA ", c.res, c.num, 6, 0, 0, ' ', "ATOM  ", c.chain));
+        EXPECT_EQ(r.group, c.groups) << c.name;
+        EXPECT_EQ(r.M.RESCNT[0], c.aminoAcids) << c.name;
+    }
 }
 
 TEST(Residues, ResidueZeroAtTheStartGetsItsHydrogens) {

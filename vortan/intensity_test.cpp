@@ -331,7 +331,8 @@ struct Atom {
     double radius;
 };
 
-// Ten atoms of a ligand whose residue carries no implicit hydrogens.
+// Ten atoms of a ligand whose residue carries no implicit hydrogens (UNL,
+// the unknown ligand, has no row in the table).
 const Atom kLigand[] = {
     {'C', 0.0, 0.0, 0.0, 1.577},  {'C', 1.5, 0.2, -0.3, 1.577}, {'N', -1.2, 1.4, 0.8, 0.84},
     {'O', 2.6, -1.1, 1.9, 1.30},  {'S', -3.0, -2.2, -1.5, 1.68}, {'C', 4.1, 2.7, -2.4, 1.577},
@@ -345,7 +346,7 @@ void writeLigand(const std::string& name) {
     for (const Atom& a : kLigand) {
         ++n;
         char line[81];
-        std::snprintf(line, sizeof line, "HETATM%5d  %c%-2d LIG A   1    %8.3f%8.3f%8.3f  1.00  0.00",
+        std::snprintf(line, sizeof line, "HETATM%5d  %c%-2d UNL A   1    %8.3f%8.3f%8.3f  1.00  0.00",
                       n, a.e, n, a.x, a.y, a.z);
         pdb << line << "\n";
     }

@@ -3,8 +3,6 @@
 // model must end in a Stop or a run-time I/O error, never in a crash, an
 // overflow or a non-finite result.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,11 +30,7 @@ std::string& modelPath() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LOADRESHYD();
-    char name[] = "/tmp/vortan_pdb_fuzz_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) std::abort();
-    ::close(fd);
-    modelPath() = name;
+    modelPath() = fuzzFileName("vortan_pdb_fuzz", ".pdb");
     if (!silenceStandardOutput()) std::abort();
     return 0;
 }

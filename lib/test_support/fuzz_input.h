@@ -1,7 +1,8 @@
 // libFuzzer targets that hand their input to a file reader: fuzzFileName
-// names the process's scratch file, writeFuzzInput writes an input's bytes
-// as the whole of that file, and silenceStandardOutput sends the readers'
-// messages to /dev/null (they are not what a target tests).
+// names the process's scratch file (removed when the process exits),
+// writeFuzzInput writes an input's bytes as the whole of that file, and
+// silenceStandardOutput sends the readers' messages to /dev/null (they are
+// not what a target tests).
 
 #ifndef TEST_SUPPORT_FUZZ_INPUT_H
 #define TEST_SUPPORT_FUZZ_INPUT_H
@@ -11,11 +12,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
-// "/tmp/STEM_PID" followed by SUFFIX: one scratch file per fuzzing process.
+// The scratch files named by fuzzFileName in this process.
+inline std::vector<std::string>& fuzzScratchFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+// "/tmp/STEM_PID" followed by SUFFIX: one scratch file per fuzzing process,
+// removed at the normal end of the process (exit, as libFuzzer ends a run
+// of -runs or -max_total_time).
 inline std::string fuzzFileName(const std::string& stem, const std::string& suffix) {
-    return "/tmp/" + stem + "_" + std::to_string(::getpid()) + suffix;
+    std::string name = "/tmp/" + stem + "_" + std::to_string(::getpid()) + suffix;
+    if (fuzzScratchFiles().empty())
+        std::atexit([] {
+            for (const std::string& f : fuzzScratchFiles()) std::remove(f.c_str());
+        });
+    fuzzScratchFiles().push_back(name);
+    return name;
 }
 
 // Writes the SIZE bytes at DATA as the whole of NAME; false when NAME cannot
