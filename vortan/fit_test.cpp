@@ -672,5 +672,27 @@ TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
     }
 }
 
+// Files without line ends (a device of zeros) as the model or the curve
+// are refused with the reason, in bounded memory.
+TEST_F(Runs, LinesWithoutEndAreRefused) {
+    ASSERT_EQ(::symlink("/dev/zero", (dir.path() + "/zero.pdb").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir.path() + "/zero.dat").c_str()), 0);
+    ProgramRun r = runVortan({"zero.pdb"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(" ERROR: line longer than 1048576 characters on unit 3 (file 'zero.pdb', "
+                         "record 1)\n"),
+              std::string::npos)
+        << r.out;
+    r = runVortan({"1hel.pdb", "zero.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(" I05RSL --E- line longer than 1048576 characters on unit 2 (file "
+                         "'zero.dat', record 1)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" Error -- The experimental curve cannot be read from zero.dat"),
+              std::string::npos)
+        << r.out;
+}
+
 }  // namespace
 }  // namespace vortan

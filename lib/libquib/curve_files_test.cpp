@@ -265,6 +265,26 @@ TEST_F(CurveFile, TitleCutToItsLengthOrDefault) {
     EXPECT_EQ(e.title, "");
 }
 
+// A line without end (a device of zeros, or a line of more than 1 MB among
+// the lines) is refused with the reason, as a read error.
+TEST_F(CurveFile, LineWithoutEndIsARefusedReadError) {
+    Curve c(8);
+    std::string out = loadFile(c, "/dev/zero", "READ SAS", 2);
+    EXPECT_EQ(c.ierr, -6);
+    EXPECT_EQ(c.npts, 0);
+    EXPECT_EQ(out,
+              " I05RSL ---E- Error code: {5}.\n"
+              " I05RSL --E- line longer than 1048576 characters on unit 2 (file '/dev/zero', record 1)\n"
+              " LOADATS --E- Error I/O with \"/dev/zero\".\n");
+    CHANNELS().close(kChannel);
+    out = load(c, "T\n1 2\n3 4\n5 6\n" + std::string(1 << 21, '7') + "\n7 8\n");
+    EXPECT_EQ(c.ierr, -6);
+    EXPECT_NE(out.find("line longer than 1048576 characters on unit 2 (file '" + path("curve.dat") +
+                       "', record 5)"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(CurveFile, MissingFile) {
     Curve c(8);
     c.npts = 5;
