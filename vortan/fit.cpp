@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bvls.h"
 #include "intensity.h"
@@ -448,12 +449,15 @@ void FitStage::loadCurve() {
         REPTEXT(kLog, "Constant subtraction", std::string(1, ctx_.CSUB));
         std::string title(80, ' ');
         int npts = 0, ierr = 0;
+        std::vector<std::string> warnings;
         LOADATS("READ SAS", kCurveChannel, trimmed(name), title, F_.s, F_.I, F_.sig, kCurveCapacity,
-                npts, F_.ncol, 2, ierr);
+                npts, F_.ncol, 2, ierr, &warnings);
         u_.tryClose(kCurveChannel);
         if (ierr >= 0 && npts > 0) {
             F_.n = npts;
             F_.title = title;
+            // The reader's warnings (shown on the screen) go to the log too.
+            for (const std::string& w : warnings) logLine(ctx_, " " + w);
             break;
         }
         // Batch mode has no other name to try.

@@ -672,6 +672,30 @@ TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
     }
 }
 
+// A line that ends the data block inside a curve (here a comment line in
+// another syntax after 78 of 197 points) ends the reading, as the Part's
+// rule says, and a warning on the screen and in the log says where and how
+// many lines were left.
+TEST_F(Runs, CurveCutAtAnOddLineIsReported) {
+    std::vector<double> S;
+    for (int k = 0; k < 197; ++k) S.push_back(0.012 + k * 0.0024);
+    writeCurve("cut.dat", S, 1.0);
+    std::vector<std::string> lines = textLines(readFile(dir.path() + "/cut.dat"));
+    lines.insert(lines.begin() + 3 + 78, "# second frame");  // line 82
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    writeFile(dir.path() + "/cut.dat", text);
+    const ProgramRun r = runVortan({"1hel.pdb", "cut.dat"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string warning =
+        " LOADATS --W- Reading stopped at line 82; 119 lines after it were not read.\n";
+    EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Number of experimental points ......................... : 78"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(readFile(dir.path() + "/1hel01.log").find(warning), std::string::npos);
+}
+
 // Files without line ends (a device of zeros) as the model or the curve
 // are refused with the reason, in bounded memory.
 TEST_F(Runs, LinesWithoutEndAreRefused) {
