@@ -498,7 +498,9 @@ TEST_F(Runs, UnwritableFitFileFailsTheRunAndTheNextModelGoesOn) {
     std::vector<double> S;
     for (int k = 0; k < 90; ++k) S.push_back(0.0225 + k * 0.005);
     writeCurve("ext.dat", S, 1.0);
-    ASSERT_EQ(::mkdir((dir.path() + "/1hel01.fit").c_str(), 0755), 0);
+    // A link into a folder that does not exist: it names no existing file,
+    // so the serial stays 01, and the fit file cannot be written through it.
+    ASSERT_EQ(::symlink("nowhere/1hel01.fit", (dir.path() + "/1hel01.fit").c_str()), 0);
     const ProgramRun r = runVortan({"1hel.pdb", "1hel.pdb", "ext.dat", "/kp", "y"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(" Warning: error saving data to the file 1hel01.fit"), std::string::npos);

@@ -303,6 +303,14 @@ protected:
         }
         return out;
     }
+    // Directories in the way of the output names NAMES, put there once the
+    // model's serial is chosen (an existing name would take the serial).
+    void blockOnceNamed(const std::vector<std::string>& names) {
+        modelStages().atoms = [this, names](Context& c, ModelData& md, int lm, int ns, int noamp) {
+            for (const std::string& n : names) EXPECT_EQ(::mkdir(n.c_str(), 0755), 0) << n;
+            atoms(c, md, lm, ns, noamp);
+        };
+    }
     void copyFixture(const std::string& name) {
         std::ofstream(name, std::ios::binary) << readFile(std::string(VORTAN_FIXTURES) + "/" + name);
     }
@@ -498,8 +506,7 @@ TEST_F(WholeModel, PredictionWithoutKeepDeletesSaveAndCoefficients) {
 TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
     copyFixture("1hel.pdb");
     // Directories in the way of the save, intensity and amplitude files.
-    for (const char* d : {"1hel00.sav", "1hel00.int", "1hel00.alm"})
-        ASSERT_EQ(::mkdir(d, 0755), 0);
+    blockOnceNamed({"1hel00.sav", "1hel00.int", "1hel00.alm"});
     const std::string out = run("1hel.pdb", 'Y', true);
     const std::string log = readFile("1hel00.log");
     EXPECT_NE(out.find(" Warning: Error writing file 1hel00.sav"), std::string::npos);
@@ -515,7 +522,7 @@ TEST_F(WholeModel, AnyUnwritableResultAbandonsTheModelAfterTheOthers) {
     copyFixture("1hel.pdb");
     const char* const outputs[] = {"1hel00.sav", "1hel00.flm", "1hel00.int", "1hel00.alm"};
     for (const char* blocked : outputs) {
-        ASSERT_EQ(::mkdir(blocked, 0755), 0);
+        blockOnceNamed({blocked});
         run("1hel.pdb", 'Y', true);
         ASSERT_EQ(::rmdir(blocked), 0);
         for (const char* other : outputs) {
@@ -526,6 +533,7 @@ TEST_F(WholeModel, AnyUnwritableResultAbandonsTheModelAfterTheOthers) {
         }
         ::unlink("1hel00.log");
     }
+    modelStages().atoms = atoms;
     run("1hel.pdb");  // and a model with every output written is not abandoned
 }
 
@@ -546,13 +554,19 @@ TEST_F(WholeModel, ContrastOrDensityThatOverflowTheIntensityAbandonTheModel) {
 TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
     copyFixture("1hel.pdb");
     const std::string before = readFile("1hel.pdb");
+    // A link of an earlier name takes its serial: the model writes 1hel01.*.
     ASSERT_EQ(::symlink("1hel.pdb", "1hel00.int"), 0);
-    ctx.batch = true;
-    ctx.KEEPOUT = 'Y';
-    ctx.inputName = "1hel.pdb";
-    ctx.NS = 51;
-    const std::string out = printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), ModelFailed); });
-    EXPECT_NE(out.find(" Error -- Output file 1hel00.int leads to the input file 1hel.pdb"),
+    run("1hel.pdb");
+    EXPECT_TRUE(fileExists("1hel01.int"));
+    EXPECT_EQ(readFile("1hel.pdb"), before);
+    // One that appears once the serial is chosen is refused before it is
+    // written through.
+    modelStages().atoms = [this](Context& c, ModelData& md, int lm, int ns, int noamp) {
+        EXPECT_EQ(::symlink("1hel.pdb", "1hel02.int"), 0);
+        atoms(c, md, lm, ns, noamp);
+    };
+    const std::string out = run("1hel.pdb", 'Y', true);
+    EXPECT_NE(out.find(" Error -- Output file 1hel02.int leads to the input file 1hel.pdb"),
               std::string::npos)
         << out;
     EXPECT_EQ(readFile("1hel.pdb"), before);
@@ -561,24 +575,20 @@ TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
 TEST_F(WholeModel, EveryOutputNameIsCheckedBeforeTheFirstIsWritten) {
     copyFixture("1hel.pdb");
     const std::string before = readFile("1hel.pdb");
-    for (const char* link : {"1hel00.alm", "1hel00.fit", "1hel00.sav", "1hel00.flm"}) {
+    auto md = std::make_unique<ModelData>();
+    md->BASENAME = "1hel00";
+    ctx.batch = true;
+    ctx.inputName = "1hel.pdb";
+    ctx.OPTION = 0;
+    for (const char* link : {"1hel00.alm", "1hel00.fit", "1hel00.sav", "1hel00.flm", "1hel00.int"}) {
         ASSERT_EQ(::symlink("1hel.pdb", link), 0);
-        ctx.batch = true;
-        ctx.KEEPOUT = 'Y';
-        ctx.inputName = "1hel.pdb";
-        ctx.OPTION = 0;
-        ctx.NS = 51;
-        const std::string out =
-            printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), ModelFailed); });
+        const std::string out = printed([&] { EXPECT_THROW(openLog(ctx, *md), ModelFailed); });
         EXPECT_NE(out.find(std::string(" Error -- Output file ") + link +
                            " leads to the input file 1hel.pdb"),
                   std::string::npos)
             << out;
+        EXPECT_FALSE(fileExists("1hel00.log")) << link;
         EXPECT_EQ(readFile("1hel.pdb"), before);
-        for (const char* made : {"1hel00.log", "1hel00.int", "1hel00.sav", "1hel00.flm"})
-            if (std::string(made) != link) {
-                EXPECT_FALSE(fileExists(made)) << link << " " << made;
-            }
         ASSERT_EQ(::unlink(link), 0);
     }
 }

@@ -171,9 +171,15 @@ std::string serialText(int serial) {
     return text.substr(0, 2);
 }
 
+std::string existingOutput(const std::string& BASENAME) {
+    for (const std::string& name : modelOutputNames(BASENAME, false))
+        if (fileExists(name)) return name;
+    return std::string();
+}
+
 int nextSerial(const std::string& stem) {
     for (int serial = 99; serial >= 0; --serial) {
-        if (fileExists(stem + serialText(serial) + ".log")) return serial == 99 ? -1 : serial + 1;
+        if (!existingOutput(stem + serialText(serial)).empty()) return serial == 99 ? -1 : serial + 1;
     }
     return 0;
 }
@@ -190,7 +196,7 @@ void makeBaseName(Context& ctx, ModelData& md, const std::string& stem) {
     const int serial = nextSerial(stem);
     if (serial < 0)
         failModel(ctx, " Error -- No free serial number is left for the output files of " + stem +
-                           " (" + stem + "99.log exists)");
+                           " (" + existingOutput(stem + "99") + " exists)");
     md.BASENAME = stem + serialText(serial);
 }
 
