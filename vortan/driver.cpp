@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,6 +236,7 @@ struct MultiModel {
     std::string name;
     bool restart = false;              // a save file given as the model
     std::string stem;                  // output stem of a model file
+    bool stemless = false;             // no stem can be formed: no save files of its own
     std::vector<std::string> before;   // save files of an empty stem before the run
 };
 
@@ -287,7 +289,11 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         MultiModel m;
         m.name = n;
         m.restart = upperExtension(n) == "SAV";
-        if (!m.restart) m.stem = outputStem(n);
+        if (!m.restart) {
+            const std::optional<std::string> stem = outputStem(n);
+            m.stem = stem.value_or(std::string());
+            m.stemless = !stem;
+        }
         models.push_back(std::move(m));
     }
     return models;
@@ -360,7 +366,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         if (kinds[k].data) continue;
         for (std::size_t j = kinds[k].first; j < kinds[k].last; ++j) {
             MultiModel& m = models[j];
-            if (m.restart) continue;
+            if (m.restart || m.stemless) continue;
             // Only this model's own save files go; an empty stem would name
             // every two-digit save file, so those stay and are remembered.
             if (m.stem.empty()) {
@@ -387,7 +393,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         std::vector<std::string> own;
         if (m.restart) {
             if (fileExists(m.name)) own.push_back(m.name);
-        } else {
+        } else if (!m.stemless) {
             for (const std::string& f : ownSaveFiles(m.stem)) {
                 bool old = false;
                 for (const std::string& b : m.before) old = old || b == f;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -423,7 +424,7 @@ void writeSaves(const Words& argv) {
     }
     for (const std::string& a : files) {
         if (a.size() < 4 || a.compare(a.size() - 4, 4, ".pdb") != 0) continue;
-        const std::string stem = outputStem(a);
+        const std::string stem = outputStem(a).value();
         for (int serial = 0; serial < 100; ++serial) {
             char s[3];
             std::snprintf(s, sizeof s, "%02d", serial);
@@ -502,6 +503,22 @@ TEST_F(Driver, MultiDataKeepsTheSaveFilesOfTheLastWordOfANameWithABlank) {
     EXPECT_EQ(run({"a b.pdb", "e1.dat", "e2.dat"}), 1);  // the double writes no save file
     EXPECT_TRUE(fileExists("b00.sav"));
     EXPECT_FALSE(fileExists("a b00.sav"));
+}
+
+// A model whose name gives no output stem: its save files are not looked
+// for (an empty stem would take every two-digit save file), its fits are
+// skipped and the run fails.
+TEST_F(Driver, MultiDataModelWithoutAStemDeletesNothing) {
+    const std::string name = std::string(140, 'n') + ".pdb";
+    for (const std::string& f : {name, std::string("e1.dat"), std::string("e2.dat"),
+                                 std::string("00.sav")})
+        touch(f);
+    child = [](const Words&) { return 1; };
+    EXPECT_EQ(run({name, "e1.dat", "e2.dat"}), 1);
+    EXPECT_TRUE(fileExists("00.sav"));
+    EXPECT_NE(out.find("  Error -- No save file of the model " + name + "; its fits are skipped\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(Driver, MultiDataWithoutAnyDataFileDeletesAndRunsNothing) {
@@ -666,7 +683,15 @@ TEST(FileNames, OutputStem) {
         {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", ""},
         {"a b.pdb", "a b"},      {"d x/a  b.c.pdb", "a  b"}, {"pdba b.pdb", "a b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(outputStem(c.first), c.second) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(outputStem(c.first).value_or("?"), c.second) << c.first;
+    // The directory, however long, is no part of the stem; a name element
+    // longer than the file specification takes gives none (after its own
+    // message), never a cut one.
+    EXPECT_EQ(outputStem(std::string(300, 'd') + "/sub/m.pdb").value_or("?"), "m");
+    std::optional<std::string> none;
+    const std::string out = printed([&] { none = outputStem(std::string(140, 'n') + ".pdb"); });
+    EXPECT_FALSE(none.has_value()) << none.value_or("");
+    EXPECT_NE(out.find("R02PFS"), std::string::npos) << out;
 }
 
 }  // namespace

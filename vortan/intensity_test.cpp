@@ -593,6 +593,28 @@ TEST_F(WholeModel, EveryOutputNameIsCheckedBeforeTheFirstIsWritten) {
     }
 }
 
+// A model in a folder of a long path keeps its own name; a name that the
+// file specification cannot take whole refuses the model, and no output
+// with a cut name (such as "00.log") is written.
+TEST_F(WholeModel, LongModelPathsKeepTheirNameOrRefuseTheModel) {
+    const std::string folder = std::string(150, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    writeLigand(folder + "/lig.pdb");
+    run(folder + "/lig.pdb");
+    EXPECT_TRUE(fileExists("lig00.int"));
+    EXPECT_TRUE(fileExists("lig00.log"));
+
+    const std::string name = std::string(140, 'n') + ".pdb";
+    writeLigand(name);
+    const std::string out = run(name, 'Y', true);
+    EXPECT_NE(out.find(" Error -- No output file name can be formed from the model file name " +
+                       name),
+              std::string::npos)
+        << out;
+    for (const char* cut : {"00.log", "00.int", "00.alm", "00.sav", "00.flm"})
+        EXPECT_FALSE(fileExists(cut)) << cut;
+}
+
 // The dialog: the answers of one model on standard input.
 std::string dialog(Context& ctx, const std::string& answers) {
     StandardInput in;

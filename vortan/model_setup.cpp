@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,7 +258,11 @@ void makeSGrid(double SMAX, int NS, double* SGRID) {
 
 void setUpFromModel(Context& ctx, ModelData& md) {
     openModelFile(ctx);
-    makeBaseName(ctx, md, outputStem(ctx.inputName));
+    const std::optional<std::string> stem = outputStem(ctx.inputName);
+    if (!stem)
+        failModel(ctx, " Error -- No output file name can be formed from the model file name " +
+                           ctx.inputName);
+    makeBaseName(ctx, md, *stem);
     announceOutputs(ctx, md, false);
     openLog(ctx, md);
 

@@ -61,7 +61,7 @@ TEST(BaseName, StemOfModelFile) {
         {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"}, {"mypdb.pdb", "mypdb"},
         {"data/pdb1abc.ent", "1abc"}, {"1hel.pdb", "1hel"},
     };
-    for (const StemCase& c : cases) EXPECT_EQ(outputStem(c.input), c.stem) << c.input;
+    for (const StemCase& c : cases) EXPECT_EQ(outputStem(c.input).value_or("?"), c.stem) << c.input;
 }
 
 TEST(BaseName, StemOfRestart) {
