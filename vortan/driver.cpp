@@ -237,7 +237,10 @@ struct MultiModel {
     bool restart = false;              // a save file given as the model
     std::string stem;                  // output stem of a model file
     bool stemless = false;             // no stem can be formed: no save files of its own
-    std::vector<std::string> before;   // save files of an empty stem before the run
+    // Its save files that stay through the model run and are not its
+    // output: every two-digit save file for an empty stem, and those that
+    // the command line names (fitted as the models they are).
+    std::vector<std::string> before;
 };
 
 // The words that a shell passes for WORD: the matches of a wildcard word;
@@ -248,10 +251,10 @@ std::vector<std::string> expandWord(const std::string& word) {
     return {word};
 }
 
-// The summary file is opened for appending: refused when it leads to a
-// file that the command line names (a model, save or data file, the model
-// files that "all" or no file word stands for, a keyword's file value).
-void refuseSummaryOverInput(Context& ctx, const CommandWords& words) {
+// The files that the command line names: the matches of its file words,
+// the model files that "all" or no file word stands for, and its keyword
+// values.  None of them is ever written or deleted.
+std::vector<std::string> namedFiles(const CommandWords& words) {
     std::vector<std::string> inputs;
     const auto add = [&](const std::string& word) {
         for (const std::string& n : expandWord(word)) inputs.push_back(n);
@@ -266,10 +269,19 @@ void refuseSummaryOverInput(Context& ctx, const CommandWords& words) {
         add("*.ent");
     }
     for (const std::string& v : words.values) add(v);
-    if (const std::string* in = plon::input_behind(kSummaryFile, inputs)) {
-        ctx.units.printList(kScreen, std::string(" Error -- Output file ") + kSummaryFile +
-                                         " leads to the input file " + *in);
-        throw Stop(1);
+    return inputs;
+}
+
+// The summary file is opened for appending, and the list files are
+// replaced and deleted: each is refused when it leads to a file that the
+// command line names.
+void refuseRunFilesOverInputs(Context& ctx, const std::vector<std::string>& inputs) {
+    for (const char* name : {kSummaryFile, kInputListFile, kDataListFile}) {
+        if (const std::string* in = plon::input_behind(name, inputs)) {
+            ctx.units.printList(kScreen, std::string(" Error -- Output file ") + name +
+                                             " leads to the input file " + *in);
+            throw Stop(1);
+        }
     }
 }
 
@@ -299,7 +311,8 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     return models;
 }
 
-[[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child) {
+[[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
+                            const std::vector<std::string>& named) {
     // Per file word: a data word, or the range of its models in MODELS.
     struct Word {
         bool data = false;
@@ -373,7 +386,17 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
                 m.before = ownSaveFiles(m.stem);
                 continue;
             }
-            for (const std::string& f : ownSaveFiles(m.stem)) reportFailure(plon::remove_file(f));
+            for (const std::string& f : ownSaveFiles(m.stem)) {
+                // A file that the command line names (or a link to it) stays,
+                // and is not taken for one that the model run wrote.
+                if (plon::input_behind(f, named)) {
+                    m.before.push_back(f);
+                    continue;
+                }
+                ctx.units.printList(kScreen, " Deleting the earlier save file " + f +
+                                                 " of the model " + m.name);
+                reportFailure(plon::remove_file(f));
+            }
         }
     }
 
@@ -567,7 +590,8 @@ bool walkInputList(Context& ctx) {
     ctx.newLimits = 'N';
     ctx.NS = 51;
     CommandWords words = splitCommandLine(ctx);
-    refuseSummaryOverInput(ctx, words);
+    const std::vector<std::string> named = namedFiles(words);
+    refuseRunFilesOverInputs(ctx, named);
     writeSummaryHeader(ctx);
 
     if (!words.keys.empty()) {
@@ -589,7 +613,7 @@ bool walkInputList(Context& ctx) {
         ++dataWords;
         wildcard = wildcard || hasWildcard(w);
     }
-    if ((!words.files.empty() && dataWords >= 2) || wildcard) multiData(ctx, words, child);
+    if ((!words.files.empty() && dataWords >= 2) || wildcard) multiData(ctx, words, child, named);
     singleData(ctx, words);
 }
 

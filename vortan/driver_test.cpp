@@ -498,6 +498,28 @@ TEST_F(Driver, MultiDataDeletesOnlyTheModelsOwnSaveFiles) {
     EXPECT_TRUE(fileExists("00.sav"));
 }
 
+// A save file that the command line names, or that a named file links to,
+// is never deleted; every save file that is deleted is named on the screen.
+TEST_F(Driver, MultiDataNeverDeletesANamedSaveFileAndNamesTheOthers) {
+    for (const char* f : {"1hel.pdb", "1hel00.sav", "1hel03.sav", "1hel05.sav", "1hel07.sav",
+                          "a.dat", "b.dat"})
+        touch(f);
+    ASSERT_EQ(::symlink("1hel03.sav", "keep.sav"), 0);
+    ASSERT_EQ(::link("1hel07.sav", "hard.sav"), 0);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    EXPECT_EQ(run({"1hel.pdb", "1hel05.sav", "keep.sav", "hard.sav", "a.dat", "b.dat"}), 0);
+    for (const char* kept : {"1hel03.sav", "1hel05.sav", "1hel07.sav"})
+        EXPECT_EQ(readFile(kept), "x\n") << kept;
+    EXPECT_EQ(out, "  Deleting the earlier save file 1hel00.sav of the model 1hel.pdb\n");
+    // The fits take the new save file and the named ones, not twice.
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "1hel00.sav", "1hel05.sav", "keep.sav", "hard.sav",
+                                  "a.dat"}));
+}
+
 TEST_F(Driver, MultiDataKeepsTheSaveFilesOfTheLastWordOfANameWithABlank) {
     for (const char* f : {"a b.pdb", "e1.dat", "e2.dat", "b00.sav", "a b00.sav"}) touch(f);
     EXPECT_EQ(run({"a b.pdb", "e1.dat", "e2.dat"}), 1);  // the double writes no save file
@@ -674,6 +696,21 @@ TEST_F(Driver, SummaryFileThatLeadsToAnInputIsRefusedBeforeItIsWritten) {
         EXPECT_EQ(readFile(c.target), "x\n") << c.target;
         EXPECT_TRUE(models.empty());
         EXPECT_TRUE(children.empty());
+    }
+}
+
+// The list files are replaced and deleted: a list file name that the
+// command line names as an input is refused before anything is written.
+TEST_F(Driver, ListFileNamedAsAnInputIsRefused) {
+    touch("m.pdb");
+    for (const char* list : {kInputListFile, kDataListFile}) {
+        touch(list);
+        EXPECT_EQ(run({"m.pdb", "/dat", list}), 1) << list;
+        EXPECT_EQ(out, std::string("  Error -- Output file ") + list + " leads to the input file " +
+                           list + "\n");
+        EXPECT_EQ(readFile(list), "x\n");
+        EXPECT_TRUE(models.empty());
+        ::unlink(list);
     }
 }
 
