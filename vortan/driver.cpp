@@ -321,6 +321,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     };
     std::vector<Word> kinds;
     std::vector<std::string> modelRun = child.model;
+    bool modelFiles = false;  // the model run has models to compute
     std::vector<MultiModel> models;
     std::size_t fitLength = commandLength(ctx, child.fit);
     for (const std::string& w : words.files) {
@@ -329,7 +330,13 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         kind.first = models.size();
         if (!kind.data) {
             const std::vector<std::string> expanded = expandWord(w);
-            modelRun.insert(modelRun.end(), expanded.begin(), expanded.end());
+            // A save file needs no model run: the fits read it as it is
+            // (and the model run would refuse it beside model files).
+            for (const std::string& n : expanded) {
+                if (upperExtension(n) == "SAV") continue;
+                modelRun.push_back(n);
+                modelFiles = true;
+            }
             for (MultiModel& m : modelsOf(w, expanded)) {
                 fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
                 models.push_back(std::move(m));
@@ -401,13 +408,16 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     }
 
     bool failed = dataMissing;
-    std::vector<std::string> argv{ctx.selfPath};
-    argv.insert(argv.end(), modelRun.begin(), modelRun.end());
-    plon::Status st = ctx.startProgram(argv);
-    if (!st.ok()) {
-        if (st.error != 0) I05MES(st.text);
-        appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
-        failed = true;
+    plon::Status st;
+    if (modelFiles) {
+        std::vector<std::string> argv{ctx.selfPath};
+        argv.insert(argv.end(), modelRun.begin(), modelRun.end());
+        st = ctx.startProgram(argv);
+        if (!st.ok()) {
+            if (st.error != 0) I05MES(st.text);
+            appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
+            failed = true;
+        }
     }
 
     // The save files that the fitting runs read: those the model run wrote.

@@ -520,6 +520,25 @@ TEST_F(Driver, MultiDataNeverDeletesANamedSaveFileAndNamesTheOthers) {
                                   "a.dat"}));
 }
 
+// Save files named as models go to the fits as they are: the model run
+// gets the model files only, and is not started without any.
+TEST_F(Driver, MultiDataFitsNamedSaveFilesWithoutAModelRun) {
+    for (const char* f : {"m1.pdb", "m105.sav", "s1.sav", "e1.dat", "e2.dat"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    EXPECT_EQ(run({"m1.pdb", "s*.sav", "m105.sav", "e1.dat", "e2.dat"}), 0);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0], (Words{"SELF", "m1.pdb", "/kp", "Y"}));
+    EXPECT_EQ(children[2], (Words{"SELF", "m100.sav", "s1.sav", "m105.sav", "e2.dat"}));
+
+    children.clear();
+    EXPECT_EQ(run({"s1.sav", "m105.sav", "e1.dat", "e2.dat"}), 0);
+    EXPECT_EQ(children, (std::vector<Words>{{"SELF", "s1.sav", "m105.sav", "e1.dat"},
+                                            {"SELF", "s1.sav", "m105.sav", "e2.dat"}}));
+}
+
 TEST_F(Driver, MultiDataKeepsTheSaveFilesOfTheLastWordOfANameWithABlank) {
     for (const char* f : {"a b.pdb", "e1.dat", "e2.dat", "b00.sav", "a b00.sav"}) touch(f);
     EXPECT_EQ(run({"a b.pdb", "e1.dat", "e2.dat"}), 1);  // the double writes no save file

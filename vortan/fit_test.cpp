@@ -585,6 +585,28 @@ TEST_F(Runs, MultiDataBatchFitsEveryCurve) {
     EXPECT_EQ(fits, 2) << summary;
 }
 
+// A save file named beside the model is kept and fitted too; the model's
+// earlier save file (kept with /kp y) is deleted, and the screen says so.
+TEST_F(Runs, MultiDataKeepsANamedSaveFileAndFitsIt) {
+    std::vector<double> S;
+    for (int k = 0; k < 40; ++k) S.push_back(0.02 + k * 0.01);
+    writeCurve("a.dat", S, 1.0);
+    writeCurve("b.dat", S, 1.0);
+    std::filesystem::copy_file(dir.path() + "/1hel00.sav", dir.path() + "/1hel05.sav");
+    std::filesystem::remove(dir.path() + "/vortan_summary.txt");
+    const ProgramRun r = runVortan({"1hel.pdb", "1hel05.sav", "a.dat", "b.dat"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  Deleting the earlier save file 1hel00.sav of the model 1hel.pdb\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/1hel05.sav"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/1hel00.sav"));
+    int fits = 0;
+    for (const std::string& l : textLines(readFile(dir.path() + "/vortan_summary.txt")))
+        fits += l.rfind(" PDB file: 1hel.pdb", 0) == 0 && l.find("     Chi:") != std::string::npos;
+    EXPECT_EQ(fits, 4);  // the new save file and the named one, on both curves
+}
+
 // Curves of 202 points or more are rebinned to a tenth (at least 201).
 TEST_F(Runs, LongCurvesAreRebinned) {
     struct Case {
