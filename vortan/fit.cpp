@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bvls.h"
+#include "file_names.h"
 #include "intensity.h"
 #include "libgr/gnuplot/gnuplot_driver.h"
 #include "libnrc/interpolation.h"
@@ -360,8 +361,10 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
     fortio::Units& u = ctx.units;
     const int nd = md.RESCNT[2];
     bool complete = true;
+    bool opened = false;
     try {
         u.open(kWork, name, fortio::Status::Unknown);
+        opened = true;
         u.print(kWork, "(A)",
                 trimmed(fitSummaryText(ctx.inputName, ctx.RUNPAR.DRO, md.RAVG, F.RGE, F.RGT,
                                        nd * kDummyResidueVolume + md.VOLUME, F.CHI)));
@@ -384,8 +387,9 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
         complete = false;
     }
     // Closing writes what is still buffered: a failure there leaves the
-    // file incomplete too.
+    // file incomplete too.  A partial fit file would be taken for a result.
     if (!u.tryClose(kWork)) complete = false;
+    if (!complete && opened) removeIfExists(name);
     return complete;
 }
 

@@ -563,6 +563,66 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
     EXPECT_NE(log.find(" Data fit       saved to file 1hel01.fit"), std::string::npos);
 }
 
+// A run on a full disk: every file that the program writes is limited to
+// LIMIT bytes, with SIGXFSZ ignored, so that a write beyond it fails as on
+// a full device.  Standard output goes to /dev/null, which has no size.
+ProgramRun runVortanOnFullDisk(const std::vector<std::string>& args, const std::string& dir,
+                               rlim_t limit) {
+    std::vector<std::string> sh{"-c", "exec \"$0\" \"$@\" >/dev/null", VORTAN_EXE};
+    sh.insert(sh.end(), args.begin(), args.end());
+    return runProgram("/bin/sh", sh, dir, limit);
+}
+
+// Outputs whose write fails on a full disk are removed, not left partial
+// under their names; the model is recorded as failed in the summary (no
+// chi) and the run ends with status 1; the next model is still computed.
+TEST_F(Runs, FailedWritesOnAFullDiskAreRemovedAndRecordedAsFailures) {
+    std::vector<double> S;
+    for (int k = 0; k < 150; ++k) S.push_back(0.02 + k * 0.003);
+    writeCurve("a.dat", S, 1.0);
+    struct Case {
+        rlim_t limit;
+        std::vector<std::string> written, failed;
+        std::vector<std::string> serials;  // of the two models
+    };
+    // The save file is 334 kB, the amplitudes 57 kB, the coefficients and
+    // the fit 7 kB, the intensities 3.7 kB and the log 3.2 kB.  With every
+    // output removed, the second model takes the first one's serial again.
+    const Case cases[] = {
+        {20000, {"flm", "fit", "int", "log"}, {"sav", "alm"}, {"01", "02"}},
+        {2000, {}, {"flm", "sav", "fit", "int", "alm", "log"}, {"01", "01"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* ext : {"log", "sav", "flm", "int", "fit", "alm"})
+            for (const char* serial : {"01", "02"})
+                std::filesystem::remove(dir.path() + "/1hel" + serial + "." + ext);
+        std::filesystem::remove(dir.path() + "/vortan_summary.txt");
+        const ProgramRun r =
+            runVortanOnFullDisk({"1hel.pdb", "1hel.pdb", "a.dat", "/kp", "y"}, dir.path(), c.limit);
+        EXPECT_EQ(r.status, 1) << c.limit << r.err;
+        const std::string summary = readFile(dir.path() + "/vortan_summary.txt");
+        std::string lines;
+        for (const std::string& serial : c.serials) {
+            std::string names;
+            for (const std::string& ext : c.failed) {
+                const std::string name = "1hel" + serial + "." + ext;
+                names += " " + name;
+                EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + name)) << name;
+            }
+            for (const std::string& ext : c.written) {
+                const std::string name = "1hel" + serial + "." + ext;
+                EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + name)) << name;
+            }
+            lines += "  Error -- The model 1hel.pdb failed: its output files" + names +
+                     " could not be written\n";
+        }
+        // The two failures, and no line of a model done.
+        ASSERT_GE(summary.size(), lines.size());
+        EXPECT_EQ(summary.substr(summary.size() - lines.size()), lines) << c.limit << "\n" << summary;
+        EXPECT_EQ(summary.find("PDB file:"), std::string::npos) << summary;
+    }
+}
+
 // Two data files: the model once, then one fit per curve on its save file,
 // each with its summary line.
 TEST_F(Runs, MultiDataBatchFitsEveryCurve) {

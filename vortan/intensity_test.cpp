@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -516,6 +517,14 @@ TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
         EXPECT_EQ(log.find(word), std::string::npos) << word;
     }
     EXPECT_NE(log.find(" Coefficients   saved to file 1hel00.flm"), std::string::npos);
+    // The model is recorded as failed (the summary file, when open, gets
+    // the same line); what was in the way of the outputs stays.
+    EXPECT_NE(out.find("  Error -- The model 1hel.pdb failed: its output files 1hel00.sav "
+                       "1hel00.int 1hel00.alm could not be written\n"),
+              std::string::npos)
+        << out;
+    for (const char* d : {"1hel00.sav", "1hel00.int", "1hel00.alm"})
+        EXPECT_TRUE(std::filesystem::is_directory(d)) << d;
 }
 
 TEST_F(WholeModel, AnyUnwritableResultAbandonsTheModelAfterTheOthers) {
