@@ -623,6 +623,14 @@ TEST_F(Runs, FailedWritesOnAFullDiskAreRemovedAndRecordedAsFailures) {
     }
 }
 
+// Standard output that cannot be written ends the run with status 2.
+TEST_F(Runs, StandardOutputThatCannotBeWrittenEndsWithStatusTwo) {
+    const ProgramRun r = runProgram(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", VORTAN_EXE, "1hel.pdb"}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("vortan: error writing standard output"), std::string::npos) << r.err;
+}
+
 // Two data files: the model once, then one fit per curve on its save file,
 // each with its summary line.
 TEST_F(Runs, MultiDataBatchFitsEveryCurve) {
