@@ -200,7 +200,10 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
             if (!(v > 0.0 && v <= kLargestSMAX)) illegal();
             rp.SMAX = v;
         } else if (name == "DNS") {
-            rp.DNS = toReal();
+            // A density below 0 has no solvent.
+            const double v = toReal();
+            if (!(v >= 0.0)) illegal();
+            rp.DNS = v;
             child.fit.insert(child.fit.end(), {"/dns", value});
         } else if (name == "DRO") {
             rp.DRO = toReal();

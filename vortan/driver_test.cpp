@@ -193,6 +193,7 @@ TEST_F(Driver, KeywordErrorsStopWithTheKeywordLine) {
         {{"/sm", "1000.5"}, "illegal", " Keyword #   1:  [/SM]  =  [1000.5]"},
         {{"/sm", "1e308"}, "illegal", " Keyword #   1:  [/SM]  =  [1e308]"},
         {{"/dns", "x"}, "illegal", " Keyword #   1:  [/DNS]  =  [x]"},
+        {{"/dns", "\"-0.1\""}, "illegal", " Keyword #   1:  [/DNS]  =  [-0.1]"},
         {{"/cs", "x"}, "illegal", " Keyword #   1:  [/CS]  =  [x]"},
         {{"/cs"}, "illegal", " Keyword #   1:  [/CS]  =  [ ]"},
         {{"/dat"}, "illegal", " Keyword #   1:  [/DAT]  =  [ ]"},

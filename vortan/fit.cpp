@@ -565,7 +565,9 @@ void FitStage::readCurve() {
     rebin();
 
     if (!ctx_.batch) {
-        ASKREAL("Electron density of the solvent, e/A**3", ctx_.RUNPAR.DNS);
+        // A density below 0 is refused as the keyword refuses it.
+        ASKREAL("Electron density of the solvent, e/A**3", ctx_.RUNPAR.DNS,
+                [](double d) { return d >= 0; });
         ctx_.RUNPAR.DNS = static_cast<double>(static_cast<float>(ctx_.RUNPAR.DNS));
     }
     REPREAL(kLog, "Electron density of the solvent, e/A**3", ctx_.RUNPAR.DNS);
@@ -673,10 +675,9 @@ void FitStage::newLimits() {
     RunPar& rp = ctx_.RUNPAR;
     REPREAL(kScreen, "Average atomic radius is", ravg0_);
     // A radius that is not positive has no atomic volume: asked again.
-    do ASKREAL("Minimum radius of atomic group", lim_.raMin);
-    while (!(lim_.raMin > 0));
-    do ASKREAL("Maximum radius of atomic group", lim_.raMax);
-    while (!(lim_.raMax > 0));
+    const auto positive = [](double x) { return x > 0; };
+    ASKREAL("Minimum radius of atomic group", lim_.raMin, positive);
+    ASKREAL("Maximum radius of atomic group", lim_.raMax, positive);
     ASKREAL("Smax in the fitting range     ", lim_.sFit);
     REPREAL(kScreen, "Solvent density is", rp.DNS);
     ASKREAL("Minimum contrast in the shell ", lim_.droMin);
@@ -684,12 +685,10 @@ void FitStage::newLimits() {
     REPREAL(kScreen, "Van der Waals volume is", shown(F_.fit.VOL));
     // Nor has a volume that is not positive: asked again.
     double v = shown(lim_.volMin);
-    do ASKREAL("Minimum excluded volume     ", v);
-    while (!(v > 0));
+    ASKREAL("Minimum excluded volume     ", v, positive);
     lim_.volMin = v - kDummyResidueVolume * nd();
     v = shown(lim_.volMax);
-    do ASKREAL("Maximum excluded volume     ", v);
-    while (!(v > 0));
+    ASKREAL("Maximum excluded volume     ", v, positive);
     lim_.volMax = v - kDummyResidueVolume * nd();
     std::string ans(1, ' ');
     ASKYON("Subtract constant", std::string(1, ctx_.CSUB), ans);
@@ -706,11 +705,11 @@ void FitStage::newLimits() {
 void FitStage::handParameters() {
     FitNode& p = F_.fit;
     ASKREAL("Contrast of the solvation shell", p.DRO);
-    do ASKREAL("Average atomic radius          ", p.RA);
-    while (!(p.RA > 0));
+    // Radii and volumes that are not positive are asked again.
+    const auto positive = [](double x) { return x > 0; };
+    ASKREAL("Average atomic radius          ", p.RA, positive);
     double v = shown(p.VOL);
-    do ASKREAL("Excluded volume         ", v);
-    while (!(v > 0));
+    ASKREAL("Excluded volume         ", v, positive);
     p.VOL = v - kDummyResidueVolume * nd();
     if (yes(ctx_.CSUB)) ASKREAL("Averaged tail intensity is", F_.T);
 }

@@ -350,9 +350,9 @@ TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
     EXPECT_NE(out.find("Data fit       saved to file " + md.BASENAME + ".fit"), std::string::npos);
 }
 
-// The dialog asks again for an excluded volume that is not positive, and
-// refuses parameters by hand whose intensity overflows: the last good fit
-// stays.
+// The dialog asks again for an excluded volume that is not positive, or a
+// solvent density below 0, each time with the earlier default, and refuses
+// parameters by hand whose intensity overflows: the last good fit stays.
 TEST_F(Lysozyme, DialogRefusesImpossibleVolumesAndOverflowingIntensities) {
     ModelData& md = modelData();
     {
@@ -370,7 +370,7 @@ TEST_F(Lysozyme, DialogRefusesImpossibleVolumesAndOverflowingIntensities) {
     ctx.inputName = "1hel.pdb";
     ctx.units.open(kLog, "bad.log", fortio::Status::Replace);
     StandardInput in;
-    in.feed(std::string("bad.dat\nN\n1\n\n") +                 // file, no subtraction, units, density
+    in.feed(std::string("bad.dat\nN\n1\n-0.1\n\n") +  // file, no subtraction, units, density
             "N\nY\nY\n" +                                     // no plot, another set, new limits
             "1.5\n1.7\n\n0.01\n0.05\n-1e4\n0\n16500\n-1e5\n18500\nN\n" +  // the limits
             "N\nY\nN\n" + "1e200\n1.55\n17000\n" +           // by hand: contrast too large
@@ -387,6 +387,21 @@ TEST_F(Lysozyme, DialogRefusesImpossibleVolumesAndOverflowingIntensities) {
     EXPECT_EQ(count("Minimum excluded volume"), 3) << out;
     EXPECT_EQ(count("Maximum excluded volume"), 2) << out;
     EXPECT_EQ(count("Excluded volume "), 3) << out;
+    // Each question asked again shows the default it showed first.
+    const auto prompts = [&](const std::string& what) {
+        std::vector<std::string> shown;
+        for (std::size_t p = out.find(what); p != std::string::npos; p = out.find(what, p + 1))
+            shown.push_back(out.substr(p, out.find(':', p) - p));
+        return shown;
+    };
+    for (const char* q : {"Electron density of the solvent", "Minimum excluded volume",
+                          "Maximum excluded volume", "Excluded volume "}) {
+        const std::vector<std::string> shown = prompts(q);
+        ASSERT_GE(shown.size(), 2u) << q;
+        for (const std::string& p : shown) EXPECT_EQ(p, shown[0]) << q;
+    }
+    EXPECT_EQ(count("Electron density of the solvent"), 2) << out;
+    EXPECT_EQ(ctx.RUNPAR.DNS, static_cast<double>(0.334f));
     EXPECT_EQ(count(" Error -- The computed intensity is not a finite number (solvent density or "
                     "shell contrast too large)"),
               1)

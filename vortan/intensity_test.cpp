@@ -648,6 +648,22 @@ TEST_F(WholeModel, DialogPredictionWithDefaultsEqualsTheBatchRun) {
     d.units.close(kLog);
 }
 
+// A solvent density below 0 is refused as the keyword refuses it, and the
+// question comes back with the earlier default: Enter then takes 0.334.
+TEST_F(WholeModel, DialogRefusesANegativeSolventDensityAndKeepsTheDefault) {
+    copyFixture("1hel.pdb");
+    run("1hel.pdb");
+    Context d;
+    const std::string out = dialog(d, "0\n1hel\n\n\n\n\n\nn\n-1\n\n\n\n\n");
+    d.units.close(kLog);
+    const std::string prompt = " Electron density of the solvent, e/A**3  <       0.3340 >: ";
+    const std::size_t first = out.find(prompt);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(prompt, first + 1), first + prompt.size()) << out;
+    EXPECT_EQ(d.RUNPAR.DNS, static_cast<double>(0.334f));
+    EXPECT_EQ(readFile("1hel01.int"), readFile("1hel00.int"));
+}
+
 TEST_F(WholeModel, DialogOptionOneStopsAfterTheCoefficients) {
     copyFixture("1hel.pdb");
     Context d;
