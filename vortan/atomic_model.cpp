@@ -146,6 +146,13 @@ private:
     throw Stop(1);
 }
 
+// The message of a line that cannot be read (LINE the line before it):
+// first the reason (such as a line without end), then the stop.
+[[noreturn]] void unreadable(const char* format, const std::string& line, const fortio::Error& e) {
+    CHANNELS().print(6, "(/' ERROR: ',A)", e.what());
+    badRecord(format, line);
+}
+
 // X, Y, Z from columns 31-54, each an F8.3 field.  False when a field is
 // blank (a record cut short), not a number, or not a finite coordinate.
 bool readCoordinates(const std::string& r, double& x, double& y, double& z) {
@@ -294,8 +301,8 @@ void CENTER(int UNIT, int LOGUNIT, int& NATOM, double& XC, double& YC, double& Z
     for (;;) {
         try {
             if (!lines.next(line)) break;
-        } catch (const fortio::Error&) {
-            badRecord("(/' ERROR: Error reading string :',//,1X,A54,//)", line);
+        } catch (const fortio::Error& e) {
+            unreadable("(/' ERROR: Error reading string :',//,1X,A54,//)", line, e);
         }
         const std::string r = fixedColumns(line, 54);
         switch (kindOf(r, explicitH)) {
@@ -385,8 +392,8 @@ void ATREAD(int UNIT, int LOGUNIT, bool EXPLICITH, ATOMMODEL& M, const ATOMSINK&
     for (;;) {
         try {
             if (!lines.next(line)) break;
-        } catch (const fortio::Error&) {
-            badRecord("(/' Error reading string :',//,1X,A54,//)", line);
+        } catch (const fortio::Error& e) {
+            unreadable("(/' Error reading string :',//,1X,A54,//)", line, e);
         }
         const std::string r = fixedColumns(line, 80);
         if (kindOf(r, EXPLICITH) != RecordKind::Atom) continue;

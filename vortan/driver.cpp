@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,7 +200,10 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
             if (!(v > 0.0 && v <= kLargestSMAX)) illegal();
             rp.SMAX = v;
         } else if (name == "DNS") {
-            rp.DNS = toReal();
+            // A density below 0 has no solvent.
+            const double v = toReal();
+            if (!(v >= 0.0)) illegal();
+            rp.DNS = v;
             child.fit.insert(child.fit.end(), {"/dns", value});
         } else if (name == "DRO") {
             rp.DRO = toReal();
@@ -235,7 +239,11 @@ struct MultiModel {
     std::string name;
     bool restart = false;              // a save file given as the model
     std::string stem;                  // output stem of a model file
-    std::vector<std::string> before;   // save files of an empty stem before the run
+    bool stemless = false;             // no stem can be formed: no save files of its own
+    // Its save files that stay through the model run and are not its
+    // output: every two-digit save file for an empty stem, and those that
+    // the command line names (fitted as the models they are).
+    std::vector<std::string> before;
 };
 
 // The words that a shell passes for WORD: the matches of a wildcard word;
@@ -246,10 +254,10 @@ std::vector<std::string> expandWord(const std::string& word) {
     return {word};
 }
 
-// The summary file is opened for appending: refused when it leads to a
-// file that the command line names (a model, save or data file, the model
-// files that "all" or no file word stands for, a keyword's file value).
-void refuseSummaryOverInput(Context& ctx, const CommandWords& words) {
+// The files that the command line names: the matches of its file words,
+// the model files that "all" or no file word stands for, and its keyword
+// values.  None of them is ever written or deleted.
+std::vector<std::string> namedFiles(const CommandWords& words) {
     std::vector<std::string> inputs;
     const auto add = [&](const std::string& word) {
         for (const std::string& n : expandWord(word)) inputs.push_back(n);
@@ -264,10 +272,19 @@ void refuseSummaryOverInput(Context& ctx, const CommandWords& words) {
         add("*.ent");
     }
     for (const std::string& v : words.values) add(v);
-    if (const std::string* in = plon::input_behind(kSummaryFile, inputs)) {
-        ctx.units.printList(kScreen, std::string(" Error -- Output file ") + kSummaryFile +
-                                         " leads to the input file " + *in);
-        throw Stop(1);
+    return inputs;
+}
+
+// The summary file is opened for appending, and the list files are
+// replaced and deleted: each is refused when it leads to a file that the
+// command line names.
+void refuseRunFilesOverInputs(Context& ctx, const std::vector<std::string>& inputs) {
+    for (const char* name : {kSummaryFile, kInputListFile, kDataListFile}) {
+        if (const std::string* in = plon::input_behind(name, inputs)) {
+            ctx.units.printList(kScreen, std::string(" Error -- Output file ") + name +
+                                             " leads to the input file " + *in);
+            throw Stop(1);
+        }
     }
 }
 
@@ -287,13 +304,18 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         MultiModel m;
         m.name = n;
         m.restart = upperExtension(n) == "SAV";
-        if (!m.restart) m.stem = outputStem(n);
+        if (!m.restart) {
+            const std::optional<std::string> stem = outputStem(n);
+            m.stem = stem.value_or(std::string());
+            m.stemless = !stem;
+        }
         models.push_back(std::move(m));
     }
     return models;
 }
 
-[[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child) {
+[[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
+                            const std::vector<std::string>& named) {
     // Per file word: a data word, or the range of its models in MODELS.
     struct Word {
         bool data = false;
@@ -302,6 +324,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     };
     std::vector<Word> kinds;
     std::vector<std::string> modelRun = child.model;
+    bool modelFiles = false;  // the model run has models to compute
     std::vector<MultiModel> models;
     std::size_t fitLength = commandLength(ctx, child.fit);
     for (const std::string& w : words.files) {
@@ -310,7 +333,13 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         kind.first = models.size();
         if (!kind.data) {
             const std::vector<std::string> expanded = expandWord(w);
-            modelRun.insert(modelRun.end(), expanded.begin(), expanded.end());
+            // A save file needs no model run: the fits read it as it is
+            // (and the model run would refuse it beside model files).
+            for (const std::string& n : expanded) {
+                if (upperExtension(n) == "SAV") continue;
+                modelRun.push_back(n);
+                modelFiles = true;
+            }
             for (MultiModel& m : modelsOf(w, expanded)) {
                 fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
                 models.push_back(std::move(m));
@@ -360,25 +389,38 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         if (kinds[k].data) continue;
         for (std::size_t j = kinds[k].first; j < kinds[k].last; ++j) {
             MultiModel& m = models[j];
-            if (m.restart) continue;
+            if (m.restart || m.stemless) continue;
             // Only this model's own save files go; an empty stem would name
             // every two-digit save file, so those stay and are remembered.
             if (m.stem.empty()) {
                 m.before = ownSaveFiles(m.stem);
                 continue;
             }
-            for (const std::string& f : ownSaveFiles(m.stem)) reportFailure(plon::remove_file(f));
+            for (const std::string& f : ownSaveFiles(m.stem)) {
+                // A file that the command line names (or a link to it) stays,
+                // and is not taken for one that the model run wrote.
+                if (plon::input_behind(f, named)) {
+                    m.before.push_back(f);
+                    continue;
+                }
+                ctx.units.printList(kScreen, " Deleting the earlier save file " + f +
+                                                 " of the model " + m.name);
+                reportFailure(plon::remove_file(f));
+            }
         }
     }
 
     bool failed = dataMissing;
-    std::vector<std::string> argv{ctx.selfPath};
-    argv.insert(argv.end(), modelRun.begin(), modelRun.end());
-    plon::Status st = ctx.startProgram(argv);
-    if (!st.ok()) {
-        if (st.error != 0) I05MES(st.text);
-        appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
-        failed = true;
+    plon::Status st;
+    if (modelFiles) {
+        std::vector<std::string> argv{ctx.selfPath};
+        argv.insert(argv.end(), modelRun.begin(), modelRun.end());
+        st = ctx.startProgram(argv);
+        if (!st.ok()) {
+            if (st.error != 0) I05MES(st.text);
+            appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
+            failed = true;
+        }
     }
 
     // The save files that the fitting runs read: those the model run wrote.
@@ -387,7 +429,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         std::vector<std::string> own;
         if (m.restart) {
             if (fileExists(m.name)) own.push_back(m.name);
-        } else {
+        } else if (!m.stemless) {
             for (const std::string& f : ownSaveFiles(m.stem)) {
                 bool old = false;
                 for (const std::string& b : m.before) old = old || b == f;
@@ -561,7 +603,8 @@ bool walkInputList(Context& ctx) {
     ctx.newLimits = 'N';
     ctx.NS = 51;
     CommandWords words = splitCommandLine(ctx);
-    refuseSummaryOverInput(ctx, words);
+    const std::vector<std::string> named = namedFiles(words);
+    refuseRunFilesOverInputs(ctx, named);
     writeSummaryHeader(ctx);
 
     if (!words.keys.empty()) {
@@ -583,7 +626,7 @@ bool walkInputList(Context& ctx) {
         ++dataWords;
         wildcard = wildcard || hasWildcard(w);
     }
-    if ((!words.files.empty() && dataWords >= 2) || wildcard) multiData(ctx, words, child);
+    if ((!words.files.empty() && dataWords >= 2) || wildcard) multiData(ctx, words, child, named);
     singleData(ctx, words);
 }
 

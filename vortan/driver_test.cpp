@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -192,6 +193,7 @@ TEST_F(Driver, KeywordErrorsStopWithTheKeywordLine) {
         {{"/sm", "1000.5"}, "illegal", " Keyword #   1:  [/SM]  =  [1000.5]"},
         {{"/sm", "1e308"}, "illegal", " Keyword #   1:  [/SM]  =  [1e308]"},
         {{"/dns", "x"}, "illegal", " Keyword #   1:  [/DNS]  =  [x]"},
+        {{"/dns", "\"-0.1\""}, "illegal", " Keyword #   1:  [/DNS]  =  [-0.1]"},
         {{"/cs", "x"}, "illegal", " Keyword #   1:  [/CS]  =  [x]"},
         {{"/cs"}, "illegal", " Keyword #   1:  [/CS]  =  [ ]"},
         {{"/dat"}, "illegal", " Keyword #   1:  [/DAT]  =  [ ]"},
@@ -423,7 +425,7 @@ void writeSaves(const Words& argv) {
     }
     for (const std::string& a : files) {
         if (a.size() < 4 || a.compare(a.size() - 4, 4, ".pdb") != 0) continue;
-        const std::string stem = outputStem(a);
+        const std::string stem = outputStem(a).value();
         for (int serial = 0; serial < 100; ++serial) {
             char s[3];
             std::snprintf(s, sizeof s, "%02d", serial);
@@ -497,11 +499,68 @@ TEST_F(Driver, MultiDataDeletesOnlyTheModelsOwnSaveFiles) {
     EXPECT_TRUE(fileExists("00.sav"));
 }
 
+// A save file that the command line names, or that a named file links to,
+// is never deleted; every save file that is deleted is named on the screen.
+TEST_F(Driver, MultiDataNeverDeletesANamedSaveFileAndNamesTheOthers) {
+    for (const char* f : {"1hel.pdb", "1hel00.sav", "1hel03.sav", "1hel05.sav", "1hel07.sav",
+                          "a.dat", "b.dat"})
+        touch(f);
+    ASSERT_EQ(::symlink("1hel03.sav", "keep.sav"), 0);
+    ASSERT_EQ(::link("1hel07.sav", "hard.sav"), 0);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    EXPECT_EQ(run({"1hel.pdb", "1hel05.sav", "keep.sav", "hard.sav", "a.dat", "b.dat"}), 0);
+    for (const char* kept : {"1hel03.sav", "1hel05.sav", "1hel07.sav"})
+        EXPECT_EQ(readFile(kept), "x\n") << kept;
+    EXPECT_EQ(out, "  Deleting the earlier save file 1hel00.sav of the model 1hel.pdb\n");
+    // The fits take the new save file and the named ones, not twice.
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "1hel00.sav", "1hel05.sav", "keep.sav", "hard.sav",
+                                  "a.dat"}));
+}
+
+// Save files named as models go to the fits as they are: the model run
+// gets the model files only, and is not started without any.
+TEST_F(Driver, MultiDataFitsNamedSaveFilesWithoutAModelRun) {
+    for (const char* f : {"m1.pdb", "m105.sav", "s1.sav", "e1.dat", "e2.dat"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    EXPECT_EQ(run({"m1.pdb", "s*.sav", "m105.sav", "e1.dat", "e2.dat"}), 0);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0], (Words{"SELF", "m1.pdb", "/kp", "Y"}));
+    EXPECT_EQ(children[2], (Words{"SELF", "m100.sav", "s1.sav", "m105.sav", "e2.dat"}));
+
+    children.clear();
+    EXPECT_EQ(run({"s1.sav", "m105.sav", "e1.dat", "e2.dat"}), 0);
+    EXPECT_EQ(children, (std::vector<Words>{{"SELF", "s1.sav", "m105.sav", "e1.dat"},
+                                            {"SELF", "s1.sav", "m105.sav", "e2.dat"}}));
+}
+
 TEST_F(Driver, MultiDataKeepsTheSaveFilesOfTheLastWordOfANameWithABlank) {
     for (const char* f : {"a b.pdb", "e1.dat", "e2.dat", "b00.sav", "a b00.sav"}) touch(f);
     EXPECT_EQ(run({"a b.pdb", "e1.dat", "e2.dat"}), 1);  // the double writes no save file
     EXPECT_TRUE(fileExists("b00.sav"));
     EXPECT_FALSE(fileExists("a b00.sav"));
+}
+
+// A model whose name gives no output stem: its save files are not looked
+// for (an empty stem would take every two-digit save file), its fits are
+// skipped and the run fails.
+TEST_F(Driver, MultiDataModelWithoutAStemDeletesNothing) {
+    const std::string name = std::string(140, 'n') + ".pdb";
+    for (const std::string& f : {name, std::string("e1.dat"), std::string("e2.dat"),
+                                 std::string("00.sav")})
+        touch(f);
+    child = [](const Words&) { return 1; };
+    EXPECT_EQ(run({name, "e1.dat", "e2.dat"}), 1);
+    EXPECT_TRUE(fileExists("00.sav"));
+    EXPECT_NE(out.find("  Error -- No save file of the model " + name + "; its fits are skipped\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(Driver, MultiDataWithoutAnyDataFileDeletesAndRunsNothing) {
@@ -660,13 +719,36 @@ TEST_F(Driver, SummaryFileThatLeadsToAnInputIsRefusedBeforeItIsWritten) {
     }
 }
 
+// The list files are replaced and deleted: a list file name that the
+// command line names as an input is refused before anything is written.
+TEST_F(Driver, ListFileNamedAsAnInputIsRefused) {
+    touch("m.pdb");
+    for (const char* list : {kInputListFile, kDataListFile}) {
+        touch(list);
+        EXPECT_EQ(run({"m.pdb", "/dat", list}), 1) << list;
+        EXPECT_EQ(out, std::string("  Error -- Output file ") + list + " leads to the input file " +
+                           list + "\n");
+        EXPECT_EQ(readFile(list), "x\n");
+        EXPECT_TRUE(models.empty());
+        ::unlink(list);
+    }
+}
+
 TEST(FileNames, OutputStem) {
     const std::pair<const char*, const char*> cases[] = {
         {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"},     {"mypdb.pdb", "mypdb"},
         {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", ""},
         {"a b.pdb", "a b"},      {"d x/a  b.c.pdb", "a  b"}, {"pdba b.pdb", "a b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(outputStem(c.first), c.second) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(outputStem(c.first).value_or("?"), c.second) << c.first;
+    // The directory, however long, is no part of the stem; a name element
+    // longer than the file specification takes gives none (after its own
+    // message), never a cut one.
+    EXPECT_EQ(outputStem(std::string(300, 'd') + "/sub/m.pdb").value_or("?"), "m");
+    std::optional<std::string> none;
+    const std::string out = printed([&] { none = outputStem(std::string(140, 'n') + ".pdb"); });
+    EXPECT_FALSE(none.has_value()) << none.value_or("");
+    EXPECT_NE(out.find("R02PFS"), std::string::npos) << out;
 }
 
 }  // namespace

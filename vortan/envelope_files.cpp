@@ -185,6 +185,8 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
         } catch (const fortio::Error&) {
             IERR = -2;
             u.tryClose(UNIT);
+            // A partial coefficient file would be taken for a result.
+            if (writing) removeIfExists(name);
         }
         return;
     }
@@ -195,8 +197,10 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
     const int NS = ctx.NS;
     const int NLM = LMINDEX(rp.LM, rp.LM);
     fortio::Units& u = ctx.units;
+    bool opened = false;
     try {
         u.open(kWork, name, fortio::Status::Unknown, fortio::Form::Unformatted);
+        opened = true;
         fortio::RecordWriter r;
         r.put(std::int32_t(rp.LM)).put(std::int32_t(rp.IORD)).put(std::int32_t(md.NDIR));
         r.put(rp.SMAX).put(std::int32_t(NS)).putText(ctx.inputName, kSaveNameLength);
@@ -225,8 +229,9 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
         return true;
     } catch (const fortio::Error&) {
         u.tryClose(kWork);
-        // A partial save file would be read back as a model.
-        removeIfExists(name);
+        // A partial save file would be read back as a model (a name that
+        // could not be opened holds nothing of this run).
+        if (opened) removeIfExists(name);
         return false;
     }
 }

@@ -29,7 +29,12 @@ std::string upperExtension(std::string_view word) {
     return up;
 }
 
-std::string outputStem(std::string_view inputName) {
+std::optional<std::string> outputStem(std::string_view inputName) {
+    // The directory is no part of the stem: it is left out before the file
+    // specification is parsed, whose fields hold 128 characters, so that a
+    // model in a folder of a long path keeps its name.
+    const std::size_t slash = inputName.find_last_of('/');
+    if (slash != std::string_view::npos) inputName.remove_prefix(slash + 1);
     // The file specification takes a blank as the end of a name ("a b.pdb"
     // would give the stem "b", another model's), so the blanks inside the
     // name are carried through it as a character that no name holds.
@@ -44,6 +49,8 @@ std::string outputStem(std::string_view inputName) {
     int nch = 0;
     int ierr = 0;
     std::string name = R02FSE(spec, "NAME", SYSINF().fileSystem, nch, ierr, 255);
+    // A name that the specification cut, or could not take, gives no stem.
+    if (ierr != 0) return std::nullopt;
     name.resize(static_cast<std::size_t>(nch));
     for (char& c : name)
         if (c == kBlankMark) c = ' ';

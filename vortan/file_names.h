@@ -4,6 +4,7 @@
 #ifndef VORTAN_FILE_NAMES_H
 #define VORTAN_FILE_NAMES_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,11 @@ std::string upperExtension(std::string_view word);
 // The stem of a model's output names: the name element of INPUTNAME (no
 // directory, nothing from its first "." on) without a leading "pdb" or
 // "PDB".  Every output file of the model is the stem, a two-digit serial
-// and an extension, in the working directory.
-std::string outputStem(std::string_view inputName);
+// and an extension, in the working directory.  No stem (nullopt) when the
+// file specification cannot take the name whole (a name element longer
+// than its 128 characters, after its own message): a cut stem would name
+// another model's files.
+std::optional<std::string> outputStem(std::string_view inputName);
 
 // The save files of STEM in the working directory: STEM, two digits and
 // ".sav", in `ls` order.

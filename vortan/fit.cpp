@@ -4,8 +4,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bvls.h"
+#include "file_names.h"
 #include "intensity.h"
 #include "libgr/gnuplot/gnuplot_driver.h"
 #include "libnrc/interpolation.h"
@@ -359,8 +361,10 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
     fortio::Units& u = ctx.units;
     const int nd = md.RESCNT[2];
     bool complete = true;
+    bool opened = false;
     try {
         u.open(kWork, name, fortio::Status::Unknown);
+        opened = true;
         u.print(kWork, "(A)",
                 trimmed(fitSummaryText(ctx.inputName, ctx.RUNPAR.DRO, md.RAVG, F.RGE, F.RGT,
                                        nd * kDummyResidueVolume + md.VOLUME, F.CHI)));
@@ -383,8 +387,9 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
         complete = false;
     }
     // Closing writes what is still buffered: a failure there leaves the
-    // file incomplete too.
+    // file incomplete too.  A partial fit file would be taken for a result.
     if (!u.tryClose(kWork)) complete = false;
+    if (!complete && opened) removeIfExists(name);
     return complete;
 }
 
@@ -448,12 +453,15 @@ void FitStage::loadCurve() {
         REPTEXT(kLog, "Constant subtraction", std::string(1, ctx_.CSUB));
         std::string title(80, ' ');
         int npts = 0, ierr = 0;
+        std::vector<std::string> warnings;
         LOADATS("READ SAS", kCurveChannel, trimmed(name), title, F_.s, F_.I, F_.sig, kCurveCapacity,
-                npts, F_.ncol, 2, ierr);
+                npts, F_.ncol, 2, ierr, &warnings);
         u_.tryClose(kCurveChannel);
         if (ierr >= 0 && npts > 0) {
             F_.n = npts;
             F_.title = title;
+            // The reader's warnings (shown on the screen) go to the log too.
+            for (const std::string& w : warnings) logLine(ctx_, " " + w);
             break;
         }
         // Batch mode has no other name to try.
@@ -557,7 +565,9 @@ void FitStage::readCurve() {
     rebin();
 
     if (!ctx_.batch) {
-        ASKREAL("Electron density of the solvent, e/A**3", ctx_.RUNPAR.DNS);
+        // A density below 0 is refused as the keyword refuses it.
+        ASKREAL("Electron density of the solvent, e/A**3", ctx_.RUNPAR.DNS,
+                [](double d) { return d >= 0; });
         ctx_.RUNPAR.DNS = static_cast<double>(static_cast<float>(ctx_.RUNPAR.DNS));
     }
     REPREAL(kLog, "Electron density of the solvent, e/A**3", ctx_.RUNPAR.DNS);
@@ -665,10 +675,9 @@ void FitStage::newLimits() {
     RunPar& rp = ctx_.RUNPAR;
     REPREAL(kScreen, "Average atomic radius is", ravg0_);
     // A radius that is not positive has no atomic volume: asked again.
-    do ASKREAL("Minimum radius of atomic group", lim_.raMin);
-    while (!(lim_.raMin > 0));
-    do ASKREAL("Maximum radius of atomic group", lim_.raMax);
-    while (!(lim_.raMax > 0));
+    const auto positive = [](double x) { return x > 0; };
+    ASKREAL("Minimum radius of atomic group", lim_.raMin, positive);
+    ASKREAL("Maximum radius of atomic group", lim_.raMax, positive);
     ASKREAL("Smax in the fitting range     ", lim_.sFit);
     REPREAL(kScreen, "Solvent density is", rp.DNS);
     ASKREAL("Minimum contrast in the shell ", lim_.droMin);
@@ -676,12 +685,10 @@ void FitStage::newLimits() {
     REPREAL(kScreen, "Van der Waals volume is", shown(F_.fit.VOL));
     // Nor has a volume that is not positive: asked again.
     double v = shown(lim_.volMin);
-    do ASKREAL("Minimum excluded volume     ", v);
-    while (!(v > 0));
+    ASKREAL("Minimum excluded volume     ", v, positive);
     lim_.volMin = v - kDummyResidueVolume * nd();
     v = shown(lim_.volMax);
-    do ASKREAL("Maximum excluded volume     ", v);
-    while (!(v > 0));
+    ASKREAL("Maximum excluded volume     ", v, positive);
     lim_.volMax = v - kDummyResidueVolume * nd();
     std::string ans(1, ' ');
     ASKYON("Subtract constant", std::string(1, ctx_.CSUB), ans);
@@ -698,11 +705,11 @@ void FitStage::newLimits() {
 void FitStage::handParameters() {
     FitNode& p = F_.fit;
     ASKREAL("Contrast of the solvation shell", p.DRO);
-    do ASKREAL("Average atomic radius          ", p.RA);
-    while (!(p.RA > 0));
+    // Radii and volumes that are not positive are asked again.
+    const auto positive = [](double x) { return x > 0; };
+    ASKREAL("Average atomic radius          ", p.RA, positive);
     double v = shown(p.VOL);
-    do ASKREAL("Excluded volume         ", v);
-    while (!(v > 0));
+    ASKREAL("Excluded volume         ", v, positive);
     p.VOL = v - kDummyResidueVolume * nd();
     if (yes(ctx_.CSUB)) ASKREAL("Averaged tail intensity is", F_.T);
 }

@@ -350,9 +350,9 @@ TEST_F(Lysozyme, DialogPlotsSearchesWithNewLimitsAndTakesParametersByHand) {
     EXPECT_NE(out.find("Data fit       saved to file " + md.BASENAME + ".fit"), std::string::npos);
 }
 
-// The dialog asks again for an excluded volume that is not positive, and
-// refuses parameters by hand whose intensity overflows: the last good fit
-// stays.
+// The dialog asks again for an excluded volume that is not positive, or a
+// solvent density below 0, each time with the earlier default, and refuses
+// parameters by hand whose intensity overflows: the last good fit stays.
 TEST_F(Lysozyme, DialogRefusesImpossibleVolumesAndOverflowingIntensities) {
     ModelData& md = modelData();
     {
@@ -370,7 +370,7 @@ TEST_F(Lysozyme, DialogRefusesImpossibleVolumesAndOverflowingIntensities) {
     ctx.inputName = "1hel.pdb";
     ctx.units.open(kLog, "bad.log", fortio::Status::Replace);
     StandardInput in;
-    in.feed(std::string("bad.dat\nN\n1\n\n") +                 // file, no subtraction, units, density
+    in.feed(std::string("bad.dat\nN\n1\n-0.1\n\n") +  // file, no subtraction, units, density
             "N\nY\nY\n" +                                     // no plot, another set, new limits
             "1.5\n1.7\n\n0.01\n0.05\n-1e4\n0\n16500\n-1e5\n18500\nN\n" +  // the limits
             "N\nY\nN\n" + "1e200\n1.55\n17000\n" +           // by hand: contrast too large
@@ -387,6 +387,21 @@ TEST_F(Lysozyme, DialogRefusesImpossibleVolumesAndOverflowingIntensities) {
     EXPECT_EQ(count("Minimum excluded volume"), 3) << out;
     EXPECT_EQ(count("Maximum excluded volume"), 2) << out;
     EXPECT_EQ(count("Excluded volume "), 3) << out;
+    // Each question asked again shows the default it showed first.
+    const auto prompts = [&](const std::string& what) {
+        std::vector<std::string> shown;
+        for (std::size_t p = out.find(what); p != std::string::npos; p = out.find(what, p + 1))
+            shown.push_back(out.substr(p, out.find(':', p) - p));
+        return shown;
+    };
+    for (const char* q : {"Electron density of the solvent", "Minimum excluded volume",
+                          "Maximum excluded volume", "Excluded volume "}) {
+        const std::vector<std::string> shown = prompts(q);
+        ASSERT_GE(shown.size(), 2u) << q;
+        for (const std::string& p : shown) EXPECT_EQ(p, shown[0]) << q;
+    }
+    EXPECT_EQ(count("Electron density of the solvent"), 2) << out;
+    EXPECT_EQ(ctx.RUNPAR.DNS, static_cast<double>(0.334f));
     EXPECT_EQ(count(" Error -- The computed intensity is not a finite number (solvent density or "
                     "shell contrast too large)"),
               1)
@@ -498,7 +513,9 @@ TEST_F(Runs, UnwritableFitFileFailsTheRunAndTheNextModelGoesOn) {
     std::vector<double> S;
     for (int k = 0; k < 90; ++k) S.push_back(0.0225 + k * 0.005);
     writeCurve("ext.dat", S, 1.0);
-    ASSERT_EQ(::mkdir((dir.path() + "/1hel01.fit").c_str(), 0755), 0);
+    // A link into a folder that does not exist: it names no existing file,
+    // so the serial stays 01, and the fit file cannot be written through it.
+    ASSERT_EQ(::symlink("nowhere/1hel01.fit", (dir.path() + "/1hel01.fit").c_str()), 0);
     const ProgramRun r = runVortan({"1hel.pdb", "1hel.pdb", "ext.dat", "/kp", "y"}, dir.path());
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(" Warning: error saving data to the file 1hel01.fit"), std::string::npos);
@@ -561,6 +578,74 @@ TEST_F(Runs, FitFileExtendsTheCurveTowardsZero) {
     EXPECT_NE(log.find(" Data fit       saved to file 1hel01.fit"), std::string::npos);
 }
 
+// A run on a full disk: every file that the program writes is limited to
+// LIMIT bytes, with SIGXFSZ ignored, so that a write beyond it fails as on
+// a full device.  Standard output goes to /dev/null, which has no size.
+ProgramRun runVortanOnFullDisk(const std::vector<std::string>& args, const std::string& dir,
+                               rlim_t limit) {
+    std::vector<std::string> sh{"-c", "exec \"$0\" \"$@\" >/dev/null", VORTAN_EXE};
+    sh.insert(sh.end(), args.begin(), args.end());
+    return runProgram("/bin/sh", sh, dir, limit);
+}
+
+// Outputs whose write fails on a full disk are removed, not left partial
+// under their names; the model is recorded as failed in the summary (no
+// chi) and the run ends with status 1; the next model is still computed.
+TEST_F(Runs, FailedWritesOnAFullDiskAreRemovedAndRecordedAsFailures) {
+    std::vector<double> S;
+    for (int k = 0; k < 150; ++k) S.push_back(0.02 + k * 0.003);
+    writeCurve("a.dat", S, 1.0);
+    struct Case {
+        rlim_t limit;
+        std::vector<std::string> written, failed;
+        std::vector<std::string> serials;  // of the two models
+    };
+    // The save file is 334 kB, the amplitudes 57 kB, the coefficients and
+    // the fit 7 kB, the intensities 3.7 kB and the log 3.2 kB.  With every
+    // output removed, the second model takes the first one's serial again.
+    const Case cases[] = {
+        {20000, {"flm", "fit", "int", "log"}, {"sav", "alm"}, {"01", "02"}},
+        {2000, {}, {"flm", "sav", "fit", "int", "alm", "log"}, {"01", "01"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* ext : {"log", "sav", "flm", "int", "fit", "alm"})
+            for (const char* serial : {"01", "02"})
+                std::filesystem::remove(dir.path() + "/1hel" + serial + "." + ext);
+        std::filesystem::remove(dir.path() + "/vortan_summary.txt");
+        const ProgramRun r =
+            runVortanOnFullDisk({"1hel.pdb", "1hel.pdb", "a.dat", "/kp", "y"}, dir.path(), c.limit);
+        EXPECT_EQ(r.status, 1) << c.limit << r.err;
+        const std::string summary = readFile(dir.path() + "/vortan_summary.txt");
+        std::string lines;
+        for (const std::string& serial : c.serials) {
+            std::string names;
+            for (const std::string& ext : c.failed) {
+                const std::string name = "1hel" + serial + "." + ext;
+                names += " " + name;
+                EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + name)) << name;
+            }
+            for (const std::string& ext : c.written) {
+                const std::string name = "1hel" + serial + "." + ext;
+                EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + name)) << name;
+            }
+            lines += "  Error -- The model 1hel.pdb failed: its output files" + names +
+                     " could not be written\n";
+        }
+        // The two failures, and no line of a model done.
+        ASSERT_GE(summary.size(), lines.size());
+        EXPECT_EQ(summary.substr(summary.size() - lines.size()), lines) << c.limit << "\n" << summary;
+        EXPECT_EQ(summary.find("PDB file:"), std::string::npos) << summary;
+    }
+}
+
+// Standard output that cannot be written ends the run with status 2.
+TEST_F(Runs, StandardOutputThatCannotBeWrittenEndsWithStatusTwo) {
+    const ProgramRun r = runProgram(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", VORTAN_EXE, "1hel.pdb"}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("vortan: error writing standard output"), std::string::npos) << r.err;
+}
+
 // Two data files: the model once, then one fit per curve on its save file,
 // each with its summary line.
 TEST_F(Runs, MultiDataBatchFitsEveryCurve) {
@@ -581,6 +666,28 @@ TEST_F(Runs, MultiDataBatchFitsEveryCurve) {
         EXPECT_LT(std::stod(l.substr(chi + 9)), 0.3) << l;
     }
     EXPECT_EQ(fits, 2) << summary;
+}
+
+// A save file named beside the model is kept and fitted too; the model's
+// earlier save file (kept with /kp y) is deleted, and the screen says so.
+TEST_F(Runs, MultiDataKeepsANamedSaveFileAndFitsIt) {
+    std::vector<double> S;
+    for (int k = 0; k < 40; ++k) S.push_back(0.02 + k * 0.01);
+    writeCurve("a.dat", S, 1.0);
+    writeCurve("b.dat", S, 1.0);
+    std::filesystem::copy_file(dir.path() + "/1hel00.sav", dir.path() + "/1hel05.sav");
+    std::filesystem::remove(dir.path() + "/vortan_summary.txt");
+    const ProgramRun r = runVortan({"1hel.pdb", "1hel05.sav", "a.dat", "b.dat"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  Deleting the earlier save file 1hel00.sav of the model 1hel.pdb\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/1hel05.sav"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/1hel00.sav"));
+    int fits = 0;
+    for (const std::string& l : textLines(readFile(dir.path() + "/vortan_summary.txt")))
+        fits += l.rfind(" PDB file: 1hel.pdb", 0) == 0 && l.find("     Chi:") != std::string::npos;
+    EXPECT_EQ(fits, 4);  // the new save file and the named one, on both curves
 }
 
 // Curves of 202 points or more are rebinned to a tenth (at least 201).
@@ -670,6 +777,52 @@ TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
                 << c.name;
         }
     }
+}
+
+// A line that ends the data block inside a curve (here a comment line in
+// another syntax after 78 of 197 points) ends the reading, as the Part's
+// rule says, and a warning on the screen and in the log says where and how
+// many lines were left.
+TEST_F(Runs, CurveCutAtAnOddLineIsReported) {
+    std::vector<double> S;
+    for (int k = 0; k < 197; ++k) S.push_back(0.012 + k * 0.0024);
+    writeCurve("cut.dat", S, 1.0);
+    std::vector<std::string> lines = textLines(readFile(dir.path() + "/cut.dat"));
+    lines.insert(lines.begin() + 3 + 78, "# second frame");  // line 82
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    writeFile(dir.path() + "/cut.dat", text);
+    const ProgramRun r = runVortan({"1hel.pdb", "cut.dat"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string warning =
+        " LOADATS --W- Reading stopped at line 82; 119 lines after it were not read.\n";
+    EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Number of experimental points ......................... : 78"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(readFile(dir.path() + "/1hel01.log").find(warning), std::string::npos);
+}
+
+// Files without line ends (a device of zeros) as the model or the curve
+// are refused with the reason, in bounded memory.
+TEST_F(Runs, LinesWithoutEndAreRefused) {
+    ASSERT_EQ(::symlink("/dev/zero", (dir.path() + "/zero.pdb").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir.path() + "/zero.dat").c_str()), 0);
+    ProgramRun r = runVortan({"zero.pdb"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(" ERROR: line longer than 1048576 characters on unit 3 (file 'zero.pdb', "
+                         "record 1)\n"),
+              std::string::npos)
+        << r.out;
+    r = runVortan({"1hel.pdb", "zero.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(" I05RSL --E- line longer than 1048576 characters on unit 2 (file "
+                         "'zero.dat', record 1)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" Error -- The experimental curve cannot be read from zero.dat"),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace

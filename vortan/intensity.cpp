@@ -186,15 +186,14 @@ void intensityStage(Context& ctx, ModelData& md) {
     logLine(ctx, " -- No data fitting, parameters entered manually --");
     logLine(ctx, " ");
     double volume = md.VEX + kDummyVolume * nd;
-    if (!ctx.batch) ASKREAL("Electron density of the solvent, e/A**3", rp.DNS);
+    // A density below 0 is refused as the keyword refuses it.
+    if (!ctx.batch)
+        ASKREAL("Electron density of the solvent, e/A**3", rp.DNS, [](double d) { return d >= 0; });
     REPREAL(kLog, "Solvent density", rp.DNS);
     if (!ctx.batch) ASKREAL("Contrast of the solvation shell ", rp.DRO);
     REPREAL(kLog, "Contrast of the solvation shell", rp.DRO);
     // A radius that is not positive has no atomic volume: asked again.
-    if (!ctx.batch) {
-        do ASKREAL("Average atomic radius ", md.RAVG);
-        while (!(md.RAVG > 0));
-    }
+    if (!ctx.batch) ASKREAL("Average atomic radius ", md.RAVG, [](double r) { return r > 0; });
     REPREAL(kLog, "Average atomic radius", md.RAVG);
     if (!ctx.batch) ASKREAL("Excluded Volume ", volume);
     REPREAL(kLog, "Excluded Volume", volume);

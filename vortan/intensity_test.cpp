@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -303,6 +304,14 @@ protected:
         }
         return out;
     }
+    // Directories in the way of the output names NAMES, put there once the
+    // model's serial is chosen (an existing name would take the serial).
+    void blockOnceNamed(const std::vector<std::string>& names) {
+        modelStages().atoms = [this, names](Context& c, ModelData& md, int lm, int ns, int noamp) {
+            for (const std::string& n : names) EXPECT_EQ(::mkdir(n.c_str(), 0755), 0) << n;
+            atoms(c, md, lm, ns, noamp);
+        };
+    }
     void copyFixture(const std::string& name) {
         std::ofstream(name, std::ios::binary) << readFile(std::string(VORTAN_FIXTURES) + "/" + name);
     }
@@ -499,8 +508,7 @@ TEST_F(WholeModel, PredictionWithoutKeepDeletesSaveAndCoefficients) {
 TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
     copyFixture("1hel.pdb");
     // Directories in the way of the save, intensity and amplitude files.
-    for (const char* d : {"1hel00.sav", "1hel00.int", "1hel00.alm"})
-        ASSERT_EQ(::mkdir(d, 0755), 0);
+    blockOnceNamed({"1hel00.sav", "1hel00.int", "1hel00.alm"});
     const std::string out = run("1hel.pdb", 'Y', true);
     const std::string log = readFile("1hel00.log");
     EXPECT_NE(out.find(" Warning: Error writing file 1hel00.sav"), std::string::npos);
@@ -510,13 +518,21 @@ TEST_F(WholeModel, UnwritableResultsAreNotReportedAsSaved) {
         EXPECT_EQ(log.find(word), std::string::npos) << word;
     }
     EXPECT_NE(log.find(" Coefficients   saved to file 1hel00.flm"), std::string::npos);
+    // The model is recorded as failed (the summary file, when open, gets
+    // the same line); what was in the way of the outputs stays.
+    EXPECT_NE(out.find("  Error -- The model 1hel.pdb failed: its output files 1hel00.sav "
+                       "1hel00.int 1hel00.alm could not be written\n"),
+              std::string::npos)
+        << out;
+    for (const char* d : {"1hel00.sav", "1hel00.int", "1hel00.alm"})
+        EXPECT_TRUE(std::filesystem::is_directory(d)) << d;
 }
 
 TEST_F(WholeModel, AnyUnwritableResultAbandonsTheModelAfterTheOthers) {
     copyFixture("1hel.pdb");
     const char* const outputs[] = {"1hel00.sav", "1hel00.flm", "1hel00.int", "1hel00.alm"};
     for (const char* blocked : outputs) {
-        ASSERT_EQ(::mkdir(blocked, 0755), 0);
+        blockOnceNamed({blocked});
         run("1hel.pdb", 'Y', true);
         ASSERT_EQ(::rmdir(blocked), 0);
         for (const char* other : outputs) {
@@ -527,6 +543,7 @@ TEST_F(WholeModel, AnyUnwritableResultAbandonsTheModelAfterTheOthers) {
         }
         ::unlink("1hel00.log");
     }
+    modelStages().atoms = atoms;
     run("1hel.pdb");  // and a model with every output written is not abandoned
 }
 
@@ -547,13 +564,19 @@ TEST_F(WholeModel, ContrastOrDensityThatOverflowTheIntensityAbandonTheModel) {
 TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
     copyFixture("1hel.pdb");
     const std::string before = readFile("1hel.pdb");
+    // A link of an earlier name takes its serial: the model writes 1hel01.*.
     ASSERT_EQ(::symlink("1hel.pdb", "1hel00.int"), 0);
-    ctx.batch = true;
-    ctx.KEEPOUT = 'Y';
-    ctx.inputName = "1hel.pdb";
-    ctx.NS = 51;
-    const std::string out = printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), ModelFailed); });
-    EXPECT_NE(out.find(" Error -- Output file 1hel00.int leads to the input file 1hel.pdb"),
+    run("1hel.pdb");
+    EXPECT_TRUE(fileExists("1hel01.int"));
+    EXPECT_EQ(readFile("1hel.pdb"), before);
+    // One that appears once the serial is chosen is refused before it is
+    // written through.
+    modelStages().atoms = [this](Context& c, ModelData& md, int lm, int ns, int noamp) {
+        EXPECT_EQ(::symlink("1hel.pdb", "1hel02.int"), 0);
+        atoms(c, md, lm, ns, noamp);
+    };
+    const std::string out = run("1hel.pdb", 'Y', true);
+    EXPECT_NE(out.find(" Error -- Output file 1hel02.int leads to the input file 1hel.pdb"),
               std::string::npos)
         << out;
     EXPECT_EQ(readFile("1hel.pdb"), before);
@@ -562,26 +585,44 @@ TEST_F(WholeModel, AnOutputThatLeadsToTheInputIsRefused) {
 TEST_F(WholeModel, EveryOutputNameIsCheckedBeforeTheFirstIsWritten) {
     copyFixture("1hel.pdb");
     const std::string before = readFile("1hel.pdb");
-    for (const char* link : {"1hel00.alm", "1hel00.fit", "1hel00.sav", "1hel00.flm"}) {
+    auto md = std::make_unique<ModelData>();
+    md->BASENAME = "1hel00";
+    ctx.batch = true;
+    ctx.inputName = "1hel.pdb";
+    ctx.OPTION = 0;
+    for (const char* link : {"1hel00.alm", "1hel00.fit", "1hel00.sav", "1hel00.flm", "1hel00.int"}) {
         ASSERT_EQ(::symlink("1hel.pdb", link), 0);
-        ctx.batch = true;
-        ctx.KEEPOUT = 'Y';
-        ctx.inputName = "1hel.pdb";
-        ctx.OPTION = 0;
-        ctx.NS = 51;
-        const std::string out =
-            printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), ModelFailed); });
+        const std::string out = printed([&] { EXPECT_THROW(openLog(ctx, *md), ModelFailed); });
         EXPECT_NE(out.find(std::string(" Error -- Output file ") + link +
                            " leads to the input file 1hel.pdb"),
                   std::string::npos)
             << out;
+        EXPECT_FALSE(fileExists("1hel00.log")) << link;
         EXPECT_EQ(readFile("1hel.pdb"), before);
-        for (const char* made : {"1hel00.log", "1hel00.int", "1hel00.sav", "1hel00.flm"})
-            if (std::string(made) != link) {
-                EXPECT_FALSE(fileExists(made)) << link << " " << made;
-            }
         ASSERT_EQ(::unlink(link), 0);
     }
+}
+
+// A model in a folder of a long path keeps its own name; a name that the
+// file specification cannot take whole refuses the model, and no output
+// with a cut name (such as "00.log") is written.
+TEST_F(WholeModel, LongModelPathsKeepTheirNameOrRefuseTheModel) {
+    const std::string folder = std::string(150, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    writeLigand(folder + "/lig.pdb");
+    run(folder + "/lig.pdb");
+    EXPECT_TRUE(fileExists("lig00.int"));
+    EXPECT_TRUE(fileExists("lig00.log"));
+
+    const std::string name = std::string(140, 'n') + ".pdb";
+    writeLigand(name);
+    const std::string out = run(name, 'Y', true);
+    EXPECT_NE(out.find(" Error -- No output file name can be formed from the model file name " +
+                       name),
+              std::string::npos)
+        << out;
+    for (const char* cut : {"00.log", "00.int", "00.alm", "00.sav", "00.flm"})
+        EXPECT_FALSE(fileExists(cut)) << cut;
 }
 
 // The dialog: the answers of one model on standard input.
@@ -606,6 +647,22 @@ TEST_F(WholeModel, DialogPredictionWithDefaultsEqualsTheBatchRun) {
     EXPECT_EQ(readFile("1hel01.int"), readFile("1hel00.int"));
     EXPECT_EQ(readFile("1hel01.alm"), readFile("1hel00.alm"));
     d.units.close(kLog);
+}
+
+// A solvent density below 0 is refused as the keyword refuses it, and the
+// question comes back with the earlier default: Enter then takes 0.334.
+TEST_F(WholeModel, DialogRefusesANegativeSolventDensityAndKeepsTheDefault) {
+    copyFixture("1hel.pdb");
+    run("1hel.pdb");
+    Context d;
+    const std::string out = dialog(d, "0\n1hel\n\n\n\n\n\nn\n-1\n\n\n\n\n");
+    d.units.close(kLog);
+    const std::string prompt = " Electron density of the solvent, e/A**3  <       0.3340 >: ";
+    const std::size_t first = out.find(prompt);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(prompt, first + 1), first + prompt.size()) << out;
+    EXPECT_EQ(d.RUNPAR.DNS, static_cast<double>(0.334f));
+    EXPECT_EQ(readFile("1hel01.int"), readFile("1hel00.int"));
 }
 
 TEST_F(WholeModel, DialogOptionOneStopsAfterTheCoefficients) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,8 @@ void openModelFile(Context& ctx) {
 // reported in the log; the direction grid and the tables in between.
 void askOrders(Context& ctx, ModelData& md) {
     RunPar& rp = ctx.RUNPAR;
-    if (!ctx.batch) {
-        do ASKINT(" Maximum order of  harmonics ", rp.LM);
-        while (rp.LM < 0);  // a negative order has no harmonics
-    }
+    // A negative order has no harmonics.
+    if (!ctx.batch) ASKINT(" Maximum order of  harmonics ", rp.LM, [](int lm) { return lm >= 0; });
     if (rp.LM >= LMAXH + 1) {
         REPINT(kScreen, " Warning: LM reduced to ", LMAXH);
         rp.LM = LMAXH;
@@ -91,18 +90,16 @@ void askSGrid(Context& ctx, ModelData& md) {
     logLine(ctx, " ");
     logLine(ctx, "   in s = 4*pi*sin(theta)/lambda [1/angstrom] ");
 
-    if (!ctx.batch) {
-        do ASKREAL("Maximum s value ", rp.SMAX);
-        while (!(rp.SMAX > 0.0 && rp.SMAX <= kLargestSMAX));  // a positive range
-    }
+    if (!ctx.batch)  // a positive range
+        ASKREAL("Maximum s value ", rp.SMAX, [](double s) { return s > 0.0 && s <= kLargestSMAX; });
     REPREAL(kLog, " Maximum scattering angle", rp.SMAX);
 
     if (!ctx.batch) {
         // Limited before the conversion, so that a huge SMAX stays in range.
         ctx.NS = static_cast<int>(std::min(rp.SMAX * 100.00000223517424, double(ALM_NS))) + 1;
         ctx.NS = std::min(ctx.NS, ALM_NS);
-        do ASKINT(" Number of points ", ctx.NS);
-        while (ctx.NS < 2);  // the grid step divides by NS - 1
+        // The grid step divides by NS - 1.
+        ASKINT(" Number of points ", ctx.NS, [](int n) { return n >= 2; });
     }
     if (ctx.NS < 2) failModel(ctx, " Error -- The computed curve needs at least 2 points");
     if (ctx.NS > ALM_NS) {
@@ -151,8 +148,13 @@ void chooseOption(Context& ctx) {
         u.printList(kScreen, kDashes);
         u.printList(kScreen);
         if (ctx.batch) return;
-        ASKINT("Enter your option ", ctx.OPTION);
-        if (ctx.OPTION >= 0 && ctx.OPTION <= 2) return;
+        // A refused option is not kept as the default of the next question.
+        int option = ctx.OPTION;
+        ASKINT("Enter your option ", option);
+        if (option >= 0 && option <= 2) {
+            ctx.OPTION = option;
+            return;
+        }
     }
 }
 
@@ -171,9 +173,15 @@ std::string serialText(int serial) {
     return text.substr(0, 2);
 }
 
+std::string existingOutput(const std::string& BASENAME) {
+    for (const std::string& name : modelOutputNames(BASENAME, false))
+        if (fileExists(name)) return name;
+    return std::string();
+}
+
 int nextSerial(const std::string& stem) {
     for (int serial = 99; serial >= 0; --serial) {
-        if (fileExists(stem + serialText(serial) + ".log")) return serial == 99 ? -1 : serial + 1;
+        if (!existingOutput(stem + serialText(serial)).empty()) return serial == 99 ? -1 : serial + 1;
     }
     return 0;
 }
@@ -190,7 +198,7 @@ void makeBaseName(Context& ctx, ModelData& md, const std::string& stem) {
     const int serial = nextSerial(stem);
     if (serial < 0)
         failModel(ctx, " Error -- No free serial number is left for the output files of " + stem +
-                           " (" + stem + "99.log exists)");
+                           " (" + existingOutput(stem + "99") + " exists)");
     md.BASENAME = stem + serialText(serial);
 }
 
@@ -251,7 +259,11 @@ void makeSGrid(double SMAX, int NS, double* SGRID) {
 
 void setUpFromModel(Context& ctx, ModelData& md) {
     openModelFile(ctx);
-    makeBaseName(ctx, md, outputStem(ctx.inputName));
+    const std::optional<std::string> stem = outputStem(ctx.inputName);
+    if (!stem)
+        failModel(ctx, " Error -- No output file name can be formed from the model file name " +
+                           ctx.inputName);
+    makeBaseName(ctx, md, *stem);
     announceOutputs(ctx, md, false);
     openLog(ctx, md);
 

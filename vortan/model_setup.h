@@ -33,9 +33,14 @@ void chooseOption(Context& ctx);
 // Two-character text of a serial number 0..99 ("00" .. "99").
 std::string serialText(int serial);
 
+// The first of the output names of BASENAME (log, save, coefficient,
+// intensity, fit and amplitude files) that exists; "" when none does.
+std::string existingOutput(const std::string& BASENAME);
+
 // The serial of the next model with output stem STEM: one above the highest
-// serial from 99 down whose log STEM<nn>.log exists, 0 when none exists;
-// -1 when the serial 99 is taken (no free serial is left).
+// serial from 99 down for which any output name STEM<nn>.<ext> exists (not
+// the log alone, so that no earlier result is replaced), 0 when none
+// exists; -1 when the serial 99 is taken (no free serial is left).
 int nextSerial(const std::string& stem);
 
 // The output stem of a model under option 2, from the PDB name stored in

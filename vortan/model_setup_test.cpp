@@ -61,7 +61,7 @@ TEST(BaseName, StemOfModelFile) {
         {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"}, {"mypdb.pdb", "mypdb"},
         {"data/pdb1abc.ent", "1abc"}, {"1hel.pdb", "1hel"},
     };
-    for (const StemCase& c : cases) EXPECT_EQ(outputStem(c.input), c.stem) << c.input;
+    for (const StemCase& c : cases) EXPECT_EQ(outputStem(c.input).value_or("?"), c.stem) << c.input;
 }
 
 TEST(BaseName, StemOfRestart) {
@@ -79,35 +79,56 @@ TEST(BaseName, SerialText) {
     EXPECT_EQ(serialText(99), "99");
 }
 
-TEST(BaseName, SerialAfterHighestExistingLog) {
+TEST(BaseName, SerialAfterHighestExistingOutput) {
     struct Case {
-        std::vector<int> logs;
+        std::vector<std::string> files;
         int serial;
     };
     const Case cases[] = {
-        {{}, 0}, {{0, 1}, 2}, {{5}, 6}, {{3, 7}, 8}, {{98}, 99}, {{99}, -1}, {{0, 99}, -1},
+        {{}, 0},
+        {{"6lyz00.log", "6lyz01.log"}, 2},
+        {{"6lyz05.log"}, 6},
+        {{"6lyz03.log", "6lyz07.log"}, 8},
+        {{"6lyz98.log"}, 99},
+        {{"6lyz99.log"}, -1},
+        {{"6lyz00.log", "6lyz99.log"}, -1},
+        // Any output of a serial takes it, also when its log is gone.
+        {{"6lyz00.int"}, 1},
+        {{"6lyz00.fit"}, 1},
+        {{"6lyz04.alm"}, 5},
+        {{"6lyz00.sav"}, 1},
+        {{"6lyz00.flm"}, 1},
+        {{"6lyz02.log", "6lyz40.sav"}, 41},
+        {{"6lyz99.fit"}, -1},
     };
     for (const Case& c : cases) {
         WorkDir dir;
-        for (int s : c.logs) writeFile("6lyz" + serialText(s) + ".log", "x\n");
-        // Logs of another stem and other files of this one do not count.
-        writeFile("6lyz40.sav", "x\n");
-        writeFile("7lyz50.log", "x\n");
-        EXPECT_EQ(nextSerial("6lyz"), c.serial) << c.logs.size();
+        for (const std::string& f : c.files) writeFile(f, "x\n");
+        // Outputs of another stem and other names of this one do not count.
+        for (const char* other : {"7lyz50.log", "6lyz60.txt", "6lyz7.sav", "6lyz700.int"})
+            writeFile(other, "x\n");
+        EXPECT_EQ(nextSerial("6lyz"), c.serial) << (c.files.empty() ? "" : c.files.back());
     }
 }
 
 TEST(BaseName, NoFreeSerialAbandonsTheModel) {
-    WorkDir dir;
-    writeFile("6lyz99.log", "kept\n");
-    auto md = std::make_unique<ModelData>();
-    Context ctx;
-    ctx.batch = true;
-    std::string out = printed([&] { EXPECT_THROW(makeBaseName(ctx, *md, "6lyz"), ModelFailed); });
-    EXPECT_NE(out.find("No free serial number"), std::string::npos) << out;
-    EXPECT_EQ(readFile("6lyz99.log"), "kept\n");
-    ctx.batch = false;
-    printed([&] { EXPECT_THROW(makeBaseName(ctx, *md, "6lyz"), Stop); });
+    for (const char* taken : {"6lyz99.log", "6lyz99.alm"}) {
+        WorkDir dir;
+        writeFile(taken, "kept\n");
+        auto md = std::make_unique<ModelData>();
+        Context ctx;
+        ctx.batch = true;
+        std::string out =
+            printed([&] { EXPECT_THROW(makeBaseName(ctx, *md, "6lyz"), ModelFailed); });
+        EXPECT_NE(out.find(std::string(" Error -- No free serial number is left for the output "
+                                       "files of 6lyz (") +
+                           taken + " exists)"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(readFile(taken), "kept\n");
+        ctx.batch = false;
+        printed([&] { EXPECT_THROW(makeBaseName(ctx, *md, "6lyz"), Stop); });
+    }
 }
 
 // ------------------------------------------------------ envelope statistics

@@ -123,6 +123,8 @@ void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::st
         u.close(UNIT);
     } catch (const fortio::Error&) {
         fatal();
+        // A partial amplitude file would be taken for a result.
+        if (writing) removeIfExists(name);
     }
 }
 
@@ -138,8 +140,10 @@ std::string intensityTitle(std::string_view inputName, double DRO, double RA, do
 
 bool writeIntensityFile(Context& ctx, const ModelData& md, const std::string& name) {
     fortio::Units& u = ctx.units;
+    bool opened = false;
     try {
         u.open(kWork, name, fortio::Status::Unknown);
+        opened = true;
         u.print(kWork, "(A)",
                 intensityTitle(ctx.inputName, ctx.RUNPAR.DRO, md.RAVG, md.RGSLOPE, md.VTOT));
         const double dro2 = ctx.RUNPAR.DRO * ctx.RUNPAR.DRO;
@@ -151,6 +155,8 @@ bool writeIntensityFile(Context& ctx, const ModelData& md, const std::string& na
         return true;
     } catch (const fortio::Error&) {
         u.tryClose(kWork);
+        // A partial intensity file would be taken for a result.
+        if (opened) removeIfExists(name);
         return false;
     }
 }
@@ -204,12 +210,18 @@ void outputFiles(Context& ctx, ModelData& md) {
 
     const std::string intName = md.BASENAME + ".int";
     refuseInputAsOutput(ctx, md, intName);
-    // A result that could not be written fails the model once the others
-    // are done, so that the run does not end as a success.
-    bool failed = md.fitFailed || (ctx.OPTION != 2 && !(md.flmSaved && md.savSaved));
+    // A result that could not be written (and was removed) fails the model
+    // once the others are done, so that the run does not end as a success
+    // and the summary does not record it as done.
+    std::vector<std::string> unwritten;
+    if (ctx.OPTION != 2) {
+        if (!md.flmSaved) unwritten.push_back(md.BASENAME + ".flm");
+        if (!md.savSaved) unwritten.push_back(md.BASENAME + ".sav");
+    }
+    if (md.fitFailed) unwritten.push_back(md.BASENAME + ".fit");
     const bool intSaved = writeIntensityFile(ctx, md, intName);
     reportSaved(ctx, intSaved, "Intensities    ", intName);
-    if (!intSaved) failed = true;
+    if (!intSaved) unwritten.push_back(intName);
 
     const std::string almName = md.BASENAME + ".alm";
     refuseInputAsOutput(ctx, md, almName);
@@ -223,7 +235,7 @@ void outputFiles(Context& ctx, ModelData& md) {
         u.printList(kScreen, "Net amplitudes saved to file " + almName);
         logLine(ctx, " Net amplitudes saved to file " + almName);
     } else {
-        failed = true;
+        unwritten.push_back(almName);
     }
 
     logLine(ctx, " ");
@@ -231,13 +243,17 @@ void outputFiles(Context& ctx, ModelData& md) {
     logLine(ctx, padded(std::string("   V O R T A N    Version ") + kReleaseNumber + "  -- " +
                             kReleaseDate + "  ----  terminated at " + ctx.dateStamp + "--",
                         90));
-    // The log is closed here so that a failed write of it is seen.
+    // The log is closed here so that a failed write of it is seen; a
+    // partial log goes as the other partial outputs do.
+    const std::string logName = md.BASENAME + ".log";
     try {
         u.close(kLog);
     } catch (const fortio::Error&) {
-        u.print(kScreen, "(' Warning: error saving data to the file ', A)", md.BASENAME + ".log");
-        failed = true;
+        u.print(kScreen, "(' Warning: error saving data to the file ', A)", logName);
+        removeIfExists(logName);
+        unwritten.push_back(logName);
     }
+    const bool failed = !unwritten.empty();
     if (!ctx.batch) {
         if (failed) throw Stop(1);
         return;
@@ -247,8 +263,15 @@ void outputFiles(Context& ctx, ModelData& md) {
         for (const std::string& ext : deletedExtensions(fitted, ctx.OPTION))
             removeIfExists(md.BASENAME + ext);
     }
-    u.print(kSummary, "(A)", summaryLine(ctx.inputName, md.RGTHEO, fitted, md.CHI));
-    if (failed) throw ModelFailed{};
+    if (!failed) {
+        u.print(kSummary, "(A)", summaryLine(ctx.inputName, md.RGTHEO, fitted, md.CHI));
+        return;
+    }
+    std::string names;
+    for (const std::string& n : unwritten) names += " " + n;
+    writeBoth(ctx, " Error -- The model " + ctx.inputName + " failed: its output files" + names +
+                       " could not be written");
+    throw ModelFailed{};
 }
 
 }  // namespace vortan

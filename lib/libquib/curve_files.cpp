@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "fortio/fortio.h"
 #include "libquib/dialogs.h"
@@ -197,7 +198,25 @@ public:
         if (ierr == 1) return 0;
         if (ierr < 0) return -1;
         if (ierr == 2) nch = 0;
+        ++lineNumber_;
         return 1;
+    }
+
+    // The number of the last line read (1 the first of the file, counted
+    // again from the start after a rewind).
+    long lineNumber() const { return lineNumber_; }
+    void rewound() { lineNumber_ = 0; }
+
+    // The lines left up to the end of the file, or -1 on a read error.
+    long linesLeft() {
+        long n = 0;
+        for (;;) {
+            int nch = 0;
+            const int got = nextLine("", nch);
+            if (got < 0) return -1;
+            if (got == 0) return n;
+            ++n;
+        }
     }
 
     // Finds the data block: its first record (1-based) and its field count,
@@ -257,15 +276,15 @@ public:
     }
 
     // The next point of the data block with NCOL fields: 1 a point in V
-    // (after the filter), 0 the end of the data or of the file, -1 a read
-    // error.
+    // (after the filter), 0 the end of the file, 2 a line that ends the
+    // data before it (the last line read), -1 a read error.
     int nextPoint(int ncol, double v[3]) {
         for (;;) {
             int nch = 0;
             const int got = nextLine(kComment, nch);
             if (got <= 0) return got;
             if (nch == 0) continue;
-            if (numericFields(line_, nch, v) != ncol) return 0;
+            if (numericFields(line_, nch, v) != ncol) return 2;
             if (sas_ && (v[0] < 0.0 || v[1] == 0.0 || (ncol > 2 && v[2] == 0.0))) continue;
             return 1;
         }
@@ -275,11 +294,12 @@ private:
     int channel_;
     bool sas_;
     std::string line_ = std::string(kLineLength, ' ');
+    long lineNumber_ = 0;
 };
 
 void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std::string& TITLE,
                double* S, double* I, double* SIG, int MAXPTS, int& NPTS, int& NCOL, int MODE,
-               int& IERR) {
+               int& IERR, std::vector<std::string>* WARNINGS) {
     IERR = 0;
     const int wanted = NPTS == 0 ? MAXPTS : std::min(NPTS, MAXPTS);
     const bool allWanted = NPTS == 0 || NPTS > MAXPTS;
@@ -318,6 +338,7 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
     NCOL = ncol;
 
     units.rewind(CHANNEL);
+    reader.rewound();
     bool titled = false;
     int hstatus = 0;
     if (!reader.readHeader(first - 1, TITLE, titled, hstatus)) {
@@ -330,7 +351,13 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
         dflt.copy(TITLE.data(), std::min(TITLE.size(), dflt.size()));
     }
 
+    // A warning line on the screen, also handed to the caller.
+    const auto warn = [&](const std::string& text) {
+        message(text);
+        if (WARNINGS) WARNINGS->push_back(text.substr(0, kMessageLength));
+    };
     int stored = 0;
+    int got = 0;  // the outcome of the last point read
     double v[3];
     for (;;) {
         if (wanted > 0 && stored >= wanted) break;
@@ -338,12 +365,12 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
             if (wanted < 0) IERR = -2;
             break;
         }
-        const int got = reader.nextPoint(NCOL, v);
+        got = reader.nextPoint(NCOL, v);
         if (got < 0) {
             readError(stored);
             return;
         }
-        if (got == 0) break;
+        if (got != 1) break;
         S[stored] = v[0];
         I[stored] = v[1];
         if (NCOL > 2) SIG[stored] = v[2];
@@ -351,14 +378,28 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
     }
     // A curve has room for MAXPTS points: say so when the file holds more.
     if (allWanted && stored == MAXPTS && MAXPTS > 0) {
-        const int more = reader.nextPoint(NCOL, v);
-        if (more < 0) {
+        got = reader.nextPoint(NCOL, v);
+        if (got < 0) {
             readError(stored);
             return;
         }
-        if (more > 0)
-            message("LOADATS --W- The file holds more than " + std::to_string(MAXPTS) +
-                    " points; the first " + std::to_string(MAXPTS) + " are read.");
+        if (got == 1)
+            warn("LOADATS --W- The file holds more than " + std::to_string(MAXPTS) +
+                 " points; the first " + std::to_string(MAXPTS) + " are read.");
+    }
+    // The data end at a line before the end of the file (a comment, a
+    // number that is not one, another count of fields): the rule stands,
+    // and the user learns where the reading stopped and what was left.
+    if (got == 2) {
+        const long stop = reader.lineNumber();
+        const long left = reader.linesLeft();
+        if (left < 0) {
+            readError(stored);
+            return;
+        }
+        warn("LOADATS --W- Reading stopped at line " + std::to_string(stop) + "; " +
+             std::to_string(left) + (left == 1 ? " line after it was" : " lines after it were") +
+             " not read.");
     }
     NPTS = stored;
     units.tryClose(CHANNEL);
@@ -378,11 +419,12 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
 
 void LOADATS(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std::string& TITLE,
              double* S, double* I, double* SIG, int MAXPTS, int& NPTS, int& NCOL, int MODE,
-             int& IERR) {
+             int& IERR, std::vector<std::string>* WARNINGS) {
     if (STARTSW(ACTION, "WRITE", 1) == 1)
         writeCurve(CHANNEL, FNAME, TITLE, S, I, SIG, MAXPTS, NPTS, NCOL, MODE, IERR);
     else
-        readCurve(ACTION, CHANNEL, FNAME, TITLE, S, I, SIG, MAXPTS, NPTS, NCOL, MODE, IERR);
+        readCurve(ACTION, CHANNEL, FNAME, TITLE, S, I, SIG, MAXPTS, NPTS, NCOL, MODE, IERR,
+                  WARNINGS);
 }
 
 void SORTMER(double* S, double* I, double* SIG, int& NPTS, int NCOL, double TOL, int MODE,

@@ -30,6 +30,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads or writes the curve file FNAME on channel CHANNEL.
 //   ACTION  beginning with "WRITE" (either case): write the curve.  Any
@@ -53,11 +54,16 @@
 //       "<name>"."), NPTS = NCOL = 0
 //   -6  a read or write error ("LOADATS --E- Error I/O with "<name>".")
 // When all points were wanted and the file holds more than MAXPTS, the
-// first MAXPTS are kept (status 0) and a warning line says so.  Sort
-// statuses of SORTMER are passed on.
+// first MAXPTS are kept (status 0) and a warning line says so.  When the
+// data block ends at a line before the end of the file (the reading rule
+// above), the points before it are kept (status 0) and a warning line
+// names that line and the number of lines after it ("LOADATS --W- Reading
+// stopped at line 83; 119 lines after it were not read.").  WARNINGS, when
+// given, receives the warning lines as printed.  Sort statuses of SORTMER
+// are passed on.
 void LOADATS(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std::string& TITLE,
              double* S, double* I, double* SIG, int MAXPTS, int& NPTS, int& NCOL, int MODE,
-             int& IERR);
+             int& IERR, std::vector<std::string>* WARNINGS = nullptr);
 
 // Sorts the curve ascending by S (MODE 1 and 2; other modes do nothing)
 // and, in MODE 2, merges every run of points whose s lies below the run's

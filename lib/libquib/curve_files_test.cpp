@@ -123,10 +123,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BlankAndCommentLinesInside",
                  "T\n1 2 3\n\n! c\n4 5 6 ! tail\n   \n7 8 9\n\n10 11 12\n", "READ", 0, 0, 0, 4,
                  3, "T", {1, 4, 7, 10}, {2, 5, 8, 11}, {3, 6, 9, 12}, ""},
+        // a line that ends the block before the end of the file is named,
+        // with the number of lines after it
         ReadCase{"FourFieldsEndTheBlock", "T\n1 2 3\n4 5 6\n7 8 9\n1 1 1 1\n13 14 15\n", "READ", 0,
-                 0, 0, 3, 3, "T", {1, 4, 7}, {2, 5, 8}, {3, 6, 9}, ""},
+                 0, 0, 3, 3, "T", {1, 4, 7}, {2, 5, 8}, {3, 6, 9},
+                 " LOADATS --W- Reading stopped at line 5; 1 line after it was not read.\n"},
         ReadCase{"TextLineEndsTheBlock", "T\n1 2 3\n4 5 6\n7 8 9\nend\n13 14 15\n", "READ", 0, 0,
-                 0, 3, 3, "T", {1, 4, 7}, {2, 5, 8}, {3, 6, 9}, ""},
+                 0, 3, 3, "T", {1, 4, 7}, {2, 5, 8}, {3, 6, 9},
+                 " LOADATS --W- Reading stopped at line 5; 1 line after it was not read.\n"},
+        ReadCase{"CommentLikeLineEndsTheBlock",
+                 "T\r\n! note\r\n1 2 3\r\n\r\n4 5 6\r\n7 8 9\r\n# 2nd run\r\n13 14 15\r\n\r\n16 17 18\r\n",
+                 "READ SAS", 0, 2, 0, 3, 3, "T", {1, 4, 7}, {2, 5, 8}, {3, 6, 9},
+                 " LOADATS --W- Reading stopped at line 7; 3 lines after it were not read.\n"},
+        ReadCase{"NanIntensityEndsTheBlock", "T\n1 2 3\n4 5 6\n7 8 9\n10 nan 1\n13 inf 15\n",
+                 "READ SAS", 0, 2, 0, 3, 3, "T", {1, 4, 7}, {2, 5, 8}, {3, 6, 9},
+                 " LOADATS --W- Reading stopped at line 5; 1 line after it was not read.\n"},
+        ReadCase{"FewerColumnsEndTheBlock", "T\n1 2 3\n4 5 6\n7 8 9\n10 11\n13 14 15\n16 17 18\n",
+                 "READ SAS", 0, 2, 0, 3, 3, "T", {1, 4, 7}, {2, 5, 8}, {3, 6, 9},
+                 " LOADATS --W- Reading stopped at line 5; 2 lines after it were not read.\n"},
         // a text line breaks a run: the block is the next three
         ReadCase{"TextBreaksRun", "1 2 3\n4 5 6\nx\n7 8 9\n1 1 1\n2 2 2\n", "READ", 0, 0, 0, 3, 3,
                  "1 2 3", {7, 1, 2}, {8, 1, 2}, {9, 1, 2}, ""},
@@ -160,9 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n8 8\n9 9\n10 10\n", "READ", 0, 0, 0, 8, 2,
                  "", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, {},
                  " LOADATS --W- The file holds more than 8 points; the first 8 are read.\n"},
-        // exactly as many points as there is room for: no warning
+        // exactly as many points as there is room for: no warning of more
+        // points, only of the line that ends the data
         ReadCase{"ExactlyFull", "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n8 8\nend\n", "READ", 0, 0, 0,
-                 8, 2, "", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, {}, ""},
+                 8, 2, "", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, {},
+                 " LOADATS --W- Reading stopped at line 9; 0 lines after it were not read.\n"},
+        ReadCase{"ExactlyFullToTheEnd", "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n8 8\n! end\n\n",
+                 "READ", 0, 0, 0, 8, 2, "", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, {},
+                 ""},
         // filtered points after the last that fits are no reason to warn
         ReadCase{"FullThenOnlyFilteredPoints", "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n8 8\n9 0\n",
                  "READ SAS", 0, 0, 0, 8, 2, "", {1, 2, 3, 4, 5, 6, 7, 8},
@@ -263,6 +282,58 @@ TEST_F(CurveFile, TitleCutToItsLengthOrDefault) {
     load(e, "x\n1 2\n3 4\n5 6\n");
     EXPECT_EQ(e.npts, 3);
     EXPECT_EQ(e.title, "");
+}
+
+// The warning lines printed are handed to the caller (for its log); a
+// reading that ends at the end of the file warns of nothing.
+TEST_F(CurveFile, WarningsAreHandedToTheCaller) {
+    Curve c(2);
+    std::vector<std::string> warnings{"earlier"};
+    writeFile(path("curve.dat"), "T\n1 2\n3 4\n5 6\nx\n");
+    printed([&] {
+        LOADATS("READ", kChannel, path("curve.dat"), c.title, c.s.data(), c.y.data(), c.e.data(),
+                2, c.npts, c.ncol, 0, c.ierr, &warnings);
+    });
+    EXPECT_EQ(c.ierr, 0);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "earlier", "LOADATS --W- The file holds more than 2 points; the first 2 are read."}));
+    Curve d(8);
+    warnings.clear();
+    writeFile(path("curve.dat"), "T\n1 2\n3 4\n5 6\n1 2 3\n");
+    printed([&] {
+        LOADATS("READ", kChannel, path("curve.dat"), d.title, d.s.data(), d.y.data(), d.e.data(),
+                8, d.npts, d.ncol, 0, d.ierr, &warnings);
+    });
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "LOADATS --W- Reading stopped at line 5; 0 lines after it were not read."}));
+    writeFile(path("curve.dat"), "T\n1 2\n3 4\n5 6\n");
+    warnings.clear();
+    printed([&] {
+        LOADATS("READ", kChannel, path("curve.dat"), d.title, d.s.data(), d.y.data(), d.e.data(),
+                8, d.npts, d.ncol, 0, d.ierr, &warnings);
+    });
+    EXPECT_TRUE(warnings.empty());
+}
+
+// A line without end (a device of zeros, or a line of more than 1 MB among
+// the lines) is refused with the reason, as a read error.
+TEST_F(CurveFile, LineWithoutEndIsARefusedReadError) {
+    Curve c(8);
+    std::string out = loadFile(c, "/dev/zero", "READ SAS", 2);
+    EXPECT_EQ(c.ierr, -6);
+    EXPECT_EQ(c.npts, 0);
+    EXPECT_EQ(out,
+              " I05RSL ---E- Error code: {5}.\n"
+              " I05RSL --E- line longer than 1048576 characters on unit 2 (file '/dev/zero', record 1)\n"
+              " LOADATS --E- Error I/O with \"/dev/zero\".\n");
+    CHANNELS().close(kChannel);
+    out = load(c, "T\n1 2\n3 4\n5 6\n" + std::string(1 << 21, '7') + "\n7 8\n");
+    EXPECT_EQ(c.ierr, -6);
+    EXPECT_NE(out.find("line longer than 1048576 characters on unit 2 (file '" + path("curve.dat") +
+                       "', record 5)"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(CurveFile, MissingFile) {

@@ -247,6 +247,32 @@ void ASKREAL(std::string_view QUESTION, double& VALUE) {
               [](const std::string& a, int& e) { return R02C2R1(a, e); });
 }
 
+namespace {
+
+// ASK(QUESTION, v) from the default VALUE until ACCEPT(v); only an accepted
+// answer reaches VALUE.
+template <class T, class Ask>
+void askUntil(Ask ask, std::string_view question, T& value, const std::function<bool(T)>& accept) {
+    for (;;) {
+        T v = value;
+        ask(question, v);
+        if (accept(v)) {
+            value = v;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void ASKINT(std::string_view QUESTION, int& VALUE, const std::function<bool(int)>& ACCEPT) {
+    askUntil(static_cast<void (*)(std::string_view, int&)>(ASKINT), QUESTION, VALUE, ACCEPT);
+}
+
+void ASKREAL(std::string_view QUESTION, double& VALUE, const std::function<bool(double)>& ACCEPT) {
+    askUntil(static_cast<void (*)(std::string_view, double&)>(ASKREAL), QUESTION, VALUE, ACCEPT);
+}
+
 // ------------------------------------------------------------------- ASKYON
 
 void ASKYON(std::string_view QUESTION, std::string_view DEFAULT, std::string& ANSWER) {

@@ -23,6 +23,7 @@
 #ifndef LIBQUIB_DIALOGS_H
 #define LIBQUIB_DIALOGS_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,13 @@ void ASKINT(std::string_view QUESTION, int& VALUE);
 // four significant digits; an empty answer (or the shown default typed
 // again) keeps VALUE exactly.
 void ASKREAL(std::string_view QUESTION, double& VALUE);
+
+// ASKINT and ASKREAL asked again until ACCEPT holds for the answer.  A
+// refused answer is not kept: the question comes back with the earlier
+// VALUE as its default, so that an empty answer never repeats a refused
+// one.  VALUE changes only to an accepted answer.
+void ASKINT(std::string_view QUESTION, int& VALUE, const std::function<bool(int)>& ACCEPT);
+void ASKREAL(std::string_view QUESTION, double& VALUE, const std::function<bool(double)>& ACCEPT);
 
 // Asks a yes/no question (" [ Y / N ]" is added).  DEFAULT's first letter
 // counts: Y or y shows the default "Yes", N or n "No", anything else none.

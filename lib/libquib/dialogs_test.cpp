@@ -313,6 +313,32 @@ TEST_F(Dialog, AskrealAnswers) {
     EXPECT_EQ(v, -2.0);
 }
 
+// A refused answer is asked again with the earlier value as the default:
+// an empty answer then keeps that value, never the refused one.
+TEST_F(Dialog, RefusedAnswersKeepTheEarlierDefault) {
+    input("-1\n\n");
+    double v = 0.33399999141693115;
+    std::string out =
+        run([&] { ASKREAL("Solvent density ", v, [](double x) { return x >= 0; }); });
+    EXPECT_EQ(v, 0.33399999141693115);
+    EXPECT_EQ(out, prompt("Solvent density", "0.3340") + prompt("Solvent density", "0.3340"));
+    input("-2\n-3\n0\n");
+    run([&] { ASKREAL("Q", v, [](double x) { return x >= 0; }); });
+    EXPECT_EQ(v, 0.0);
+
+    input("7\n\n");
+    int n = 2;
+    out = run([&] { ASKINT("Enter your option ", n, [](int k) { return k >= 0 && k <= 2; }); });
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(out, prompt("Enter your option", "2") + prompt("Enter your option", "2"));
+    // The end of input still ends the program, the value untouched.
+    input("9\n");
+    bool stopped = false;
+    run([&] { ASKINT("Q", n, [](int k) { return k < 3; }); }, &stopped);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(n, 2);
+}
+
 // ------------------------------------------------------------------ ASKYON
 
 struct YonCase {

@@ -97,11 +97,14 @@ void I05RSL(int UNIT, std::string& LINE, int& NCH, std::string_view COMMENTS, in
     errno = 0;
     try {
         got = CHANNELS().readRecord(UNIT, record);
-    } catch (const fortio::Error&) {
+    } catch (const fortio::Error& e) {
         const int ios = failureStatus(errno);
         IERR = -1;
         NCH = 0;
         IOERRMSG("I05RSL", ios);
+        // What happened, in words: a line too long to be read, or the
+        // system's reason.
+        I05MES(std::string("I05RSL --E- ") + e.what());
         return;
     }
     if (!got) {

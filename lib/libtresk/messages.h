@@ -45,7 +45,9 @@ void ERRCODESTR(int IOS, std::string& TXT, int& N);
 //   IERR  0  a line was read (NCH 0 for a blank line)
 //         1  end of file (LINE blank, NCH 0)
 //         2  the line is a comment only (NCH 0)
-//        -1  read error (reported with IOERRMSG "I05RSL"; LINE blank, NCH 0)
+//        -1  read error, also a line longer than fortio's limit of 1 MiB
+//            (reported with IOERRMSG "I05RSL" and a line "I05RSL --E- " with
+//            the reason; LINE blank, NCH 0)
 //        -2  LINE of length 0
 // A channel number below 1 prints "I05RSL --E- Zero or negative input
 // channel number!" and stops the program (Stop, status 1).

@@ -194,6 +194,20 @@ TEST(I05rsl, ReadErrorIsReported) {
     EXPECT_EQ(line, "        ");
 }
 
+TEST(I05rsl, LineWithoutEndIsRefusedWithItsReason) {
+    CHANNELS().open(41, "/dev/zero", fortio::Status::Old);
+    std::string line(8, '#');
+    int nch = -9, ierr = -9;
+    const std::string out = printed([&] { I05RSL(41, line, nch, "!", ierr); });
+    CHANNELS().close(41);
+    EXPECT_EQ(out, " I05RSL ---E- Error code: {5}.\n"
+                   " I05RSL --E- line longer than 1048576 characters on unit 41 (file '/dev/zero', "
+                   "record 1)\n");
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(nch, 0);
+    EXPECT_EQ(line, "        ");
+}
+
 TEST(I05rsl, ChannelBelowOneStops) {
     std::string line(8, ' ');
     int nch, ierr;
