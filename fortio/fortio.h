@@ -292,6 +292,9 @@ private:
 
 // ------------------------------------------------------------------ units
 
+// The longest record that formatted input reads: 1 MiB.
+constexpr std::size_t kMaxRecordLength = std::size_t{1} << 20;
+
 enum class Status { Old, New, Replace, Unknown, Scratch };
 enum class Form { Formatted, Unformatted };
 enum class Position { Rewind, Append };
@@ -351,7 +354,9 @@ public:
     // Formatted input: one READ statement.
     // readRecord returns false at the end of the file (a last line without
     // a newline is a record).  A record ends at "\n", "\r\n" or a lone
-    // "\r", which is dropped.
+    // "\r", which is dropped.  A record longer than kMaxRecordLength
+    // characters throws Error (a file without line ends is not read into
+    // memory whole), and so does a record that finds no memory left.
     bool readRecord(int unit, std::string& record);
     void read(int unit, const Format& fmt, std::initializer_list<Target> targets);
     void read(int unit, std::string_view fmt, std::initializer_list<Target> targets) {

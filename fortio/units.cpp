@@ -45,6 +45,46 @@ namespace {
 
 std::string errnoText(int e) { return std::strerror(e); }
 
+// What reading one record from a stream gave.
+enum class LineRead { Record, End, Failed, TooLong, NoMemory };
+
+// Reads one record with its end ("\n", "\r\n" or a lone "\r") into `line`
+// (grown with malloc as needed); `n` is its length with the end.  A record
+// longer than kMaxRecordLength is not read on: a file without line ends
+// (a device of zeros) would otherwise take all memory.
+LineRead readLine(char*& line, std::size_t& cap, std::FILE* f, std::size_t& n) {
+    n = 0;
+    for (;;) {
+        const int ch = getc_unlocked(f);
+        if (ch == EOF) {
+            if (std::ferror(f)) return LineRead::Failed;
+            return n > 0 ? LineRead::Record : LineRead::End;
+        }
+        if (n >= kMaxRecordLength + 2) return LineRead::TooLong;
+        if (n + 2 > cap) {
+            const std::size_t want = cap < 128 ? 128 : 2 * cap;
+            char* grown = static_cast<char*>(std::realloc(line, want));
+            if (grown == nullptr) return LineRead::NoMemory;
+            line = grown;
+            cap = want;
+        }
+        line[n++] = static_cast<char>(ch);
+        if (ch == '\n') break;
+        if (ch == '\r') {
+            const int after = getc_unlocked(f);
+            if (after == '\n')
+                line[n++] = '\n';
+            else if (after != EOF)
+                ungetc(after, f);
+            break;
+        }
+    }
+    // The record itself, without its end, may not pass the limit.
+    const std::size_t end = line[n - 1] == '\n' ? (n >= 2 && line[n - 2] == '\r' ? 2 : 1)
+                                                 : (line[n - 1] == '\r' ? 1 : 0);
+    return n - end > kMaxRecordLength ? LineRead::TooLong : LineRead::Record;
+}
+
 // Sequential files: writing a record makes it the last one, so the first
 // write after opening, reading or rewinding cuts the file at the current
 // position (reads and writes on one stdio stream also need a seek between).
@@ -294,15 +334,23 @@ bool Units::readRecord(int unit, std::string& record) {
     if (c.left == 0) {
         if (c.f == stdin) std::fflush(stdout);
         errno = 0;
-        ssize_t n = getline(&c.line, &c.cap, c.f);
-        if (n < 0) {
-            if (std::ferror(c.f))
+        std::size_t n = 0;
+        switch (readLine(c.line, c.cap, c.f, n)) {
+            case LineRead::Record: break;
+            case LineRead::End: return false;
+            case LineRead::Failed:
                 throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() + "): " +
                             errnoText(errno ? errno : EIO));
-            return false;
+            case LineRead::NoMemory:
+                throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() +
+                            ", record " + std::to_string(c.records + 1) + "): " + errnoText(ENOMEM));
+            case LineRead::TooLong:
+                throw Error("line longer than " + std::to_string(kMaxRecordLength) +
+                            " characters on unit " + std::to_string(unit) + " (" + c.what() +
+                            ", record " + std::to_string(c.records + 1) + ")");
         }
         c.next = 0;
-        c.left = static_cast<std::size_t>(n);
+        c.left = n;
     }
     // A record ends at "\n", "\r\n" or a lone "\r" (files from old Macs),
     // as the Fortran run time reads them; the last one may have no end.

@@ -266,6 +266,62 @@ TEST_F(FortioUnits, RecordsAfterALoneCarriageReturn) {
     EXPECT_EQ(readFile(p), "ab\rZZ\n");
 }
 
+// A record is read up to 1 MiB: a longer one, or a file without line ends
+// such as a device of zeros, is refused instead of being taken into memory
+// whole.  The limit is that of one record, whatever ends it.
+TEST_F(FortioUnits, RecordsLongerThanTheLimitAreRefused) {
+    const std::size_t most = fortio::kMaxRecordLength;
+    const std::string p = path("long.txt");
+    fortio::Units u;
+    std::string rec;
+    for (const char* end : {"\n", "\r\n", "\r", ""}) {
+        writeFile(p, std::string(most, 'x') + end + (*end != '\0' ? "next\n" : ""));
+        u.open(4, p, Status::Old);
+        ASSERT_TRUE(u.readRecord(4, rec)) << end;
+        EXPECT_EQ(rec.size(), most) << end;
+        if (*end != '\0') {
+            ASSERT_TRUE(u.readRecord(4, rec));
+            EXPECT_EQ(rec, "next");
+        }
+        u.close(4);
+    }
+    writeFile(p, "first\n" + std::string(most + 1, 'x') + "\n");
+    u.open(4, p, Status::Old);
+    ASSERT_TRUE(u.readRecord(4, rec));
+    EXPECT_EQ(errorOf([&] { u.readRecord(4, rec); }),
+              "line longer than 1048576 characters on unit 4 (file '" + p + "', record 2)");
+    u.close(4);
+
+    // Many short records ended by lone carriage returns are no long line.
+    std::string mac;
+    for (int k = 0; k < 300000; ++k) mac += "1 2\r";
+    writeFile(p, mac);
+    u.open(4, p, Status::Old);
+    int n = 0;
+    while (u.readRecord(4, rec)) ++n;
+    EXPECT_EQ(n, 300000);
+    u.close(4);
+
+    u.open(4, "/dev/zero", Status::Old);
+    int i = 0;
+    EXPECT_EQ(errorOf([&] { u.readList(4, {i}); }),
+              "line longer than 1048576 characters on unit 4 (file '/dev/zero', record 1)");
+    u.close(4);
+}
+
+// A NUL byte is a character of its record like any other.
+TEST_F(FortioUnits, NulBytesStayInTheRecord) {
+    const std::string p = path("nul.txt");
+    writeFile(p, std::string("ab\0cd\nef\n", 9));
+    fortio::Units u;
+    u.open(4, p, Status::Old);
+    std::string rec;
+    ASSERT_TRUE(u.readRecord(4, rec));
+    EXPECT_EQ(rec, std::string("ab\0cd", 5));
+    ASSERT_TRUE(u.readRecord(4, rec));
+    EXPECT_EQ(rec, "ef");
+}
+
 TEST_F(FortioUnits, StandardOutputInterleavesWithStdio) {
     fortio::Units u;
     EXPECT_EQ(printed([&] {
