@@ -30,10 +30,6 @@ namespace {
 constexpr float kWarnTLow = 200.0f, kWarnTHigh = 500.0f;
 constexpr float kWarnEtaLow = 1.0e-4f, kWarnEtaHigh = 1.0f;
 
-}  // namespace
-
-namespace {
-
 bool fileExists(const std::string& name) {
     struct stat st;
     return ::stat(name.c_str(), &st) == 0;
