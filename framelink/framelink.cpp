@@ -23,12 +23,13 @@
 // The movie is written to <base>_movie.prt.part and renamed to its final
 // name once complete, so a failed run never replaces an earlier movie; an
 // existing movie name that leads to one of the inputs (a symbolic or hard
-// link) is refused.
+// link) is refused.  So is an "error.log" that leads to one: the toolkit
+// would append its log to the input, so the refusal is only shown.
 //
 // The program entry (main) is the NCBI C Toolkit's: it records the command
 // line, initialises the toolkit, calls Nlm_Main below and exits with the
 // value it returns: 0 after a complete movie or the usage listing ("-h",
-// "--help" or "-"), 1 when the command line is refused (the toolkit's
+// "--help" or "-"), 2 when standard output cannot take the listing, 1 when the command line is refused (the toolkit's
 // refusal is shown on standard error and logged; a number of steps that the
 // toolkit would take only after wrapping it into 32 bits is refused in the
 // same words).  Every other failure is a
@@ -42,6 +43,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,7 @@
 #include <vector>
 
 #include "libplon/same_file.h"
+#include "libplon/standard_output.h"
 
 #define THIS_FILE "framelink"
 #include <ncbi.h>
@@ -258,7 +261,7 @@ bool pass_header(char *piece, FILE *in, const char *name, FILE *out)
     for (;;) {
         if (!next_piece(piece, in, name)) {
             report_partial(partial_file);
-            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file");
+            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", name);
             return false;
         }
         if (out != nullptr) Nlm_FilePuts(piece, out);
@@ -306,7 +309,7 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     if (*first == '}') {
         // An empty model list.
         report_partial(partial_file);
-        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file");
+        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", name);
         return false;
     }
     if (*first != '{') {
@@ -353,24 +356,60 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     }
 }
 
-// The word that the number of steps was read from on an accepted command
-// line: every argument there is a tag ("-i", "-n") with its value either
-// joined to it ("-n5") or in the next argument, and the last "-n" counts.
-// The table's default when there is none.
-const char *steps_word()
+// The word that the value of a tag ('i' or 'n', entry `entry` of the
+// argument table) was read from on an accepted command line: every
+// argument there is a tag ("-i", "-n") with its value either joined to it
+// ("-n5") or in the next argument, and the last one of the tag counts.  The
+// table's default when there is none.
+const char *tag_word(char tag, int entry)
 {
     const Nlm_Int4 argc = Nlm_GetArgc();
     char **argv = Nlm_GetArgv();
-    const char *word = foldargs[1].defaultvalue;
+    const char *word = foldargs[entry].defaultvalue;
     for (Nlm_Int4 i = 1; argv != nullptr && i < argc; ++i) {
         const char *arg = argv[i];
         if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') continue;
         const char *value = arg + 2;
         if (*value == '\0' && i + 1 < argc) value = argv[++i];
-        if (arg[1] == 'n' && value != nullptr) word = value;
+        if (arg[1] == tag && value != nullptr) word = value;
     }
     return word;
 }
+
+const char *steps_word() { return tag_word('n', 1); }
+
+// The toolkit appends the messages it logs to this file of the working
+// folder.
+const char kLogName[] = "error.log";
+
+// The input of a run on `base` with `nsteps` steps that the log leads to
+// (a symbolic or hard link): the base file, or a step file up to the first
+// one that does not exist (the run reads none after it); "" when none.
+std::string log_input(const char *base, long long nsteps)
+{
+    struct stat log;
+    if (stat(kLogName, &log) != 0) return "";
+    const std::string inname = std::string(base) + ".prt";
+    if (plon::same_file(kLogName, inname)) return inname;
+    for (long long k = 1; k <= nsteps; ++k) {
+        const std::string step = std::string(base) + "_" + std::to_string(k) + ".prt";
+        struct stat st;
+        if (stat(step.c_str(), &st) != 0) break;
+        if (st.st_dev == log.st_dev && st.st_ino == log.st_ino) return step;
+    }
+    return "";
+}
+
+// The log is never written through a link to an input: messages are then
+// only shown.
+void keep_log_off_inputs(const std::string &input)
+{
+    if (!input.empty()) ErrClearOptFlags(EO_LOGTO_USRFILE);
+}
+
+// The reason the system gave for the last failure, for the messages of
+// files that cannot be opened.
+const char *reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // True when the number of steps, as written, lies in the argument table's
 // range.  The toolkit reads the integer into 32 bits and checks the range
@@ -420,7 +459,9 @@ extern "C" const char *__lsan_default_options()
 }
 #endif
 
-Nlm_Int2 Nlm_Main(void)
+namespace {
+
+int join_models()
 {
     ErrSetOptFlags(EO_LOG_SEVERITY | EO_LOG_CODES | EO_LOG_FILELINE |
                    EO_LOG_USERSTR | EO_LOG_ERRTEXT | EO_MSG_SEVERITY |
@@ -434,6 +475,15 @@ Nlm_Int2 Nlm_Main(void)
         Nlm_GetArgv()[1] = dash;
         Nlm_GetArgs("frame link", 2, foldargs);
         return 0;
+    }
+    // A command line that would have the log written through a link to one
+    // of its inputs is refused, or carried out, without it: the files it
+    // names are known before it is parsed.
+    {
+        errno = 0;
+        const long long asked = std::strtoll(steps_word(), nullptr, 10);
+        const long long most = errno == 0 && asked >= 1 ? asked : LLONG_MAX;
+        keep_log_off_inputs(log_input(tag_word('i', 0), most));
     }
     // A refused command line is shown on the screen (the toolkit posts the
     // refusal as an error, below the level shown otherwise), without the
@@ -466,9 +516,22 @@ Nlm_Int2 Nlm_Main(void)
     char piece[kPiece];
     char tail[kPiece] = "";
 
+    // The log is an output: one that leads to an input is refused, as the
+    // movie is, and the refusal is shown only.
+    const std::string logged_input = log_input(base, nsteps);
+    if (!logged_input.empty()) {
+        keep_log_off_inputs(logged_input);
+        ErrPostEx(SEV_FATAL, 1, 1, "Log file %s is the same file as input file %s", kLogName,
+                  logged_input.c_str());
+        return 1;
+    }
+
+    errno = 0;
     FILE *in = Nlm_FileOpen(inname.data(), "r");
     if (in == nullptr) {
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s", inname.data());
+        const int error = errno;
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s", inname.data(),
+                  reason(error));
         return 1;
     }
     // The movie is written beside its final name and moved there when it is
@@ -476,7 +539,8 @@ Nlm_Int2 Nlm_Main(void)
     // existing movie name that leads to the base file is refused here, one
     // that leads to a step file when that step is opened.
     if (is_folder(outname.data())) {
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s", outname.data());
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s", outname.data(),
+                  reason(EISDIR));
         return 1;
     }
     if (plon::same_file(outname.data(), inname.data())) {
@@ -484,9 +548,12 @@ Nlm_Int2 Nlm_Main(void)
                   outname.data(), inname.data());
         return 1;
     }
+    errno = 0;
     FILE *out = open_partial();
     if (out == nullptr) {
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s", outname.data());
+        const int error = errno;
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s", outname.data(),
+                  reason(error));
         return 1;
     }
 
@@ -501,11 +568,13 @@ Nlm_Int2 Nlm_Main(void)
     // The first model element of each step file.
     for (long long k = 1; k <= nsteps; ++k) {
         std::snprintf(stepname.data(), stepname.size(), "%s_%lld.prt", base, k);
+        errno = 0;
         FILE *step = Nlm_FileOpen(stepname.data(), "r");
         if (step == nullptr) {
+            const int error = errno;
             report_partial(out);
-            ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s",
-                      stepname.data());
+            ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s",
+                      stepname.data(), reason(error));
             return 1;
         }
         if (plon::same_file(outname.data(), stepname.data())) {
@@ -537,4 +606,12 @@ Nlm_Int2 Nlm_Main(void)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+Nlm_Int2 Nlm_Main(void)
+{
+    // The usage listing that standard output could not take fails the run.
+    return static_cast<Nlm_Int2>(plon::finish_standard_output("framelink", join_models()));
 }

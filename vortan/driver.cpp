@@ -14,6 +14,7 @@
 #include "file_names.h"
 #include "libplon/process.h"
 #include "libplon/same_file.h"
+#include "libplon/standard_output.h"
 #include "libquib/report_lines.h"
 #include "libquib/system_services.h"
 #include "libtresk/conversion.h"
@@ -687,11 +688,7 @@ int runVortan(Context& ctx) {
         if (status == 0) status = 2;
     }
     // Lines that standard output could not take are a failed run too.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "vortan: error writing standard output\n");
-        if (status == 0) status = 2;
-    }
-    return status;
+    return plon::finish_standard_output("vortan", status);
 }
 
 void printUsage(Context& ctx) {

@@ -94,6 +94,9 @@ struct Genfiles {
     std::string strfile;    // 30 characters, as read
     std::string vmtfile;
     std::string title;      // 20 characters
+    // The input files that the data file names for all its cases
+    // (structural files, user dipole files), read ahead once per run.
+    std::vector<std::string> inputs;
 };
 
 struct Physdata1 {

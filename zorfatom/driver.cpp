@@ -25,6 +25,11 @@ const char* const kRelease = "1.0";
 
 namespace {
 
+// Temperature (K) and viscosity (poise) outside which the values read get
+// a warning about the implied decimal point of their fields.
+constexpr float kWarnTLow = 200.0f, kWarnTHigh = 500.0f;
+constexpr float kWarnEtaLow = 1.0e-4f, kWarnEtaHigh = 1.0f;
+
 bool fileExists(const std::string& name) {
     struct stat st;
     return ::stat(name.c_str(), &st) == 0;
@@ -43,9 +48,9 @@ void tulanm(Context& ctx, const Settings& settings) {
 }
 
 std::string inputBehindOutput(const Context& ctx, const std::string& name) {
-    const std::vector<std::string> inputs = {ctx.genfiles.datafile,
-                                             trimBlanks(ctx.genfiles.strfile),
-                                             ctx.dipoledata.userfile};
+    std::vector<std::string> inputs = {ctx.genfiles.datafile, trimBlanks(ctx.genfiles.strfile),
+                                       ctx.dipoledata.userfile};
+    inputs.insert(inputs.end(), ctx.genfiles.inputs.begin(), ctx.genfiles.inputs.end());
     const std::string* input = plon::input_behind(name, inputs);
     return input ? *input : std::string();
 }
@@ -60,6 +65,24 @@ void refuseOutputOverInput(Context& ctx, const std::string& name) {
     for (int u : {static_cast<int>(kScreen), static_cast<int>(kLog)})
         ctx.units.print(u, "(' ***ERROR: Output file ',A,' is the same file as input file ',A)", name,
                         input);
+    throw Stop{1};
+}
+
+// Stops the run at a job name that gives no usable output names: one that
+// begins with a blank would name the outputs ".res", ".log" and so on
+// (hidden files, the same for every such case), and one that holds a NUL
+// byte would send every output of the case to the one file whose name ends
+// at the NUL.
+void refuseJobName(Context& ctx) {
+    const Genfiles& g = ctx.genfiles;
+    const char* what = nullptr;
+    if (g.jobname.find('\0') != std::string::npos)
+        what = " holds a NUL byte";
+    else if (g.jobname.empty() || g.jobname[0] == ' ')
+        what = " begins with a blank";
+    if (what == nullptr) return;
+    ctx.units.print(kScreen, "(' ***ERROR: The job name of case \"',A,'\"',A)", trimBlanks(g.title),
+                    what);
     throw Stop{1};
 }
 
@@ -118,6 +141,10 @@ void datafilename(Context& ctx) {
     }
     ctx.genfiles.datafile = name;
     ctx.units.open(kDataFile, name, fortio::Status::Old);
+    // Every output of a case is checked against the inputs of all cases: an
+    // output of the first case may not replace the bead file or the dipole
+    // file of a later one.
+    ctx.genfiles.inputs = dataFileInputs(IMODE, name);
     if (IMODE != 25) {
         // "summary.txt" is rewritten from its start by a run with cases; a
         // run without cases creates it when absent and leaves it unchanged
@@ -134,6 +161,7 @@ void initfiles(Context& ctx) {
     u.read(kDataFile, "(A20)", {fortio::text(g.title, 20)});
     if (!g.title.empty() && g.title[0] == '*') throw Stop{0};
     u.read(kDataFile, "(A30)", {fortio::text(g.jobname, 30)});
+    refuseJobName(ctx);
     const std::size_t blank = g.jobname.find(' ');
     g.LEN = blank == std::string::npos ? 30 : static_cast<int>(blank);
     u.read(kDataFile, "(A30)", {fortio::text(g.strfile, 30)});
@@ -243,6 +271,35 @@ void header(Context& ctx) {
     }
 }
 
+namespace {
+
+// The records of T and eta are F8.4 fields: a number written without a
+// decimal point has its last four digits as decimals, so "298" is read as
+// 0.0298 K.  The reading stays; a value far from water at room conditions
+// gets a warning that names the value read and the rule, on the screen, in
+// the log and in the results file.
+void warnImpliedDecimals(Context& ctx) {
+    const Physdata1& p = ctx.physdata1;
+    const bool odd_T = p.T < kWarnTLow || p.T > kWarnTHigh;
+    const bool odd_eta = p.eta < kWarnEtaLow || p.eta > kWarnEtaHigh;
+    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog), static_cast<int>(kResults)}) {
+        if (odd_T)
+            ctx.units.print(unit,
+                            "(' *** WARNING: The temperature was read as T=',1P,E11.4,' K, outside 200 to 500 K')",
+                            p.T);
+        if (odd_eta)
+            ctx.units.print(unit,
+                            "(' *** WARNING: The solvent viscosity was read as eta=',1P,E11.4,' poise, outside 1E-4 to 1 poise')",
+                            p.eta);
+        if (odd_T || odd_eta)
+            ctx.units.print(unit,
+                            "(' *** A number without a decimal point in its F8.4 field has an implied decimal point',/,"
+                            "'     before its last 4 digits: 298 is read as 0.0298; write 298. for 298 K')");
+    }
+}
+
+}  // namespace
+
 void physdata_1(Context& ctx) {
     fortio::Units& u = ctx.units;
     Physdata1& p = ctx.physdata1;
@@ -273,6 +330,7 @@ void physdata_1(Context& ctx) {
         }
         throw Stop{1};
     }
+    warnImpliedDecimals(ctx);
     for (int unit : {static_cast<int>(kResults), static_cast<int>(kLog)})
         u.print(unit,
                 R"fmt((/,"                           Temperature:",F7.1," K",/,"                     Solvent viscosity:",F9.5," poise"))fmt",
@@ -329,6 +387,18 @@ void reportFailedCase(Context& ctx) {
                 why);
 }
 
+void reportFailedResults(Context& ctx, const std::string& what) {
+    fortio::Units& u = ctx.units;
+    ctx.case_failed = true;
+    ++ctx.failed_cases;
+    u.print(kScreen, "(' *** The case failed: its ',A,' is not a finite number')", what);
+    for (int unit : {static_cast<int>(kLog), static_cast<int>(kResults)})
+        u.print(unit,
+                "(/,' *** The case failed: its ',A,' is not a finite number',/,"
+                "' *** The results above are not valid; the case counts as one without results')",
+                what);
+}
+
 void tulan(Context& ctx) {
     fortio::Units& u = ctx.units;
     const Settings& s = ctx.settings;
@@ -381,6 +451,14 @@ void tulan(Context& ctx) {
             }
         }
 
+        if (!ctx.case_failed) {
+            // Results that are not numbers are no results.
+            const std::string odd = nonFiniteHydrodynamicResult(ctx);
+            if (!odd.empty()) {
+                ctx.case_failed = true;
+                ctx.failure = "the " + odd + " is not a finite number";
+            }
+        }
         if (ctx.case_failed) {
             // A calculation without results writes no numbers: the case's
             // remaining data-file records are read past, and the run goes on
@@ -394,8 +472,18 @@ void tulan(Context& ctx) {
             generdif66(ctx);
             if (IMODE == 25) {
                 rotani(ctx);
-                dipolesnmr(ctx);
-                nmrcalcul(ctx);
+                const std::string odd = nonFiniteOtherResult(ctx);
+                if (!odd.empty()) {
+                    // The relaxation of the dipoles needs the principal frame.
+                    reportFailedResults(ctx, odd);
+                    skipCaseRequests(ctx);
+                } else {
+                    dipolesnmr(ctx);
+                    nmrcalcul(ctx);
+                }
+            } else {
+                const std::string odd = nonFiniteOtherResult(ctx);
+                if (!odd.empty()) reportFailedResults(ctx, odd);
             }
         }
 

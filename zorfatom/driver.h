@@ -39,16 +39,22 @@ void closefiles(Context& ctx, int option);
 
 // Opens an output of the case or the run (created or rewritten) on `unit`.
 // An output name that leads to one of the run's inputs (the data file, the
-// case's structural file) through a link is refused before anything is
-// written: the message names both files, on the screen and in the log, and
-// the run stops (Stop{1}).
+// structural file or user dipole file of any case) by its name or through a
+// link is refused before anything is written: the message names both files,
+// on the screen and in the log, and the run stops (Stop{1}).
 void openOutput(Context& ctx, int unit, const std::string& name,
                 fortio::Form form = fortio::Form::Formatted);
 
-// The run's input (the data file, the case's structural file or the user
-// dipole file of the NMR mode) that the output name leads to, or "" when it
-// leads to none.
+// The run's input (the data file, the structural file or the user dipole
+// file of the NMR mode of the current case or of any case of the data file)
+// that the output name leads to, or "" when it leads to none.
 std::string inputBehindOutput(const Context& ctx, const std::string& name);
+
+// The structural files and user dipole files that the data file names in
+// the cases of mode IMODE, read from the file without acting on them, up to
+// the closing title or to the first record that would stop the run.  Empty
+// when the data file is not a regular file (a pipe cannot be read twice).
+std::vector<std::string> dataFileInputs(int IMODE, const std::string& datafile);
 
 // The names of the outputs that the current case may create in its mode and
 // working modes (results file, log, summary, file for VEMTAK, extrapolation
@@ -60,6 +66,12 @@ std::vector<std::string> caseOutputNames(const Context& ctx);
 // Reports a failed hydrodynamic calculation on the screen, in the log and
 // in the results file.
 void reportFailedCase(Context& ctx);
+
+// Fails the case after some of its results were written: WHAT names the
+// result that is not a finite number, on the screen, in the log and in the
+// results file.  The case writes no summary line, no file for VEMTAK and
+// no relaxation table, and counts among the cases without results.
+void reportFailedResults(Context& ctx, const std::string& what);
 
 // The name line of the banner of a mode (without the 5 leading blanks).
 std::string bannerName(int IMODE, int IND);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -271,6 +273,102 @@ TEST(BeadModeRun, FailedFactorisationWritesNoNumbersAndGoesOn) {
     const double kT = 1.380066E-16 * 293.0;
     const double dt = kT / (6.0 * 3.1415927 * 0.01 * 1.0E-8) * reduced;
     EXPECT_NEAR(ctx->store.Dt, dt, 1e-5 * dt);
+}
+
+// A case whose printed results are not numbers fails as a failed
+// calculation does: a note in its results file, log and screen lines, no
+// summary line and no file for VEMTAK; the next case goes on.  Here P(h)
+// up to a largest scattering vector of 3E38 1/cm.
+TEST(BeadModeRun, ResultsThatAreNotNumbersFailTheCase) {
+    WorkDir dir;
+    copyFixture("five.bea");
+    writeFile("zorfa.dat",
+              "Far\nfar\nfive.bea\n293.\n0.01\n15000.\n0.73\n1.0\n      5\n3.0E38\n      0\n      0\n1\n" +
+                  caseText("Five beads", "five", "five.bea", "15000.", "0") + "*\n");
+    auto ctx = std::make_unique<Context>();
+    ASSERT_EQ(runBeadMode(*ctx), 0) << readFile("screen.txt");
+    EXPECT_EQ(ctx->failed_cases, 1);
+    const std::string note =
+        " *** The case failed: its scattering form factor P(h) is not a finite number\n";
+    EXPECT_NE(readFile("far.res").find(
+                  note + " *** The results above are not valid; the case counts as one without results\n"),
+              std::string::npos)
+        << readFile("far.res");
+    EXPECT_NE(readFile("screen.txt").find(note), std::string::npos);
+    EXPECT_FALSE(pathExists("far.vmt"));
+    const std::vector<std::string> summary = textLines(readFile("summary.txt"));
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0].substr(0, 10), "Five beads");
+    EXPECT_TRUE(pathExists("five.vmt"));
+}
+
+// The values checked are those printed: a result that is not computed (-1)
+// or not printed (the Euler angles of a symmetric top) does not fail a case.
+TEST(ResultCheck, NamesTheFirstResultThatIsNotANumber) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto fresh = [] {
+        auto c = std::make_unique<Context>();
+        c->settings.modezorfa.IMODE = 11;
+        c->physdata1.T = 293.0f;
+        c->physdata1.eta = 0.01f;
+        c->physdata2.M = 15000.0f;
+        Store& st = c->store;
+        st.Dt = 1e-6f;
+        st.Dr = 1e7f;
+        st.Rg = st.V = st.s = st.eta_intr = 1.0f;
+        st.tau.fill(1e-8f);
+        c->covolume.cov_cm3 = c->covolume.cov_err_cm3 = kNotComputed;
+        c->scatter.dlong_cm = kNotComputed;
+        return c;
+    };
+    const struct {
+        const char* hydro;
+        const char* other;
+        std::function<void(Context&)> change;
+    } cases[] = {
+        {"", "", [](Context&) {}},
+        {"translational diffusion coefficient", "", [&](Context& c) { c.store.Dt = nan; }},
+        {"Stokes radius", "", [](Context& c) {   // T 1E30 K, eta 1E-30 poise
+             c.physdata1.T = 1e30f;
+             c.physdata1.eta = 1e-30f;
+         }},
+        {"relaxation time (3)", "", [&](Context& c) { c.store.tau[2] = inf; }},
+        {"harmonic mean relaxation time", "", [](Context& c) {
+             c.store.tau = {1e-8f, -1e-8f, 1e-8f, -1e-8f, 3e38f};
+         }},
+        {"intrinsic viscosity", "", [&](Context& c) { c.store.eta_intr = nan; }},
+        {"", "", [&](Context& c) {   // not printed by the iterative method
+             c.settings.modezorfa.IND = 4;
+             c.store.eta_intr = nan;
+         }},
+        {"", "error of the covolume", [&](Context& c) {
+             c.covolume.cov_cm3 = 2.423e5f;
+             c.covolume.cov_err_cm3 = nan;
+         }},
+        {"", "distance distribution p(r)", [&](Context& c) {
+             c.scatter.NDIST = 3;
+             c.scatter.PR[2] = nan;
+         }},
+        {"", "", [&](Context& c) {   // beyond the intervals of the case
+             c.scatter.NDIST = 3;
+             c.scatter.PR[3] = nan;
+         }},
+        {"", "rotational diffusion anisotropy", [&](Context& c) {
+             c.settings.modezorfa.IMODE = 25;
+             c.rotatanis.v[0] = nan;
+         }},
+        {"", "", [&](Context& c) {
+             c.settings.modezorfa.IMODE = 25;
+             c.rotatanis.v[15] = nan;   // Euler angle, printed in the internal mode only
+         }},
+    };
+    for (const auto& c : cases) {
+        auto ctx = fresh();
+        c.change(*ctx);
+        EXPECT_EQ(nonFiniteHydrodynamicResult(*ctx), c.hydro) << c.hydro << c.other;
+        EXPECT_EQ(nonFiniteOtherResult(*ctx), c.other) << c.hydro << c.other;
+    }
 }
 
 TEST(BeadModeRun, ZeroMolecularWeightLeavesTheViscosityUncalculated) {

@@ -7,10 +7,11 @@
 // stop of the program's own checks (its message is on standard output), a
 // refused option or a failed allocation,
 // 2 when input or output fails outside those checks (a missing file, a
-// malformed number, the end of the data file), with a message on standard
-// error.  A run that goes on to its closing title after cases without
-// results (a failed calculation) ends with status 1 and a count of those
-// cases on standard error, so that a script sees that results are missing.
+// malformed number, the end of the data file, standard output that cannot
+// be written), with a message on standard error.  A run that goes on to its
+// closing title after cases without results (a failed calculation) ends
+// with status 1 and a count of those cases on standard error, so that a
+// script sees that results are missing.
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "context.h"
+#include "libplon/standard_output.h"
 #include "driver.h"
 #include "options.h"
 
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
         switch (zorfatom::parseOptions(args, settings, message)) {
             case zorfatom::OptionsOutcome::Help:
                 std::fputs(zorfatom::usageText().c_str(), stdout);
-                return std::fflush(stdout) == 0 ? 0 : 2;
+                return plon::finish_standard_output("zorfatom", 0);
             case zorfatom::OptionsOutcome::Refused:
                 std::fprintf(stderr, "zorfatom: %s\nTry 'zorfatom --help' for the options.\n",
                              message.c_str());
@@ -78,6 +80,6 @@ int main(int argc, char** argv) {
             if (status == 0) status = 2;
         }
     }
-    std::fflush(stdout);
-    return status;
+    // Screen lines that standard output could not take fail the run.
+    return plon::finish_standard_output("zorfatom", status);
 }

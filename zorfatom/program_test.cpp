@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -351,6 +353,221 @@ TEST(Program, CasesWithoutResultsGiveStatusOne) {
         if (std::string(c.data).find("good") != std::string::npos) {
             EXPECT_TRUE(fs::exists(f.path() + "/good.vmt")) << c.data;
         }
+    }
+}
+
+// One case of the bead-model data file on `bead`, with `T` and `eta` as
+// written in their F8.4 records.
+std::string beadCase(const std::string& title, const std::string& job, const std::string& bead,
+                     const std::string& T = "293.", const std::string& eta = "0.01") {
+    return title + "\n" + job + "\n" + bead + "\n" + T + "\n" + eta +
+           "\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n";
+}
+
+// An output of one case that leads to an input of a later case (by its
+// name, or through a symbolic or hard link) never replaces it.  The case's
+// own outputs are refused before the first is written; a picture is passed
+// over with a message, as for the case's own bead file.
+TEST(Program, OutputsNeverReplaceTheInputsOfLaterCases) {
+    const std::string data = beadCase("First", "tetramer", "other.bea") +
+                             beadCase("Second", "second", "tetramer.bea") + "*\n";
+    {
+        // Case 1 draws its picture "tetramer.bea": the bead file of case 2.
+        Folder f;
+        f.copy("five.bea");
+        fs::copy_file(f.file("five.bea"), f.file("other.bea"));
+        fs::copy_file(f.file("five.bea"), f.file("tetramer.bea"));
+        std::ofstream(f.file("zorfa.dat")) << data;
+        const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(" *** Visualization file not generated: tetramer.bea is the same file "
+                             "as input file tetramer.bea"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(readFile(f.file("tetramer.bea")), readFile(kFixtures + "/beads/five.bea"));
+        // Case 2 read its own bead file: the results of the two agree.
+        const std::vector<std::string> summary = textLines(readFile(f.file("summary.txt")));
+        ASSERT_EQ(summary.size(), 2u);
+        EXPECT_EQ(summary[0].substr(10), summary[1].substr(10));
+    }
+    for (const char* output : {"tetramer.res", "tetramer.vmt"}) {
+        for (bool hard : {false, true}) {
+            Folder f;
+            f.copy("five.bea");
+            fs::copy_file(f.file("five.bea"), f.file("other.bea"));
+            fs::copy_file(f.file("five.bea"), f.file("third.bea"));
+            std::ofstream(f.file("zorfa.dat"))
+                << beadCase("First", "tetramer", "other.bea") +
+                       beadCase("Second", "second", "five.bea") +
+                       beadCase("Third", "third", "third.bea") + "*\n";
+            if (hard)
+                fs::create_hard_link(f.file("third.bea"), f.file(output));
+            else
+                fs::create_symlink("third.bea", f.file(output));
+            const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+            const std::string what = std::string(output) + (hard ? " hard" : " symbolic");
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_NE(r.out.find(" ***ERROR: Output file " + std::string(output) +
+                                 " is the same file as input file third.bea"),
+                      std::string::npos)
+                << what << "\n" << r.out;
+            EXPECT_EQ(readFile(f.file("third.bea")), readFile(kFixtures + "/beads/five.bea")) << what;
+            // The run creates "summary.txt" at its start; no case wrote a line.
+            EXPECT_EQ(readFile(f.file("summary.txt")), "") << what;
+            EXPECT_FALSE(fs::exists(f.file("tetramer.bea"))) << what;
+        }
+    }
+}
+
+// The NMR mode: an output of the first case that leads to the user dipole
+// file of the second is refused before the first case writes anything.
+TEST(Program, NmrOutputsNeverReplaceALaterDipoleFile) {
+    const struct {
+        const char* output;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"ub.res", {}},
+        {"ub.t12", {}},
+        {"ub.log", {"--internal"}},
+        {"ub.bon", {"--internal"}},
+    };
+    const std::string dipoles = "  2\n0 0.6 0.8\n1 1 1\n";
+    for (const auto& c : cases) {
+        for (bool hard : {false, true}) {
+            Folder f;
+            writeFile(f.file("ub.pdb"), readFile(kFixtures + "/pdb/2k39_truncated.pdb"));
+            writeFile(f.file("zorfarel.dat"), readFile(kFixtures + "/nmr/zorfarel.dat"));
+            writeFile(f.file("user.dip"), dipoles);
+            if (hard)
+                fs::create_hard_link(f.file("user.dip"), f.file(c.output));
+            else
+                fs::create_symlink("user.dip", f.file(c.output));
+            std::vector<std::string> args = {"--mode", "nmr"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const ProgramRun r = zorfatomIn(f, args);
+            const std::string what = std::string(c.output) + (hard ? " hard" : " symbolic");
+            EXPECT_EQ(r.status, 1) << what << "\n" << r.out << r.err;
+            EXPECT_NE(r.out.find(" ***ERROR: Output file " + std::string(c.output) +
+                                 " is the same file as input file user.dip"),
+                      std::string::npos)
+                << what << "\n" << r.out;
+            EXPECT_EQ(readFile(f.file("user.dip")), dipoles) << what;
+        }
+    }
+}
+
+// A job name that gives no usable output names stops the run before the
+// case creates anything, naming the case.
+TEST(Program, JobNamesWithoutUsableOutputNamesAreRefused) {
+    const struct {
+        const char* name;
+        std::string job;
+        const char* message;
+    } cases[] = {
+        {"NUL byte", std::string("u\0b", 3), " ***ERROR: The job name of case \"Odd job\" holds a NUL byte\n"},
+        {"NUL byte first", std::string("\0ub", 3), " ***ERROR: The job name of case \"Odd job\" holds a NUL byte\n"},
+        {"leading blank", " ub", " ***ERROR: The job name of case \"Odd job\" begins with a blank\n"},
+        {"blanks only", "   ", " ***ERROR: The job name of case \"Odd job\" begins with a blank\n"},
+        {"empty", "", " ***ERROR: The job name of case \"Odd job\" begins with a blank\n"},
+    };
+    for (const auto& c : cases) {
+        for (bool second : {false, true}) {
+            Folder f;
+            f.copy("five.bea");
+            const std::string first = second ? beadCase("Fine", "fine", "five.bea") : "";
+            std::ofstream(f.file("zorfa.dat"), std::ios::binary)
+                << first + beadCase("Odd job", c.job, "five.bea") + "*\n";
+            std::set<std::string> before = f.names();
+            before.insert("summary.txt");   // created at the start of the run
+            const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+            EXPECT_EQ(r.status, 1) << c.name;
+            EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), std::strlen(c.message))),
+                      c.message)
+                << c.name << "\n" << r.out;
+            if (!second) {
+                EXPECT_EQ(f.names(), before) << c.name;
+                EXPECT_EQ(readFile(f.file("summary.txt")), "") << c.name;
+            }
+        }
+    }
+}
+
+// T and eta are read from F8.4 fields with their implied decimal point, as
+// written; a value far from water at room conditions gets a warning that
+// names it and the rule.
+TEST(Program, ImpliedDecimalsOfTemperatureAndViscosityAreWarnedOf) {
+    const char* const kRule =
+        " *** A number without a decimal point in its F8.4 field has an implied decimal point\n"
+        "     before its last 4 digits: 298 is read as 0.0298; write 298. for 298 K\n";
+    const struct {
+        const char* T;
+        const char* eta;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"298", "0.01", {" *** WARNING: The temperature was read as T= 2.9800E-02 K, outside 200 to 500 K\n"}},
+        {"298.", "100", {}},   // 100 is 0.0100 poise
+        {"-1.", "-1.", {}},
+        {"200.", "1.", {}},
+        {"500.", "0.0001", {}},
+        {"501.", "2.", {" *** WARNING: The temperature was read as T= 5.0100E+02 K, outside 200 to 500 K\n",
+                        " *** WARNING: The solvent viscosity was read as eta= 2.0000E+00 poise, outside 1E-4 to 1 poise\n"}},
+        {"293.", "1", {}},   // 0.0001 poise, the lower bound
+        {"293.", "2.E-5", {" *** WARNING: The solvent viscosity was read as eta= 2.0000E-05 poise, outside 1E-4 to 1 poise\n"}},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        f.copy("five.bea");
+        std::ofstream(f.file("zorfa.dat")) << beadCase("Warm", "warm", "five.bea", c.T, c.eta) + "*\n";
+        const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+        EXPECT_EQ(r.status, 0) << c.T << " " << c.eta << "\n" << r.out;
+        const std::string res = readFile(f.file("warm.res"));
+        std::string want;
+        for (const std::string& w : c.warnings) want += w;
+        if (!want.empty()) want += kRule;
+        for (const std::string* text : {&r.out, &res}) {
+            if (want.empty()) {
+                EXPECT_EQ(text->find("WARNING: The"), std::string::npos) << c.T << " " << c.eta;
+            } else {
+                EXPECT_NE(text->find(want), std::string::npos) << c.T << " " << c.eta << "\n" << *text;
+            }
+        }
+    }
+}
+
+// Screen lines that standard output cannot take fail the run (status 2).
+TEST(Program, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    Folder f;
+    f.copy("five.bea");
+    std::ofstream(f.file("zorfa.dat")) << beadCase("Five", "five", "five.bea") + "*\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--mode", "beads"}, {"--help"}}) {
+        const ProgramRun r = runProgram(ZORFATOM_EXE, args, f.path(), 0, "/dev/full");
+        EXPECT_EQ(r.status, 2) << args[0] << "\n" << r.err;
+        EXPECT_NE(r.err.find("zorfatom: "), std::string::npos) << r.err;
+    }
+}
+
+// A line without end (a device of zeros, a line of megabytes) is refused
+// with a message instead of filling the memory.
+TEST(Program, LinesWithoutEndAreRefused) {
+    const struct {
+        const char* name;
+        std::string bead;    // bead file name of the case
+        std::string extra;   // a line appended to the data file's case
+        const char* message;
+    } cases[] = {
+        {"bead file of zeros", "/dev/zero", "",
+         "zorfatom: line longer than 1048576 characters on unit 1 (file '/dev/zero', record 1)\n"},
+        {"data-file line of 2 MB", "five.bea", std::string(2u << 20, '9'),
+         "zorfatom: line longer than 1048576 characters on unit 4 (file 'zorfa.dat', record 13)\n"},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        f.copy("five.bea");
+        std::ofstream(f.file("zorfa.dat")) << beadCase("Long", "long", c.bead) + c.extra + "\n*\n";
+        const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.err, c.message) << c.name;
     }
 }
 

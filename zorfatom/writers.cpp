@@ -2,6 +2,10 @@
 
 #include "writers.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "driver.h"
 
 #include "text.h"
@@ -55,6 +59,93 @@ void printLower66(fortio::Units& u, int unit, const float* drt, const float* drr
 
 }  // namespace
 
+float stokesRadius(const Context& ctx) {
+    return kBoltzmann * ctx.physdata1.T / (kSixPiHyd * ctx.physdata1.eta * ctx.store.Dt);
+}
+
+float harmonicMeanTime(const Store& st) {
+    return 5.0f / (1.0f / st.tau[0] + 1.0f / st.tau[1] + 1.0f / st.tau[2] + 1.0f / st.tau[3] +
+                   1.0f / st.tau[4]);
+}
+
+namespace {
+
+struct NamedValue {
+    const char* name;
+    float value;
+};
+
+template <std::size_t N>
+std::string firstNotFinite(const NamedValue (&values)[N]) {
+    for (const NamedValue& v : values)
+        if (!std::isfinite(v.value)) return v.name;
+    return std::string();
+}
+
+}  // namespace
+
+std::string nonFiniteHydrodynamicResult(const Context& ctx) {
+    const Store& st = ctx.store;
+    if (ctx.settings.modezorfa.IMODE == 25) return std::isfinite(st.Dt) ? std::string() : "Dt";
+    const bool viscosity = ctx.settings.modezorfa.IND != 4 && ctx.physdata2.M != 0.0f;
+    const NamedValue values[] = {
+        {"translational diffusion coefficient", st.Dt},
+        {"Stokes radius", stokesRadius(ctx)},
+        {"radius of gyration", st.Rg},
+        {"volume", st.V},
+        {"rotational diffusion coefficient", st.Dr},
+        {"relaxation time (1)", st.tau[0]},
+        {"relaxation time (2)", st.tau[1]},
+        {"relaxation time (3)", st.tau[2]},
+        {"relaxation time (4)", st.tau[3]},
+        {"relaxation time (5)", st.tau[4]},
+        {"harmonic mean relaxation time", harmonicMeanTime(st)},
+        {"intrinsic viscosity", viscosity ? st.eta_intr : 0.0f},
+        {"sedimentation coefficient", st.s},
+    };
+    return firstNotFinite(values);
+}
+
+std::string nonFiniteOtherResult(const Context& ctx) {
+    if (ctx.settings.modezorfa.IMODE == 25) {
+        const Rotatanis& r = ctx.rotatanis;
+        const Store& st = ctx.store;
+        const NamedValue values[] = {
+            {"rotational diffusion anisotropy", r.v[0]},
+            {"harmonic mean relaxation time", r.v[1]},
+            {"rotational diffusion coefficient", st.Dr},
+        };
+        const std::string found = firstNotFinite(values);
+        if (!found.empty()) return found;
+        for (int i = 1; i <= 3; ++i) {
+            if (!std::isfinite(r.lambda(i))) return "eigenvalue of the rotational diffusion tensor";
+            for (int k = 1; k <= 3; ++k)
+                if (!std::isfinite(r.axis(i, k))) return "eigenvector of the rotational diffusion tensor";
+        }
+        return std::string();
+    }
+    const Scatter& sc = ctx.scatter;
+    const Covolume& cv = ctx.covolume;
+    const Dimensions& d = ctx.dimensions;
+    const NamedValue values[] = {
+        {"longest distance", sc.dlong_cm},
+        {"covolume", cv.cov_cm3},
+        {"error of the covolume", cv.cov_err_cm3},
+        {"volume of the filling model", d.volume},
+        {"radius of gyration of the filling model", d.Rg},
+        {"radius of gyration of the filling model", d.Rg_self},
+    };
+    const std::string found = firstNotFinite(values);
+    if (!found.empty()) return found;
+    const std::size_t nq = static_cast<std::size_t>(std::max(0, std::min(sc.NQ, static_cast<int>(sc.P.size()))));
+    for (std::size_t k = 0; k < nq; ++k)
+        if (!std::isfinite(sc.P[k]) || !std::isfinite(sc.H[k])) return "scattering form factor P(h)";
+    const std::size_t nd = static_cast<std::size_t>(std::max(0, std::min(sc.NDIST, static_cast<int>(sc.PR.size()))));
+    for (std::size_t k = 0; k < nd; ++k)
+        if (!std::isfinite(sc.PR[k])) return "distance distribution p(r)";
+    return std::string();
+}
+
 void writehyd(Context& ctx) {
     fortio::Units& u = ctx.units;
     const Store& st = ctx.store;
@@ -68,9 +159,7 @@ void writehyd(Context& ctx) {
                         st.Dt);
         }
     } else {
-        const float T = ctx.physdata1.T;
-        const float eta = ctx.physdata1.eta;
-        const float stokes = kBoltzmann * T / (kSixPiHyd * eta * st.Dt);
+        const float stokes = stokesRadius(ctx);
         for (int unit : {static_cast<int>(kLog), static_cast<int>(kResults)})
             u.print(unit,
                     "('   Translational diffusion coefficient:',1P,E11.3,' cm2/s',/,"
@@ -79,8 +168,7 @@ void writehyd(Context& ctx) {
                     "'                                Volume:',1P,E11.3,' cm3')",
                     st.Dt, stokes, st.Rg, st.V);
 
-        const float harm = 5.0f / (1.0f / st.tau[0] + 1.0f / st.tau[1] + 1.0f / st.tau[2] +
-                                   1.0f / st.tau[3] + 1.0f / st.tau[4]);
+        const float harm = harmonicMeanTime(st);
         for (int unit : {static_cast<int>(kLog), static_cast<int>(kResults)})
             u.print(unit,
                     "('      Rotational diffusion coefficient:',1P,E11.3,' s-1',/,"

@@ -4,9 +4,25 @@
 #ifndef ZORFATOM_WRITERS_H
 #define ZORFATOM_WRITERS_H
 
+#include <string>
+
 #include "context.h"
 
 namespace zorfatom {
+
+// The Stokes radius (cm) and the harmonic mean of the five relaxation times
+// (s) that `writehyd` prints.
+float stokesRadius(const Context& ctx);
+float harmonicMeanTime(const Store& st);
+
+// The first value that `writehyd` would print for the case and that is not
+// a finite number, by its name; "" when every one is.
+std::string nonFiniteHydrodynamicResult(const Context& ctx);
+// The same for the results of the steps after `writehyd` that the summary
+// line and the file for VEMTAK carry (longest distance, covolume, filling
+// model sizes, P(h), p(r)), or in the NMR mode that the relaxation uses
+// (anisotropy and principal frame of rotational diffusion).
+std::string nonFiniteOtherResult(const Context& ctx);
 
 // Final properties of the case, with units and notes on defaulted inputs,
 // to the log and the results file.

@@ -4,7 +4,8 @@
 // output and standard error.  A run that does not end within a minute is
 // killed and reported with status -1.  A FILELIMIT above 0 caps the size of
 // the files the program writes (bytes): writes beyond it fail as on a full
-// device.
+// device.  A STANDARDOUTPUT path other than "" takes standard output in
+// place of the capture (for example /dev/full, which takes no byte).
 
 #ifndef TEST_SUPPORT_PROGRAM_RUN_H
 #define TEST_SUPPORT_PROGRAM_RUN_H
@@ -39,7 +40,8 @@ inline std::string programRunRead(const std::string& path) {
 }
 
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& dir, rlim_t fileLimit = 0) {
+                             const std::string& dir, rlim_t fileLimit = 0,
+                             const std::string& standardOutput = "") {
     char templ[] = "/tmp/program_run_XXXXXX";
     if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
     const std::string capture = templ;
@@ -56,7 +58,8 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string& outTo = standardOutput.empty() ? outp : standardOutput;
+        const int out = ::open(outTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0)

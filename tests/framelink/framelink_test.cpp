@@ -181,19 +181,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The last "-n" counts, its value joined to the tag.
         Case{"last_steps_option", {"one_step/in"}, {"-n", "99999999999", "-n1"}, nullptr, 0, "",
              "one_step/expected"},
-        Case{"missing_base", {}, {}, nullptr, 1, "Unable to open input file protein.prt", nullptr},
+        Case{"missing_base", {}, {}, nullptr, 1, "Unable to open input file protein.prt: No such file or directory", nullptr},
         // Steps 1 to 3 stay in the output, each closed by " ,".
         Case{"missing_step", {"three_steps/in"}, {"-i", "lysozyme", "-n", "4"}, nullptr, 1,
-             "Unable to open input file lysozyme_4.prt", "missing_step/expected"},
-        Case{"no_models", {"no_models/in"}, {}, nullptr, 1, "No models in input file",
+             "Unable to open input file lysozyme_4.prt: No such file or directory", "missing_step/expected"},
+        Case{"no_models", {"no_models/in"}, {}, nullptr, 1, "No models in input file protein.prt",
              "no_models/expected"},
         // "model" and its brace in two pieces of a 210-character line.
-        Case{"long_model_line", {"long_model_line/in"}, {}, nullptr, 1, "No models in input file",
+        Case{"long_model_line", {"long_model_line/in"}, {}, nullptr, 1,
+             "No models in input file protein.prt",
              "long_model_line/expected"},
-        Case{"empty_base", {"empty_base/in"}, {}, nullptr, 1, "No models in input file",
+        Case{"empty_base", {"empty_base/in"}, {}, nullptr, 1, "No models in input file protein.prt",
              "empty_base/expected"},
         Case{"step_without_models", {"defaults/in", "step_without_models/in"}, {"-n", "3"},
-             nullptr, 1, "No models in input file", "step_without_models/expected"},
+             nullptr, 1, "No models in input file protein_2.prt", "step_without_models/expected"},
         Case{"base_ends_in_model", {"base_ends_in_model/in"}, {}, nullptr, 1,
              "Input file protein.prt" + kEnds, "base_ends_in_model/expected"},
         Case{"base_ends_after_model_line", {"base_ends_after_model_line/in"}, {}, nullptr, 1,
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"base_is_folder", {"defaults/in"}, {}, base_is_folder, 1,
              "Unable to read input file protein.prt", "empty_base/expected"},
         Case{"output_is_folder", {"defaults/in"}, {}, output_is_folder, 1,
-             "Unable to open output file protein_movie.prt", nullptr}),
+             "Unable to open output file protein_movie.prt: Is a directory", nullptr}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 // Command lines that the toolkit's argument parser refuses: status 1, no
@@ -305,6 +306,68 @@ TEST(Framelink, MovieLinkedToAnInputIsRefused)
     }
 }
 
+// An "error.log" that leads to an input (symbolic or hard link) is never
+// written: a run is refused as for the movie, the refusal only shown, and a
+// refused command line is shown without being logged.  Every input is
+// unchanged.
+TEST(Framelink, LogLinkedToAnInputIsNeverWritten)
+{
+    const struct {
+        const char *input;
+        std::vector<std::string> args;
+        const char *message;   // on standard error
+    } cases[] = {
+        {"protein.prt", {}, "Log file error.log is the same file as input file protein.prt"},
+        {"protein_1.prt", {}, "Log file error.log is the same file as input file protein_1.prt"},
+        {"protein_10.prt", {}, "Log file error.log is the same file as input file protein_10.prt"},
+        {"protein_3.prt", {"-n", "0"}, "Number of steps to concatenate [0] is bad"},
+        {"protein.prt", {"-x"}, "Invalid argument: -x"},
+    };
+    for (const auto &c : cases) {
+        for (bool hard : {false, true}) {
+            Scratch s;
+            copy_inputs({"defaults/in"}, s.run());
+            const auto before = snapshot(s.run());
+            if (hard)
+                fs::create_hard_link(s.run() / c.input, s.run() / "error.log");
+            else
+                fs::create_symlink(c.input, s.run() / "error.log");
+
+            const Outcome r = run_framelink(s, c.args);
+
+            const std::string what = std::string(hard ? "hard" : "symbolic") + " link to " +
+                                     c.input + (c.args.empty() ? "" : " with " + c.args[0]);
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
+            auto after = snapshot(s.run());
+            for (const auto &f : before)
+                EXPECT_EQ(after[f.first], f.second) << what << ": " << f.first;
+            EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt")) << what;
+        }
+    }
+}
+
+// A log that leads to a file the run does not read (a step after the last
+// one) is no input: the run completes.
+TEST(Framelink, LogLinkedBeyondTheLastStepIsNoInput)
+{
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    fs::create_symlink("protein_3.prt", s.run() / "error.log");
+    const Outcome r = run_framelink(s, {"-n", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(s.run() / "protein_movie.prt"));
+}
+
+// The usage listing that standard output cannot take is a failure.
+TEST(Framelink, UsageListingToAFullDevice)
+{
+    Scratch s;
+    const Outcome r = runProgram(kProgram, {"-h"}, s.run().string(), 0, "/dev/full");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("framelink: error writing standard output"), std::string::npos) << r.err;
+}
+
 // A file or link left under the partial movie's name is replaced, never
 // written through.
 TEST(Framelink, PartialNameLinkedToAnInput)
@@ -399,7 +462,7 @@ TEST(Framelink, BrokenInputsAreRefused)
          after_model_line(step, std::string("  {\n   id 4 ,\0  }\n", 18)),
          "Input file protein_3.prt is not a text file: it holds a NUL byte"},
         {"empty model list", "protein.prt", "Biostruc ::= {\n  model {\n  }\n}\n",
-         "No models in input file"},
+         "No models in input file protein.prt"},
         {"element on the model line", "protein.prt",
          "Biostruc ::= {\n  model { {\n    id 1\n  } }\n}\n",
          "Input file protein.prt: nothing may follow \"model {\" on its line"},
