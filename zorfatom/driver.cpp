@@ -470,20 +470,15 @@ void tulan(Context& ctx) {
             writehyd(ctx);
             if (IMODE != 25) nonhydrod(ctx);
             generdif66(ctx);
-            if (IMODE == 25) {
-                rotani(ctx);
-                const std::string odd = nonFiniteOtherResult(ctx);
-                if (!odd.empty()) {
-                    // The relaxation of the dipoles needs the principal frame.
-                    reportFailedResults(ctx, odd);
-                    skipCaseRequests(ctx);
-                } else {
-                    dipolesnmr(ctx);
-                    nmrcalcul(ctx);
-                }
-            } else {
-                const std::string odd = nonFiniteOtherResult(ctx);
-                if (!odd.empty()) reportFailedResults(ctx, odd);
+            if (IMODE == 25) rotani(ctx);
+            const std::string odd = nonFiniteOtherResult(ctx);
+            if (!odd.empty()) {
+                reportFailedResults(ctx, odd);
+                // The relaxation of the dipoles needs the principal frame.
+                if (IMODE == 25) skipCaseRequests(ctx);
+            } else if (IMODE == 25) {
+                dipolesnmr(ctx);
+                nmrcalcul(ctx);
             }
         }
 
