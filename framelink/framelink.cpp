@@ -387,15 +387,14 @@ const char kLogName[] = "error.log";
 // one that does not exist (the run reads none after it); "" when none.
 std::string log_input(const char *base, long long nsteps)
 {
-    struct stat log;
-    if (stat(kLogName, &log) != 0) return "";
+    struct stat st;
+    if (stat(kLogName, &st) != 0) return "";
     const std::string inname = std::string(base) + ".prt";
     if (plon::same_file(kLogName, inname)) return inname;
     for (long long k = 1; k <= nsteps; ++k) {
         const std::string step = std::string(base) + "_" + std::to_string(k) + ".prt";
-        struct stat st;
         if (stat(step.c_str(), &st) != 0) break;
-        if (st.st_dev == log.st_dev && st.st_ino == log.st_ino) return step;
+        if (plon::same_file(kLogName, step)) return step;
     }
     return "";
 }
