@@ -346,6 +346,11 @@ TEST(ResultCheck, NamesTheFirstResultThatIsNotANumber) {
              c.covolume.cov_cm3 = 2.423e5f;
              c.covolume.cov_err_cm3 = nan;
          }},
+        // The two radii of gyration of a filling model, each by its own name.
+        {"", "radius of gyration of the filling model's bead centres",
+         [&](Context& c) { c.dimensions.Rg = nan; }},
+        {"", "radius of gyration of the filling model's beads as spheres",
+         [&](Context& c) { c.dimensions.Rg_self = inf; }},
         {"", "distance distribution p(r)", [&](Context& c) {
              c.scatter.NDIST = 3;
              c.scatter.PR[2] = nan;

@@ -132,8 +132,8 @@ std::string nonFiniteOtherResult(const Context& ctx) {
         {"covolume", cv.cov_cm3},
         {"error of the covolume", cv.cov_err_cm3},
         {"volume of the filling model", d.volume},
-        {"radius of gyration of the filling model", d.Rg},
-        {"radius of gyration of the filling model", d.Rg_self},
+        {"radius of gyration of the filling model's bead centres", d.Rg},
+        {"radius of gyration of the filling model's beads as spheres", d.Rg_self},
     };
     const std::string found = firstNotFinite(values);
     if (!found.empty()) return found;
