@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filling.h"
+#include "working_lengths.h"
 
 namespace zorfatom {
 
@@ -93,9 +94,9 @@ void ranuni(RandomState& g, int seed, int n, float* out) {
     g.position += n;
 }
 
-bool covol(fortio::Units& u, RandomState& g, const SphereSet& s, int NTRIALS, int seed, float& cov,
-           float& err) {
-    const int N = s.n;
+bool covol(fortio::Units& u, RandomState& g, const SphereSet& model, int NTRIALS, int seed,
+           float& cov, float& err) {
+    const int N = model.n;
     if (N > kCovolCapacity) {
         u.print(kScreen,
                 "(' ERROR IN COVOL SUBROUTINE. NUMBER OF BEAD EQUAL TO ',I4,/,"
@@ -107,6 +108,11 @@ bool covol(fortio::Units& u, RandomState& g, const SphereSet& s, int NTRIALS, in
     // subsets empty and the estimate without a value.
     const int T = NTRIALS / 10;
     if (N <= 0 || T <= 0) return false;
+
+    // The trials in the working unit: the squares of the subset volumes
+    // stay in range whatever the model's unit.
+    const WorkingSpheres w(model);
+    const SphereSet& s = w.set;
 
     const float pi = 4.0f * std::atan(1.0f);
 
@@ -215,8 +221,8 @@ bool covol(fortio::Units& u, RandomState& g, const SphereSet& s, int NTRIALS, in
     }
     const float mean = sum / 10.0f;
     const float var = sum2 / 10.0f - mean * mean;
-    cov = mean;
-    err = std::sqrt(std::max(var, 0.0f)) / 3.0f;
+    cov = w.toModel(mean, 3);
+    err = w.toModel(std::sqrt(std::max(var, 0.0f)) / 3.0f, 3);
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "lapack.h"
 #include "supermatrix.h"
+#include "working_lengths.h"
 
 namespace zorfatom {
 
@@ -521,12 +522,17 @@ bool validBeads_d(Context& ctx, int nmx, int N, const float* X, const float* e) 
 // --------------------------------------------------------------- cenrad_d
 
 void cenrad_d(Context& ctx, int IVOLG, int IP, int nmx, int N, const float* X, const float* e) {
-    const float* x = X;
-    const float* y = X + nmx;
-    const float* z = X + 2 * static_cast<std::size_t>(nmx);
+    // The sums over r^3 and r^3 d^2 in the working unit, the results back
+    // in the model's unit.
+    const SphereSet model{N, X, X + nmx, X + 2 * static_cast<std::size_t>(nmx), e};
+    const WorkingSpheres ws(model);
+    const float* x = ws.set.x;
+    const float* y = ws.set.y;
+    const float* z = ws.set.z;
+    const float* r = ws.set.r;
     float sw = 0.0f, sx = 0.0f, sy = 0.0f, sz = 0.0f;
     for (int i = 0; i < N; ++i) {
-        const float w = e[i] * e[i] * e[i];
+        const float w = r[i] * r[i] * r[i];
         sw += w;
         sx += w * x[i];
         sy += w * y[i];
@@ -535,18 +541,18 @@ void cenrad_d(Context& ctx, int IVOLG, int IP, int nmx, int N, const float* X, c
     const float cx = sx / sw, cy = sy / sw, cz = sz / sw;
     float sg = 0.0f;
     for (int i = 0; i < N; ++i) {
-        const float w = e[i] * e[i] * e[i];
+        const float w = r[i] * r[i] * r[i];
         const float dx = x[i] - cx, dy = y[i] - cy, dz = z[i] - cz;
         float d2 = dx * dx + dy * dy + dz * dz;
-        if (IVOLG == 1) d2 = d2 + 0.6f * e[i] * e[i];
+        if (IVOLG == 1) d2 = d2 + 0.6f * r[i] * r[i];
         sg += w * d2;
     }
     auto& o = ctx.other.v;
-    o[0] = cx;
-    o[1] = cy;
-    o[2] = cz;
-    o[3] = std::sqrt(sg / sw);
-    o[4] = sw * 4.0f * 3.14159f / 3.0f;
+    o[0] = ws.toModel(cx);
+    o[1] = ws.toModel(cy);
+    o[2] = ws.toModel(cz);
+    o[3] = ws.toModel(std::sqrt(sg / sw));
+    o[4] = ws.toModel(sw * 4.0f * 3.14159f / 3.0f, 3);
     if (IP != 0) {
         ctx.units.print(kScreen, "(/,' VOLUME=',F10.2,'  RADIUS OF GYRATION=',F10.4)", o[4], o[3]);
         ctx.units.print(kScreen, "(/,' CENTER OF MASS (UNIFORM DENSITY)',4X,3F10.4)", o[0], o[1],

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "direct_method.h"
+#include "working_lengths.h"
 
 namespace zorfatom {
 
@@ -134,16 +135,21 @@ void logReduced(Context& ctx, const char* fmt) {
 }  // namespace
 
 bool approx(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IP, int nmx, int N,
-            const float* X, const float* e, float* work) {
+            const float* X, const float* modelE, float* work) {
     fortio::Units& u = ctx.units;
-    const float* x = X;
-    const float* y = X + nmx;
-    const float* z = X + 2 * static_cast<std::size_t>(nmx);
     if (IP != 0) {
         u.print(kScreen, "(/,/,' SUBROUTINE APPROX')");
-        printBeads_d(ctx, nmx, N, X, e);
+        printBeads_d(ctx, nmx, N, X, modelE);
     }
-    if (!validBeads_d(ctx, nmx, N, X, e)) return false;
+    if (!validBeads_d(ctx, nmx, N, X, modelE)) return false;
+
+    // The sums in the working unit (they hold powers of lengths up to the
+    // sixth); every result goes back into the model's unit as it is stored.
+    const WorkingSpheres ws(SphereSet{N, X, X + nmx, X + 2 * static_cast<std::size_t>(nmx), modelE});
+    const float* x = ws.set.x;
+    const float* y = ws.set.y;
+    const float* z = ws.set.z;
+    const float* e = ws.set.r;
 
     // Approximate hydrodynamic centre (weights e), volume-weighted centre
     // (weights e^3) and volume.
@@ -165,11 +171,11 @@ bool approx(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IP, int nmx, int 
     for (int k = 0; k < 3; ++k) {
         rh[k] /= se;
         c[k] /= se3;
-        tv[2 + k] = rh[k];
-        ov[k] = c[k];
+        tv[2 + k] = ws.toModel(rh[k]);
+        ov[k] = ws.toModel(c[k]);
     }
     const float V = se3 * 4.0f * 3.14159f / 3.0f;
-    ov[4] = V;
+    ov[4] = ws.toModel(V, 3);
 
     float sg = 0.0f;
     for (int i = 0; i < N; ++i) {
@@ -178,11 +184,11 @@ bool approx(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IP, int nmx, int 
         if (IVOLG != 0) d2 = d2 + 0.6f * e[i] * e[i];
         sg += e[i] * e[i] * e[i] * d2;
     }
-    ov[3] = std::sqrt(sg / se3);
+    ov[3] = ws.toModel(std::sqrt(sg / se3));
     if (IP != 0) {
         u.print(kScreen, "(/,' VOLUME=',F10.2,'  RADIUS OF GYRATION=',F10.4)", ov[4], ov[3]);
-        u.print(kScreen, "(/,' CENTER OF MASS (UNIFORM DENSITY)',3X,3F10.4)", c[0], c[1], c[2]);
-        u.print(kScreen, "(/,' APPROXIMATE HYDRODYNAMIC CENTER ',3X,3F10.4)", rh[0], rh[1], rh[2]);
+        u.print(kScreen, "(/,' CENTER OF MASS (UNIFORM DENSITY)',3X,3F10.4)", ov[0], ov[1], ov[2]);
+        u.print(kScreen, "(/,' APPROXIMATE HYDRODYNAMIC CENTER ',3X,3F10.4)", tv[2], tv[3], tv[4]);
     }
 
     // Coordinates relative to the hydrodynamic centre, in a copy: the
@@ -232,8 +238,8 @@ bool approx(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IP, int nmx, int 
     at(bm, 1, 2) = at(bm, 2, 1) = ps[kB23];
 
     // Translational diffusion.
-    tv[0] = (1.0f + 2.0f * see / se) / se;
-    tv[1] = (se3 + 2.0f * se2e2r) / (se2 * se2);
+    tv[0] = ws.toModel((1.0f + 2.0f * see / se) / se, -1);
+    tv[1] = ws.toModel((se3 + 2.0f * se2e2r) / (se2 * se2), -1);
 
     // Independent-bead rotational friction and its inverse A.
     const float corr = IVOLR != 0 ? V / 3.14159f : 0.0f;
@@ -260,7 +266,7 @@ bool approx(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IP, int nmx, int 
             at(aba, k, l) = at(ab, k, 0) * at(a, 0, l) + at(ab, k, 1) * at(a, 1, l) +
                             at(ab, k, 2) * at(a, 2, l);
     float* drr = &ctx.tens.v[9];
-    for (int k = 0; k < 9; ++k) drr[k] = a[k] + aba[k];
+    for (int k = 0; k < 9; ++k) drr[k] = ws.toModel(a[k] + aba[k], -3);
     // The approximation has a scalar translational coefficient and no
     // coupling: the translational tensor is Dt times the unit tensor and the
     // coupling tensor is zero, so that no tensor of an earlier calculation
@@ -287,9 +293,10 @@ bool approx(Context& ctx, int IVOLG, int IVOLR, int IVOLV, int IP, int nmx, int 
     // Intrinsic viscosity: the Tsuda formula and the second pair formula.
     float ser2 = 0.0f;
     for (int i = 0; i < N; ++i) ser2 += e[i] * work[i] * work[i];
-    const float corrvis = IVOLV != 0 ? 2.5f * V : 0.0f;
-    const float vistsu = 3.14159f * ser2 * ser2 / (ser2 + 1.5f * seerr + 1.5f * sumtsu);
-    const float visfg = 3.14159f * ser2 * ser2 / (ser2 + 2.0f * seerr);
+    const float corrvis = IVOLV != 0 ? 2.5f * ov[4] : 0.0f;
+    const float vistsu =
+        ws.toModel(3.14159f * ser2 * ser2 / (ser2 + 1.5f * seerr + 1.5f * sumtsu), 3);
+    const float visfg = ws.toModel(3.14159f * ser2 * ser2 / (ser2 + 2.0f * seerr), 3);
     tv[5] = vistsu + corrvis;
     tv[7] = visfg + corrvis;
     // A cube root that keeps the sign, as in the direct method.

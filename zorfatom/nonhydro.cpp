@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "working_lengths.h"
+
 namespace zorfatom {
 
 namespace {
@@ -491,7 +493,10 @@ float lonchord(const SphereSet& s) {
     return std::max(lower, largestChord(s, all));
 }
 
-void disesfer(const SphereSet& s, float DMAX, int NS, float* PR) {
+namespace {
+
+// The distribution of distances of a set already in its working unit.
+void sphereDistances(const SphereSet& s, float DMAX, int NS, float* PR) {
     for (int k = 0; k < NS; ++k) PR[k] = 0.0f;
     if (NS <= 0) return;
     const float delta = DMAX / static_cast<float>(NS);
@@ -537,11 +542,26 @@ void disesfer(const SphereSet& s, float DMAX, int NS, float* PR) {
         }
 }
 
-void discat(fortio::Units& u, int channel, int ITYPE, const SphereSet& s, float L, int NH,
-            int NHMAX, const float* H, double* P, int NS, int NSMAX, float* PR, float DMAX) {
+}  // namespace
+
+void disesfer(const SphereSet& s, float DMAX, int NS, float* PR) {
+    const WorkingSpheres w(s);
+    sphereDistances(w.set, w.toWorking(DMAX), NS, PR);
+    // A density per unit of length.
+    for (int k = 0; k < NS; ++k) PR[k] = w.toModel(PR[k], -1);
+}
+
+void discat(fortio::Units& u, int channel, int ITYPE, const SphereSet& model, float modelL, int NH,
+            int NHMAX, const float* H, double* P, int NS, int NSMAX, float* PR, float modelDMAX) {
     if (ITYPE != 1 && ITYPE != 2) discatStop(u, "***ERROR IN DISCAT: ITYPE=", ITYPE, nullptr, 0);
     if (NH > NHMAX) discatStop(u, "***ERROR NH=", NH, "  GREATER THAN NHMAX=", NHMAX);
     if (NS > NSMAX) discatStop(u, "***ERROR NS=", NS, "  GREATER THAN NSMAX=", NSMAX);
+    // The model, its unit and DMAX in the working unit: P(h) and p(r) in
+    // cm-1 do not depend on it.
+    const WorkingSpheres w(model);
+    const SphereSet& s = w.set;
+    const float L = w.unitCm(modelL);
+    const float DMAX = w.toWorking(modelDMAX);
     // A distance range without a positive finite width has no intervals
     // to count in: the table then holds zeros.
     const bool range = DMAX > 0.0f && std::isfinite(DMAX) && std::isfinite(DMAX * L) && DMAX * L > 0.0f;
@@ -552,7 +572,7 @@ void discat(fortio::Units& u, int channel, int ITYPE, const SphereSet& s, float 
             printFormFactor(u, channel, NH, H, P);
         }
         if (NS > 0) {
-            disesfer(s, range ? DMAX : 0.0f, NS, PR);
+            sphereDistances(s, range ? DMAX : 0.0f, NS, PR);
             printDistances(u, channel, NS, range ? DMAX : 0.0f, L, PR, L);
         }
         return;
@@ -592,7 +612,12 @@ void discat(fortio::Units& u, int channel, int ITYPE, const SphereSet& s, float 
     printFormFactor(u, channel, nh, H, P);
 }
 
-void sizes(fortio::Units& u, int channel, const SphereSet& s, float L, Dimensions& dim) {
+void sizes(fortio::Units& u, int channel, const SphereSet& model, float modelL, Dimensions& dim) {
+    // The sums over r^3 and r^3 d^2 in the working unit; the results in cm
+    // do not depend on it.
+    const WorkingSpheres w(model);
+    const SphereSet& s = w.set;
+    const float L = w.unitCm(modelL);
     float sw = 0.0f, c[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < s.n; ++i) {
         const float w = s.r[i] * s.r[i] * s.r[i];
