@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -618,6 +619,185 @@ TEST(NonHydroCase, FillingModelOfTheVoxelMode) {
     EXPECT_FLOAT_EQ(ctx.dimensions.volume, 2.0f * a * a * a * 4.0f * 3.14159f / 3.0f * kL * kL * kL);
     EXPECT_EQ(ctx.covolume.cov_cm3, kNotComputed);
 }
+
+}  // namespace
+}  // namespace zorfatom
+
+// ------------------------------------------------ models in any length unit
+
+namespace zorfatom {
+namespace {
+
+// A length unit of a bead model, in cm.
+struct LengthUnit {
+    const char* name;
+    float L;
+};
+
+void PrintTo(const LengthUnit& u, std::ostream* os) { *os << u.name; }
+
+const LengthUnit kUnits[] = {{"cm", 1.0f},    {"m", 100.0f},   {"um", 1.0E-4f},
+                             {"nm", 1.0E-7f}, {"A", 1.0E-8f},  {"pm", 1.0E-10f}};
+
+// A model given in Angstrom, written in the unit L (lengths times 1E-8 / L,
+// rounded once to single precision as a bead file would give them).
+Model inUnit(const Model& angstrom, float L) {
+    const double f = 1.0E-8 / static_cast<double>(L);
+    Model m;
+    for (std::size_t i = 0; i < angstrom.x.size(); ++i)
+        m.add(static_cast<float>(angstrom.x[i] * f), static_cast<float>(angstrom.y[i] * f),
+              static_cast<float>(angstrom.z[i] * f), static_cast<float>(angstrom.r[i] * f));
+    return m;
+}
+
+// Sixty overlapping beads of four radii along a helix (Angstrom).
+Model helixModel() {
+    Model m;
+    for (int i = 0; i < 60; ++i)
+        m.add(static_cast<float>(12.0 * std::cos(0.45 * i)), static_cast<float>(12.0 * std::sin(0.45 * i)),
+              1.6f * static_cast<float>(i) - 48.0f, 3.0f + 0.5f * static_cast<float>(i % 4));
+    return m;
+}
+
+class ModelInUnit : public ::testing::TestWithParam<LengthUnit> {};
+
+// Two spheres 50 A apart, of radii a and b, in the unit under test:
+// P(h) = (a^6 Phi(ha)^2 + b^6 Phi(hb)^2 + 2 a^3 b^3 Phi(ha) Phi(hb) sinc(hd))
+//        / (a^3 + b^3)^2,
+// Phi the amplitude of a uniform sphere, evaluated offline with mpmath (40
+// digits).  In cm, r^6 of such a sphere lies below the smallest float.
+TEST_P(ModelInUnit, TwoSpheresFollowTheirAmplitudesAndDistance) {
+    const float L = GetParam().L;
+    const std::vector<float> H = {0.0f, 1.0E6f, 5.0E6f, 1.0E7f, 3.0E7f, 1.0E8f, 3.0E8f};   // cm-1
+    const struct {
+        float a, b;
+        double P[7];
+    } pairs[] = {{2.0f, 2.0f,
+                  {1.0, 0.97934718724748593, 0.61845610177201751, 0.40088577418073741,
+                   0.48525422024873009, 0.21214850402514605, 0.0035024104012949035}},
+                 {2.0f, 3.0f,
+                  {1.0, 0.98533346081748078, 0.72871695518744318, 0.56954179752873682,
+                   0.56731008870877442, 0.09297699866841922, 0.0011202246682978571}}};
+    for (const auto& c : pairs) {
+        Model angstrom;
+        angstrom.add(0.0f, 0.0f, 0.0f, c.a);
+        angstrom.add(0.0f, 50.0f, 0.0f, c.b);
+        const Model m = inUnit(angstrom, L);
+        Quiet q;
+        std::vector<double> P(H.size(), -9.0);
+        std::vector<float> PR(1);
+        discat(q.u, kResults, 1, m.set(), L, static_cast<int>(H.size()), 500, H.data(), P.data(), 0,
+               1000, PR.data(), 1.0f);
+        for (std::size_t k = 0; k < H.size(); ++k)
+            EXPECT_NEAR(P[k], c.P[k], 2e-5 * c.P[k] + 1e-7) << c.a << " " << c.b << " h=" << H[k];
+    }
+}
+
+// p(r) per cm, the sizes in cm and the covolume in cm3 of one model are
+// those of the model in Angstrom, whatever its unit.
+TEST_P(ModelInUnit, DistancesSizesAndCovolumeAreThoseOfTheAngstromModel) {
+    const float L = GetParam().L;
+    const Model angstrom = helixModel();
+    const Model m = inUnit(angstrom, L);
+
+    const int NS = 40;
+    const float dmaxCm = 1.1E-6f;
+    std::vector<float> ref(NS), pr(NS);
+    disesfer(angstrom.set(), dmaxCm / kL, NS, ref.data());
+    disesfer(m.set(), dmaxCm / L, NS, pr.data());
+    // The tail, where the density falls steeply to 0, follows the rounding
+    // of the coordinates: the tolerance is a part of the peak.
+    const double peak = *std::max_element(ref.begin(), ref.end()) / kL;
+    for (int k = 0; k < NS; ++k) {
+        const double want = ref[k] / kL;   // cm-1
+        EXPECT_NEAR(pr[k] / L, want, 1e-5 * peak) << "p(r) interval " << k + 1;
+    }
+
+    Quiet q;
+    Dimensions da, dm;
+    sizes(q.u, kResults, angstrom.set(), kL, da);
+    sizes(q.u, kResults, m.set(), L, dm);
+    EXPECT_NEAR(dm.volume, da.volume, 1e-5 * da.volume);
+    EXPECT_NEAR(dm.Rg, da.Rg, 1e-5 * da.Rg);
+    EXPECT_NEAR(dm.Rg_self, da.Rg_self, 1e-5 * da.Rg_self);
+    EXPECT_NEAR(dm.dlong_cm, da.dlong_cm, 1e-5 * da.dlong_cm);
+
+    // The same trials from a fresh generator: the same overlaps.
+    auto ga = std::make_unique<RandomState>();
+    auto gm = std::make_unique<RandomState>();
+    float cova = 0, erra = 0, covm = 0, errm = 0;
+    ASSERT_TRUE(covol(q.u, *ga, angstrom.set(), 2000, 654321, cova, erra));
+    ASSERT_TRUE(covol(q.u, *gm, m.set(), 2000, 654321, covm, errm));
+    const double l3 = static_cast<double>(L) * L * L, a3 = static_cast<double>(kL) * kL * kL;
+    EXPECT_GT(erra, 0.0f);
+    EXPECT_NEAR(covm * l3, cova * a3, 1e-5 * cova * a3);
+    EXPECT_NEAR(errm * l3, erra * a3, 1e-4 * erra * a3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ModelInUnit, ::testing::ValuesIn(kUnits),
+                         [](const ::testing::TestParamInfo<LengthUnit>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace zorfatom
+
+namespace zorfatom {
+namespace {
+
+// A whole run of one bead model written in the unit L, with the treatment
+// IND: the lines of its results file.
+std::vector<std::string> resultsInUnit(float L, int IND) {
+    Folder f;
+    const Model m = inUnit(helixModel(), L);
+    std::string bea;
+    char line[160];
+    std::snprintf(line, sizeof line, "%.1E\n%6d\n", static_cast<double>(L), static_cast<int>(m.x.size()));
+    bea += line;
+    for (std::size_t i = 0; i < m.x.size(); ++i) {
+        std::snprintf(line, sizeof line, "%.8E %.8E %.8E %.8E\n", static_cast<double>(m.x[i]),
+                      static_cast<double>(m.y[i]), static_cast<double>(m.z[i]), static_cast<double>(m.r[i]));
+        bea += line;
+    }
+    f.write("helix.bea", bea);
+    f.write("zorfa.dat", "Helix\nhelix\nhelix.bea\n" +
+                             requests("     21\n2.0E7\n", "     20\n-1.\n", "   2000\n") + "*\n");
+    const ProgramRun r = runProgram(ZORFATOM_EXE, {"--mode", "beads", "--treatment", std::to_string(IND)},
+                                    f.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return textLines(f.read("helix.res"));
+}
+
+// Every printed line of the results (hydrodynamic properties, sizes,
+// longest distance, P(h), p(r), covolume) is the same whatever the unit the
+// bead file uses: in cm and m the sums over r^6, r^3 d^2 and the squares of
+// volumes lie far outside single precision.
+class ResultsInUnit : public ::testing::TestWithParam<std::tuple<LengthUnit, int>> {};
+
+TEST_P(ResultsInUnit, EveryPrintedLineIsThatOfTheAngstromModel) {
+    const LengthUnit unit = std::get<0>(GetParam());
+    const int IND = std::get<1>(GetParam());
+    const std::vector<std::string> want = resultsInUnit(1.0E-8f, IND);
+    const std::vector<std::string> got = resultsInUnit(unit.L, IND);
+    ASSERT_EQ(got.size(), want.size());
+    int tables = 0;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        if (want[k].find("Structural file:") != std::string::npos) continue;
+        if (want[k].find("P vs h") != std::string::npos ||
+            want[k].find("Distribution of distances") != std::string::npos ||
+            want[k].find("Covolume=") != std::string::npos)
+            ++tables;
+        EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
+    }
+    EXPECT_EQ(tables, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ResultsInUnit,
+                         ::testing::Combine(::testing::Values(kUnits[0], kUnits[1], kUnits[2], kUnits[3],
+                                                              kUnits[5]),
+                                            ::testing::Values(1, 2, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<LengthUnit, int>>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_treatment" +
+                                    std::to_string(std::get<1>(i.param));
+                         });
 
 }  // namespace
 }  // namespace zorfatom
