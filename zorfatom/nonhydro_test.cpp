@@ -693,9 +693,9 @@ TEST_P(ModelInUnit, TwoSpheresFollowTheirAmplitudesAndDistance) {
     }
 }
 
-// p(r) per cm, the sizes in cm and the covolume in cm3 of one model are
+// P(h), p(r) per cm, the sizes in cm and the covolume in cm3 of one model are
 // those of the model in Angstrom, whatever its unit.
-TEST_P(ModelInUnit, DistancesSizesAndCovolumeAreThoseOfTheAngstromModel) {
+TEST_P(ModelInUnit, FormFactorDistancesSizesAndCovolumeAreThoseOfTheAngstromModel) {
     const float L = GetParam().L;
     const Model angstrom = helixModel();
     const Model m = inUnit(angstrom, L);
@@ -721,6 +721,23 @@ TEST_P(ModelInUnit, DistancesSizesAndCovolumeAreThoseOfTheAngstromModel) {
     EXPECT_NEAR(dm.Rg, da.Rg, 1e-5 * da.Rg);
     EXPECT_NEAR(dm.Rg_self, da.Rg_self, 1e-5 * da.Rg_self);
     EXPECT_NEAR(dm.dlong_cm, da.dlong_cm, 1e-5 * da.dlong_cm);
+
+    // P(h) of twenty radii, summed pair by pair.
+    Model angstrom20;
+    for (int i = 0; i < 20; ++i)
+        angstrom20.add(static_cast<float>(8.0 * std::cos(0.7 * i)), static_cast<float>(8.0 * std::sin(0.7 * i)),
+                       2.5f * static_cast<float>(i), 2.0f + 0.125f * static_cast<float>(i));
+    const std::vector<float> H = {0.0f, 2.0E6f, 5.0E6f, 1.0E7f, 2.0E7f, 5.0E7f};
+    std::vector<double> Pa(H.size()), Pm(H.size());
+    std::vector<float> none(1);
+    discat(q.u, kResults, 1, angstrom20.set(), kL, static_cast<int>(H.size()), 500, H.data(), Pa.data(),
+           0, 1000, none.data(), 1.0f);
+    discat(q.u, kResults, 1, inUnit(angstrom20, L).set(), L, static_cast<int>(H.size()), 500, H.data(),
+           Pm.data(), 0, 1000, none.data(), 1.0f);
+    for (std::size_t k = 0; k < H.size(); ++k) {
+        EXPECT_GT(Pa[k], 0.0) << "h=" << H[k];
+        EXPECT_NEAR(Pm[k], Pa[k], 1e-5 * Pa[k]) << "h=" << H[k];
+    }
 
     // The same trials from a fresh generator: the same overlaps.
     auto ga = std::make_unique<RandomState>();
