@@ -1,6 +1,8 @@
 #include "atomic_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "libtresk/stop.h"
 #include "reshyd_index.h"
 #include "residue_hydrogens.h"
+#include "test_support/fuzz_input.h"
 #include "test_support/printed.h"
 
 namespace {
@@ -526,6 +529,17 @@ TEST(ResidueTable, IndexAndCheckAgreeOnWhatIsARow) {
     LOADRESHYD(std::string(VORTAN_FIXTURES) + "/../../vortan/reshyd.dat");
 }
 
+// The source that the build writes from the table names the table as it
+// stands in the source tree, so that it is the same wherever it is built.
+TEST(ResidueTable, BuiltInSourceNamesTheTableRelativeToTheTree) {
+    const std::string text = readFile(VORTAN_TABLE_SOURCE);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "// Written by reshyd_index from vortan/reshyd.dat; do not edit.");
+    EXPECT_EQ(text.find(VORTAN_BUILD_DIR), std::string::npos);
+    EXPECT_EQ(text.find(VORTAN_SOURCE_DIR), std::string::npos);
+}
+
 // Hydrogens of each standard amino acid inside a chain, from its neutral
 // formula (Gly C2H3NO ... Trp C11H10N2O), shifted by the charge the table
 // gives it: Lys and Arg +1, Asp and Glu -1; the table's entries also hold
@@ -891,6 +905,56 @@ TEST(RealModel, CrambinWithAndWithoutExplicitHydrogens) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(h.M.ELEMCNT[k], expected[k]) << k;
     EXPECT_EQ(h.M.ELEMCNT[NELEMCNT - 1], 310);
     EXPECT_EQ(carriedHydrogens(h.group), 0);
+}
+
+// ------------------------------------------------------- fuzzing scratch
+
+// The PDB reader's fuzz target writes every input to one scratch file: made
+// new in the temporary folder under a name no one can foresee, only for its
+// owner, and removed when the process ends.
+TEST(FuzzScratchFile, NewUnforeseeableOwnFileRemovedAtTheEnd) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::close(fds[0]);
+        const std::string a = fuzzFileName("vortan_pdb_fuzz", ".pdb");
+        const std::string b = fuzzFileName("vortan_pdb_fuzz", ".pdb");
+        const std::string both = a + "\n" + b + "\n";
+        if (::write(fds[1], both.data(), both.size()) != static_cast<ssize_t>(both.size()))
+            ::_exit(3);
+        struct stat st;
+        for (const std::string& n : {a, b})
+            if (n.empty() || ::stat(n.c_str(), &st) != 0 || st.st_size != 0 ||
+                (st.st_mode & 0777) != 0600)
+                ::_exit(2);
+        std::exit(0);   // the normal end, as libFuzzer's
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the files were not made new, empty and private";
+    std::istringstream names(got);
+    std::string a, b;
+    std::getline(names, a);
+    std::getline(names, b);
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/";
+    for (const std::string& n : {a, b}) {
+        EXPECT_EQ(n.rfind(dir + "vortan_pdb_fuzz_", 0), 0u) << n;
+        EXPECT_EQ(n.size(), dir.size() + std::string("vortan_pdb_fuzz_XXXXXX.pdb").size()) << n;
+        EXPECT_NE(n, dir + "vortan_pdb_fuzz_" + std::to_string(child) + ".pdb");
+        struct stat st;
+        EXPECT_NE(::stat(n.c_str(), &st), 0) << n << " left behind";
+    }
 }
 
 }  // namespace
