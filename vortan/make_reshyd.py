@@ -22,10 +22,10 @@ phosphate oxygens in both spellings ("C2'" and "C2*", "OP1" and "O1P").  A
 sulfur or selenium bonded to three heavy atoms or more (a sulfonium, a
 sulfide of a metal cluster) carries no hydrogen, whatever the library
 gives it.  The counts are otherwise the library's, in its charge states
-(carboxylates and phosphates ionised).  Left out: names of more than three characters,
-types that a hand-written row already names, types with an atom name of more
-than four characters, types with more than 78 such atoms, and types without
-any hydrogen.
+(carboxylates and phosphates ionised).  Left out: names of more than three
+characters, types that a hand-written row already names, types with an atom
+name of more than four characters, types with more than 78 such atoms, and
+types without any hydrogen.
 
 Only the Python standard library is needed; the build does not run this.
 
