@@ -1,6 +1,8 @@
 #include "atomic_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,7 +15,9 @@
 
 #include "libtresk/channels.h"
 #include "libtresk/stop.h"
+#include "reshyd_index.h"
 #include "residue_hydrogens.h"
+#include "test_support/fuzz_input.h"
 #include "test_support/printed.h"
 
 namespace {
@@ -289,8 +293,9 @@ TEST(ResidueTable, TellingRows) {
 // - HYP, 4-hydroxyproline in a chain (7 H), its ring N without hydrogen,
 //   and OXT with one;
 // - "  I", inosine monophosphate C10H11N4O8P with the phosphate ionised
-//   (11 H): five ribose CH (C5' with two) and two hydroxyls, the purine C8H
-//   and C2H and the N1H; the ribose atoms in both spellings.
+//   (11 H), inside a chain (10 H): five ribose CH (C5' with two) and the
+//   O2' hydroxyl, the purine C8H and C2H and the N1H; the O3' bonded to the
+//   next phosphate, without hydrogen; the ribose atoms in both spellings.
 TEST(ResidueTable, GeneratedTypesCarryTheirChemicalHydrogens) {
     struct Case {
         const char* res;
@@ -311,9 +316,9 @@ TEST(ResidueTable, GeneratedTypesCarryTheirChemicalHydrogens) {
         {"SEP", 5, {{" N  ", 1}, {" CA ", 1}, {" CB ", 2}, {" OG ", 0}, {" OXT", 1}}},
         {"HYP", 8, {{" N  ", 0}, {" CA ", 1}, {" CB ", 2}, {" CG ", 1}, {" OD1", 1},
                     {" CD ", 2}, {" OXT", 1}}},
-        {"  I", 11, {{" C1'", 1}, {" C2'", 1}, {" C3'", 1}, {" C4'", 1}, {" C5'", 2},
-                     {" O2'", 1}, {" O3'", 1}, {" C8 ", 1}, {" C2 ", 1}, {" N1 ", 1},
-                     {" C1*", 1}, {" C5*", 2}, {" O2*", 1}, {" O3*", 1}}},
+        {"  I", 10, {{" C1'", 1}, {" C2'", 1}, {" C3'", 1}, {" C4'", 1}, {" C5'", 2},
+                     {" O2'", 1}, {" O3'", 0}, {" C8 ", 1}, {" C2 ", 1}, {" N1 ", 1},
+                     {" C1*", 1}, {" C5*", 2}, {" O2*", 1}, {" O3*", 0}}},
     };
     for (const Case& c : cases) {
         const RESHYDLIST l = listOf(c.res);
@@ -327,6 +332,102 @@ TEST(ResidueTable, GeneratedTypesCarryTheirChemicalHydrogens) {
                 if (std::string(l.NAMES[k], 4) == name) got += l.HCOUNT[k];
             EXPECT_EQ(got, h) << c.res << " \"" << name << '"';
         }
+    }
+}
+
+// The hydrogens of a residue type as the table gives them, each atom once
+// whatever its spelling (" C2*" is " C2'", " O1P" is " OP1"); " OXT" left
+// out when NOOXT.
+int hydrogensOfType(const std::string& res, bool noOxt) {
+    const RESHYDLIST l = listOf(res);
+    std::set<std::string> seen;
+    int h = 0;
+    for (int k = 0; k < l.NH; ++k) {
+        std::string name(l.NAMES[k], 4);
+        for (char& c : name)
+            if (c == '*') c = '\'';
+        if (name[1] == 'O' && name[3] == 'P' && name[2] >= '1' && name[2] <= '3')
+            name = std::string(" OP") + name[2];
+        if (noOxt && name == " OXT") continue;
+        if (seen.insert(name).second) h += l.HCOUNT[k];
+    }
+    return h;
+}
+
+// Hydrogens of residue types of both parts of the table, from the chemical
+// formula of each molecule in the charge state the table keeps (that of its
+// source library: carboxylates, phosphates and sulfonates ionised, the
+// amines as stated), counted apart from the table:
+// - amino acids as inside a chain: the free acid's formula less H2O, the
+//   terminal " OXT" left out (an amino acid whose N is already an amide
+//   within the residue starts a chain and keeps the hydrogen of its N);
+// - nucleotides as inside a chain: the nucleoside's formula less the
+//   hydrogens of its 5' and 3' hydroxyls (the 5' phosphate ionised, the O3'
+//   bonded to the next phosphate);
+// - haems, with both propionates ionised, and ligands: the whole molecule.
+TEST(ResidueTable, TypesCarryTheHydrogensOfTheirFormulas) {
+    struct Case { const char* res; int h; bool peptide; const char* formula; };
+    const Case cases[] = {
+        // Standard amino acids (rows written by hand).
+        {"TRP", 10, true, "tryptophan C11H12N2O2"},
+        {"PRO", 7, true, "proline C5H9NO2, its ring N without hydrogen in a chain"},
+        // Modified amino acids.
+        {"PCA", 6, true, "pyroglutamic acid C5H7NO3, the lactam N-H kept"},
+        {"FME", 10, true, "N-formylmethionine C6H11NO3S, the formamide N-H kept"},
+        {"SAC", 8, true, "N-acetylserine C5H9NO4, the acetamide N-H kept"},
+        {"TPO", 6, true, "phosphothreonine C4H10NO6P, phosphate 2-"},
+        {"PTR", 8, true, "phosphotyrosine C9H12NO6P, phosphate 2-"},
+        {"CSO", 5, true, "S-hydroxycysteine C3H7NO3S"},
+        {"MLY", 16, true, "N6,N6-dimethyllysine C8H18N2O2, the amine neutral"},
+        {"ORN", 11, true, "ornithine C5H12N2O2, the side-chain amine +1"},
+        {"AIB", 7, true, "2-aminoisobutyric acid C4H9NO2"},
+        // Nucleotides.
+        {"PSU", 10, false, "pseudouridine C9H12N2O6"},
+        {"5MC", 13, false, "5-methylcytidine C10H15N3O5"},
+        {"OMG", 13, false, "2'-O-methylguanosine C11H15N5O5"},
+        {"H2U", 12, false, "5,6-dihydrouridine C9H14N2O6"},
+        {"5MU", 12, false, "5-methyluridine C10H14N2O6"},
+        {"1MA", 13, false, "1-methyladenosine C11H15N5O4, the 6-imino form"},
+        {"5CM", 13, false, "5-methyl-2'-deoxycytidine C10H15N3O4"},
+        // Haems.
+        {"HEC", 32, false, "haem c C34H34FeN4O4"},
+        {"HEA", 54, false, "haem a C49H56FeN4O6"},
+        // Ligands.
+        {"SAM", 22, false, "S-adenosylmethionine C15H22N6O5S: sulfonium +1, carboxylate -1"},
+        {"ADP", 12, false, "adenosine diphosphate C10H15N5O10P2, 3-"},
+        {"NAD", 26, false, "NAD C21H27N7O14P2, both phosphates ionised (-1 in all)"},
+        {"PLP", 8, false, "pyridoxal 5'-phosphate C8H10NO6P, phosphate 2-"},
+        {"CIT", 5, false, "citrate C6H8O7, 3-"},
+        {"TRS", 12, false, "tris C4H11NO3, the amine +1"},
+        {"GOL", 8, false, "glycerol C3H8O3"},
+        {"MPD", 14, false, "2-methyl-2,4-pentanediol C6H14O2"},
+        {"SF4", 0, false, "the iron-sulfur cluster Fe4S4"},
+        {"FES", 0, false, "the iron-sulfur cluster Fe2S2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hydrogensOfType(c.res, c.peptide), c.h) << c.res << ", " << c.formula;
+}
+
+// The atoms whose hydrogens follow the position of the residue rather than
+// the free molecule: the N of an amino acid that is an amide within its own
+// residue, a sulfonium sulfur, and the O3' of a nucleotide inside a chain.
+TEST(ResidueTable, AtomsOfChainsAndCharges) {
+    struct Case { const char* res; const char* atom; int h; };
+    const Case cases[] = {
+        {"PCA", " N  ", 1}, {"FME", " N  ", 1}, {"SAC", " N  ", 1}, {"HYP", " N  ", 0},
+        {"SEP", " N  ", 1}, {"SAM", " SD ", 0}, {"SAM", " N  ", 2}, {"SAM", " O3'", 1},
+        {"MET", " SD ", 0}, {"CYS", " SG ", 1}, {"PSU", " O3'", 0}, {"PSU", " O3*", 0},
+        {"PSU", " O2'", 1}, {"PSU", " O2*", 1}, {"5MC", " O3'", 0}, {"OMG", " O3*", 0},
+        {"H2U", " O3'", 0}, {"5MU", " O3'", 0}, {"  I", " O3*", 0}, {"1MA", " O3'", 0},
+        {"5CM", " O3'", 0}, {"  A", " O3'", 0}, {" DA", " O3'", 1},
+    };
+    for (const Case& c : cases) {
+        const RESHYDLIST l = listOf(c.res);
+        ASSERT_GT(l.NH, 0) << c.res;
+        int h = 0;
+        for (int k = 0; k < l.NH; ++k)
+            if (std::string(l.NAMES[k], 4) == c.atom) h += l.HCOUNT[k];
+        EXPECT_EQ(h, c.h) << c.res << " \"" << c.atom << '"';
     }
 }
 
@@ -379,6 +480,64 @@ TEST(ResidueTable, FirstRowOfANameWins) {
     EXPECT_EQ(listOf("ALA").NH, 0);
     // The project's table again, for the tests after this one.
     LOADRESHYD(std::string(VORTAN_FIXTURES) + "/../../vortan/reshyd.dat");
+}
+
+// The index by name and the full check of a table take the same lines as
+// rows: a line of blanks (which a model's blank residue name would find) or
+// a comment is neither indexed nor checked, and a row is both.
+TEST(ResidueTable, IndexAndCheckAgreeOnWhatIsARow) {
+    struct Case { const char* name; std::string line; bool row; };
+    const Case cases[] = {
+        {"Empty", "", false},
+        {"ThreeBlanks", "   ", false},
+        {"ManyBlanks", "          ", false},
+        {"BlanksBeforeCarriageReturn", "   \r", false},
+        {"Comment", "#  A  1| C8 1", false},
+        {"Row", "  A  1| C8 1", true},
+        {"RowWithCarriageReturn", "  A  1| C8 1\r", true},
+    };
+    const std::string path = tempPath("reshyd_rows.dat");
+    for (const Case& c : cases) {
+        const std::string text = c.line + "\nALA  1| CB 3\n";
+        const std::vector<RESHYDROW> rows = INDEXRESHYD(text.data(), text.size());
+        ASSERT_EQ(rows.size(), c.row ? 2u : 1u) << c.name;
+        EXPECT_EQ(std::string(rows.back().NAME, 3), "ALA") << c.name;
+        if (c.row) {
+            EXPECT_EQ(std::string(rows.front().NAME, 3), "  A") << c.name;
+        }
+        std::string line = c.line;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        EXPECT_EQ(RESHYDISROW(line.data(), line.size()), c.row) << c.name;
+
+        writeFile(path, text);
+        bool refused = false;
+        const std::string out = printed([&] {
+            try {
+                LOADRESHYD(path);
+                CHECKRESHYD();
+                EXPECT_EQ(listOf("   ").NH, 0) << c.name;
+                EXPECT_EQ(listOf("  A").NH, c.row ? 1 : 0) << c.name;
+                EXPECT_EQ(listOf("ALA").NH, 1) << c.name;
+            } catch (const Stop&) {
+                refused = true;
+            }
+        });
+        EXPECT_FALSE(refused) << c.name << out;
+    }
+    std::remove(path.c_str());
+    // The project's table again, for the tests after this one.
+    LOADRESHYD(std::string(VORTAN_FIXTURES) + "/../../vortan/reshyd.dat");
+}
+
+// The source that the build writes from the table names the table as it
+// stands in the source tree, so that it is the same wherever it is built.
+TEST(ResidueTable, BuiltInSourceNamesTheTableRelativeToTheTree) {
+    const std::string text = readFile(VORTAN_TABLE_SOURCE);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "// Written by reshyd_index from vortan/reshyd.dat; do not edit.");
+    EXPECT_EQ(text.find(VORTAN_BUILD_DIR), std::string::npos);
+    EXPECT_EQ(text.find(VORTAN_SOURCE_DIR), std::string::npos);
 }
 
 // Hydrogens of each standard amino acid inside a chain, from its neutral
@@ -746,6 +905,56 @@ TEST(RealModel, CrambinWithAndWithoutExplicitHydrogens) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(h.M.ELEMCNT[k], expected[k]) << k;
     EXPECT_EQ(h.M.ELEMCNT[NELEMCNT - 1], 310);
     EXPECT_EQ(carriedHydrogens(h.group), 0);
+}
+
+// ------------------------------------------------------- fuzzing scratch
+
+// The PDB reader's fuzz target writes every input to one scratch file: made
+// new in the temporary folder under a name no one can foresee, only for its
+// owner, and removed when the process ends.
+TEST(FuzzScratchFile, NewUnforeseeableOwnFileRemovedAtTheEnd) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::close(fds[0]);
+        const std::string a = fuzzFileName("vortan_pdb_fuzz", ".pdb");
+        const std::string b = fuzzFileName("vortan_pdb_fuzz", ".pdb");
+        const std::string both = a + "\n" + b + "\n";
+        if (::write(fds[1], both.data(), both.size()) != static_cast<ssize_t>(both.size()))
+            ::_exit(3);
+        struct stat st;
+        for (const std::string& n : {a, b})
+            if (n.empty() || ::stat(n.c_str(), &st) != 0 || st.st_size != 0 ||
+                (st.st_mode & 0777) != 0600)
+                ::_exit(2);
+        std::exit(0);   // the normal end, as libFuzzer's
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the files were not made new, empty and private";
+    std::istringstream names(got);
+    std::string a, b;
+    std::getline(names, a);
+    std::getline(names, b);
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/";
+    for (const std::string& n : {a, b}) {
+        EXPECT_EQ(n.rfind(dir + "vortan_pdb_fuzz_", 0), 0u) << n;
+        EXPECT_EQ(n.size(), dir.size() + std::string("vortan_pdb_fuzz_XXXXXX.pdb").size()) << n;
+        EXPECT_NE(n, dir + "vortan_pdb_fuzz_" + std::to_string(child) + ".pdb");
+        struct stat st;
+        EXPECT_NE(::stat(n.c_str(), &st), 0) << n << " left behind";
+    }
 }
 
 }  // namespace

@@ -780,9 +780,9 @@ TEST_F(Runs, CurvesTooShortAreRefusedWithAMessage) {
 }
 
 // A line that ends the data block inside a curve (here a comment line in
-// another syntax after 78 of 197 points) ends the reading, as the Part's
-// rule says, and a warning on the screen and in the log says where and how
-// many lines were left.
+// another syntax after 78 of 197 points) ends the reading: the curve is the
+// lines before it, and a warning on the screen and in the log says where
+// and how many lines were left.
 TEST_F(Runs, CurveCutAtAnOddLineIsReported) {
     std::vector<double> S;
     for (int k = 0; k < 197; ++k) S.push_back(0.012 + k * 0.0024);

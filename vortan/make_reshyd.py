@@ -15,12 +15,17 @@ columns 13-16 (an atom of a one-letter element with a name of up to three
 characters starts in column 14, otherwise in column 13) and the number of
 those hydrogens.  Peptide and nucleotide types follow the conventions of the
 hand-written rows: the N as inside a chain (one hydrogen, none when the
-residue bonds it to two heavy atoms, as in PRO) and the terminal OXT with
-one; the sugar atoms and the phosphate oxygens in both spellings ("C2'" and
-"C2*", "OP1" and "O1P").  Left out: names of more than three characters,
-types that a hand-written row already names, types with an atom name of more
-than four characters, types with more than 78 such atoms, and types without
-any hydrogen.
+residue bonds it to two heavy atoms, as in PRO; an N that is already an
+amide within the residue, as in PCA or FME, keeps its own), the terminal OXT
+with one, the O3' as inside a chain (none); the sugar atoms and the
+phosphate oxygens in both spellings ("C2'" and "C2*", "OP1" and "O1P").  A
+sulfur or selenium bonded to three heavy atoms or more (a sulfonium, a
+sulfide of a metal cluster) carries no hydrogen, whatever the library
+gives it.  The counts are otherwise the library's, in its charge states
+(carboxylates and phosphates ionised).  Left out: names of more than three
+characters, types that a hand-written row already names, types with an atom
+name of more than four characters, types with more than 78 such atoms, and
+types without any hydrogen.
 
 Only the Python standard library is needed; the build does not run this.
 
@@ -159,34 +164,65 @@ def residue_types(path):
             ci = column(tags, "_chem_comp_bond.comp_id")
             a1 = column(tags, "_chem_comp_bond.atom_id_1")
             a2 = column(tags, "_chem_comp_bond.atom_id_2")
+            ti = column(tags, "_chem_comp_bond.type")
             for r in rows:
-                bonds.setdefault(r[ci], []).append((r[a1], r[a2]))
+                kind = r[ti].lower() if ti is not None else "single"
+                bonds.setdefault(r[ci], []).append((r[a1], r[a2], kind))
     for comp, atom_list in atoms.items():
-        element = dict(atom_list)
-        hydrogens = {}
-        heavy_neighbours = {}
-        for a, b in bonds.get(comp, []):
-            if a not in element or b not in element:
-                continue
-            for atom, other in ((a, b), (b, a)):
-                if element[atom] in ("H", "D"):
-                    continue
-                if element[other] in ("H", "D"):
-                    hydrogens[atom] = hydrogens.get(atom, 0) + 1
-                else:
-                    heavy_neighbours[atom] = heavy_neighbours.get(atom, 0) + 1
         group = groups.get(comp, ".")
-        entries = []
-        for atom, el in atom_list:
-            h = hydrogens.get(atom, 0)
-            if group in PEPTIDE_GROUPS and atom == "N":
-                # Inside a chain the N is bonded to the C of the residue
-                # before: one hydrogen when the residue gives it one other
-                # neighbour (CA), none when two (a ring, an N-methyl).
-                h = max(0, 2 - heavy_neighbours.get(atom, 0))
-            if h > 0:
-                entries.append((atom, el, h))
-        yield comp, group, entries
+        yield comp, group, hydrogen_entries(group, atom_list, bonds.get(comp, []))
+
+
+def hydrogen_entries(group, atom_list, bonds):
+    """[(atom, element, hydrogens)] of the heavy atoms of one residue type
+    (ATOM_LIST of (atom, element), BONDS of (atom, atom, type)) that carry
+    hydrogens, the rules of the table applied:
+    - a sulfur or selenium bonded to three or more heavy atoms (a sulfonium
+      as in SAM, a sulfide bridging the metals of a cluster) carries none;
+    - in a peptide type the N as inside a chain, bonded to the C of the
+      residue before: one hydrogen when the residue gives it one other heavy
+      neighbour (CA), none when two (a ring, an N-methyl), unless the N is
+      already an amide within its own residue (bonded to a carbonyl carbon
+      of it, as in pyroglutamate or N-formylmethionine), which starts a
+      chain and keeps its hydrogens;
+    - in a nucleotide the O3' as inside a chain, bonded to the phosphate of
+      the residue after: none."""
+    element = dict(atom_list)
+    hydrogens = {}
+    heavy_neighbours = {}
+    for a, b, _ in bonds:
+        if a not in element or b not in element:
+            continue
+        for atom, other in ((a, b), (b, a)):
+            if element[atom] in ("H", "D"):
+                continue
+            if element[other] in ("H", "D"):
+                hydrogens[atom] = hydrogens.get(atom, 0) + 1
+            else:
+                heavy_neighbours.setdefault(atom, []).append(other)
+    # Carbonyl carbons: a C doubly bonded to an O that has no other heavy
+    # neighbour.
+    carbonyl = set()
+    for a, b, kind in bonds:
+        if kind not in ("double", "deloc") or a not in element or b not in element:
+            continue
+        for c, o in ((a, b), (b, a)):
+            if element[c] == "C" and element[o] == "O" and len(heavy_neighbours.get(o, [])) == 1:
+                carbonyl.add(c)
+    entries = []
+    for atom, el in atom_list:
+        h = hydrogens.get(atom, 0)
+        heavy = heavy_neighbours.get(atom, [])
+        if el in ("S", "SE") and len(heavy) >= 3:
+            h = 0
+        elif group in PEPTIDE_GROUPS and atom == "N":
+            if not any(n in carbonyl for n in heavy):
+                h = max(0, 2 - len(heavy))
+        elif group in NUCLEOTIDE_GROUPS and atom in ("O3'", "O3*"):
+            h = 0
+        if h > 0:
+            entries.append((atom, el, h))
+    return entries
 
 
 def row_entries(group, entries):
@@ -280,7 +316,9 @@ def main():
         f.write("# Source: the monomer library of Debian's package %s, version %s,\n"
                 % (PACKAGE, package_version()))
         f.write("# (C) 2006-2013 Garib Murshudov, licence LGPL-3 (GNU Lesser General Public\n")
-        f.write("# License, version 3).  Regenerate with\n")
+        f.write("# License, version 3): its text is vortan/LICENSES/LGPL-3, with the GNU\n")
+        f.write("# General Public License, version 3, that it incorporates in\n")
+        f.write("# vortan/LICENSES/GPL-3.  Regenerate with\n")
         f.write("#   apt-get install %s && python3 vortan/make_reshyd.py\n" % PACKAGE)
         f.write("# %d residue types; left out: %d with a name of more than three characters,\n"
                 % (len(rows), left_out["long name"]))

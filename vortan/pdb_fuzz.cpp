@@ -1,5 +1,6 @@
 // libFuzzer target of the PDB model reader: every input is written to a
-// file and read by both passes (centre and classification).  A malformed
+// scratch file (made once with an unforeseeable name, removed at the end of
+// the run) and read by both passes (centre and classification).  A malformed
 // model must end in a Stop or a run-time I/O error, never in a crash, an
 // overflow or a non-finite result.
 
@@ -31,6 +32,7 @@ std::string& modelPath() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LOADRESHYD();
     modelPath() = fuzzFileName("vortan_pdb_fuzz", ".pdb");
+    if (modelPath().empty()) std::abort();
     if (!silenceStandardOutput()) std::abort();
     return 0;
 }

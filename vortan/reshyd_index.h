@@ -24,10 +24,22 @@ inline bool RESHYDBEFORE(const RESHYDROW& a, const RESHYDROW& b) {
     return c < 0 || (c == 0 && a.LINE < b.LINE);
 }
 
+// Whether the table line LINE (LEN characters, without its end and any
+// carriage return before it) is a row: every line but a comment (a "#" in
+// column 1) and a line that is empty or of blanks alone.  The index and the
+// full check of a table both pass over the lines that are not rows.
+inline bool RESHYDISROW(const char* LINE, std::size_t LEN) {
+    if (LEN == 0 || LINE[0] == '#') return false;
+    for (std::size_t k = 0; k < LEN; ++k)
+        if (LINE[k] != ' ') return true;
+    return false;
+}
+
 // The rows of the table TEXT (SIZE characters), sorted by name, only the
-// first line of each name; comment ("#") and blank lines are passed over,
-// and so is a line of fewer than three characters (which a full check
-// refuses).  A carriage return before a line end is not part of the line.
+// first line of each name; the lines that are not rows (RESHYDISROW) are
+// passed over, and so is a row of fewer than three characters (which a
+// full check refuses).  A carriage return before a line end is not part of
+// the line.
 inline std::vector<RESHYDROW> INDEXRESHYD(const char* TEXT, std::size_t SIZE) {
     std::vector<RESHYDROW> rows;
     std::uint32_t lineNo = 0;
@@ -40,7 +52,7 @@ inline std::vector<RESHYDROW> INDEXRESHYD(const char* TEXT, std::size_t SIZE) {
         p = end + 1;
         ++lineNo;
         if (len > 0 && line[len - 1] == '\r') --len;
-        if (len < 3 || line[0] == '#') continue;
+        if (!RESHYDISROW(line, len) || len < 3) continue;
         RESHYDROW r;
         std::memcpy(r.NAME, line, 3);
         r.OFFSET = static_cast<std::uint32_t>(at);

@@ -91,7 +91,7 @@ void checkTable(const char* TEXT, std::size_t SIZE, const std::string& SOURCE) {
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(' ') == std::string::npos || line[0] == '#') continue;
+        if (!RESHYDISROW(line.data(), line.size())) continue;
         if (types == MAXRESTYPES)
             refuse(SOURCE, lineNo, "more than " + std::to_string(MAXRESTYPES) + " residue types");
         ++types;

@@ -1,5 +1,5 @@
 // libFuzzer targets that hand their input to a file reader: fuzzFileName
-// names the process's scratch file (removed when the process exits),
+// makes a scratch file of the process (removed when the process exits),
 // writeFuzzInput writes an input's bytes as the whole of that file, and
 // silenceStandardOutput sends the readers' messages to /dev/null (they are
 // not what a target tests).
@@ -22,14 +22,25 @@ inline std::vector<std::string>& fuzzScratchFiles() {
     return files;
 }
 
-// "/tmp/STEM_PID" followed by SUFFIX: one scratch file per fuzzing process,
-// removed at the normal end of the process (exit, as libFuzzer ends a run
-// of -runs or -max_total_time).
+// A new scratch file of this process, made by mkstemps(3) in the temporary
+// folder ($TMPDIR, else /tmp) as STEM_ and six random characters followed
+// by SUFFIX: created empty and only for its owner, under a name that no one
+// can foresee, and removed at the normal end of the process (exit, as
+// libFuzzer ends a run of -runs or -max_total_time).  An empty name when
+// the file cannot be made.
 inline std::string fuzzFileName(const std::string& stem, const std::string& suffix) {
-    std::string name = "/tmp/" + stem + "_" + std::to_string(::getpid()) + suffix;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string pattern = dir + "/" + stem + "_XXXXXX" + suffix;
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    const std::string name(buf.data());
     if (fuzzScratchFiles().empty())
         std::atexit([] {
-            for (const std::string& f : fuzzScratchFiles()) std::remove(f.c_str());
+            for (const std::string& f : fuzzScratchFiles()) ::unlink(f.c_str());
         });
     fuzzScratchFiles().push_back(name);
     return name;
