@@ -299,6 +299,7 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
 }
 
 void Units::close(int unit) {
+    if (unit == lastUnit_) last_ = nullptr;
     auto it = units_.find(unit);
     if (it == units_.end()) return;
     std::unique_ptr<Connection> c = std::move(it->second);
@@ -365,10 +366,15 @@ std::FILE* Units::stream(int unit) const {
 }
 
 Units::Connection& Units::require(int unit, const char* what) {
+    // Records are read one by one from one unit: the last unit found is
+    // kept (a connection stays where it is until its unit is closed).
+    if (unit == lastUnit_ && last_ != nullptr) return *last_;
     auto it = units_.find(unit);
     if (it == units_.end())
         throw Error(std::string("cannot ") + what + " unit " + std::to_string(unit) + ": it is not connected");
-    return *it->second;
+    lastUnit_ = unit;
+    last_ = it->second.get();
+    return *last_;
 }
 
 // ------------------------------------------------------------------ output
