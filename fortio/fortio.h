@@ -385,6 +385,8 @@ public:
 private:
     struct Connection;
     std::map<int, std::unique_ptr<Connection>> units_;
+    Connection* last_ = nullptr;   // the connection of lastUnit_, or none
+    int lastUnit_ = 0;
     Connection& require(int unit, const char* what);
 };
 

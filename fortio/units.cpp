@@ -20,16 +20,26 @@ struct Units::Connection {
     Form form = Form::Formatted;
     long long records = 0;      // records read so far
     Last last = Last::None;
-    char* line = nullptr;       // getline buffer
+    // Bytes read from the stream but not yet handed out as records: from
+    // buf + next, `left` of them.  A regular file is read in blocks, any
+    // other stream (a terminal, a pipe, a device) up to the next line end.
+    char* buf = nullptr;
     std::size_t cap = 0;
-    // Records still in `line` after a lone '\r' ended one: from line + next,
-    // `left` bytes read from the file but not yet handed out.
     std::size_t next = 0, left = 0;
+    // Where the search for the next line end stands: no '\n' lies in
+    // [next, lf) and no '\r' in [next, cr); each is the position of that
+    // character when it holds it.
+    std::size_t lf = 0, cr = 0;
+    enum class Reading { Unknown, Blocks, Lines };
+    Reading reading = Reading::Unknown;
+    // The next record read is the first of the file (after opening or a
+    // rewind, nothing written since): a byte-order mark there is skipped.
+    bool atStart = true;
 
     Connection() = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
-    ~Connection() { std::free(line); }
+    ~Connection() { std::free(buf); }
 
     std::string what() const {
         switch (kind) {
@@ -48,41 +58,125 @@ std::string errnoText(int e) { return std::strerror(e); }
 // What reading one record from a stream gave.
 enum class LineRead { Record, End, Failed, TooLong, NoMemory };
 
-// Reads one record with its end ("\n", "\r\n" or a lone "\r") into `line`
-// (grown with malloc as needed); `n` is its length with the end.  A record
-// longer than kMaxRecordLength is not read on: a file without line ends
-// (a device of zeros) would otherwise take all memory.
-LineRead readLine(char*& line, std::size_t& cap, std::FILE* f, std::size_t& n) {
-    n = 0;
-    for (;;) {
-        const int ch = getc_unlocked(f);
-        if (ch == EOF) {
-            if (std::ferror(f)) return LineRead::Failed;
-            return n > 0 ? LineRead::Record : LineRead::End;
-        }
-        if (n >= kMaxRecordLength + 2) return LineRead::TooLong;
-        if (n + 2 > cap) {
-            const std::size_t want = cap < 128 ? 128 : 2 * cap;
-            char* grown = static_cast<char*>(std::realloc(line, want));
-            if (grown == nullptr) return LineRead::NoMemory;
-            line = grown;
-            cap = want;
-        }
-        line[n++] = static_cast<char>(ch);
-        if (ch == '\n') break;
-        if (ch == '\r') {
-            const int after = getc_unlocked(f);
-            if (after == '\n')
-                line[n++] = '\n';
-            else if (after != EOF)
-                ungetc(after, f);
-            break;
+// What reading more of a stream into a connection's buffer gave.
+enum class Fill { Added, End, Failed, NoMemory };
+
+constexpr std::size_t kBlock = std::size_t{64} << 10;
+
+// Reads more of the stream behind the bytes waiting in c.buf (moved to its
+// front first).  `one` asks for a single byte: the one after a carriage
+// return, which decides whether a "\r\n" ends the record.
+template <class C>
+Fill fill(C& c, bool one) {
+    if (c.reading == C::Reading::Unknown) {
+        struct stat st;
+        const bool regular = c.kind != C::Kind::Std && fstat(fileno(c.f), &st) == 0 &&
+                             S_ISREG(st.st_mode);
+        c.reading = regular ? C::Reading::Blocks : C::Reading::Lines;
+    }
+    if (c.lf < c.next) c.lf = c.next;
+    if (c.cr < c.next) c.cr = c.next;
+    if (c.next > 0) {
+        if (c.left > 0) std::memmove(c.buf, c.buf + c.next, c.left);
+        c.lf -= c.next;
+        c.cr -= c.next;
+        c.next = 0;
+    }
+    const std::size_t want = one ? 1 : kBlock;
+    if (c.left + want > c.cap) {
+        std::size_t grown = c.cap < kBlock ? kBlock : 2 * c.cap;
+        if (grown < c.left + want) grown = c.left + want;
+        char* p = static_cast<char*>(std::realloc(c.buf, grown));
+        if (p == nullptr) return Fill::NoMemory;
+        c.buf = p;
+        c.cap = grown;
+    }
+    char* to = c.buf + c.left;
+    std::size_t got = 0;
+    if (c.reading == C::Reading::Blocks) {
+        got = std::fread(to, 1, want, c.f);
+    } else {
+        // Not beyond the line end: the rest may not be there yet.
+        while (got < want) {
+            const int ch = getc_unlocked(c.f);
+            if (ch == EOF) break;
+            to[got++] = static_cast<char>(ch);
+            if (ch == '\n' || ch == '\r') break;
         }
     }
-    // The record itself, without its end, may not pass the limit.
-    const std::size_t end = line[n - 1] == '\n' ? (n >= 2 && line[n - 2] == '\r' ? 2 : 1)
-                                                 : (line[n - 1] == '\r' ? 1 : 0);
-    return n - end > kMaxRecordLength ? LineRead::TooLong : LineRead::Record;
+    c.left += got;
+    if (got > 0) return Fill::Added;
+    return std::ferror(c.f) ? Fill::Failed : Fill::End;
+}
+
+// The position of the first `ch` at or after `from` in the waiting bytes,
+// or their end; `from` is where an earlier search stopped.
+template <class C>
+std::size_t seek(const C& c, std::size_t from, char ch) {
+    const std::size_t end = c.next + c.left;
+    if (from < c.next || from > end) from = c.next;
+    if (from < end && c.buf[from] == ch) return from;
+    const void* at = from < end ? std::memchr(c.buf + from, ch, end - from) : nullptr;
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - c.buf) : end;
+}
+
+LineRead fillFailure(Fill f) {
+    return f == Fill::NoMemory ? LineRead::NoMemory : LineRead::Failed;
+}
+
+// Reads one record with its end ("\n", "\r\n" or a lone "\r") from the
+// connection.  A record longer than kMaxRecordLength characters (its end
+// not counted), whether or not a line end follows it, is not read on: a
+// file without line ends (a device of zeros) would otherwise take all
+// memory.
+template <class C>
+LineRead readLine(C& c, std::string& record) {
+    if (c.atStart) {
+        // A UTF-8 byte-order mark before the first record is no text.
+        c.atStart = false;
+        if (c.kind != C::Kind::Std && c.left == 0) {
+            const Fill f = fill(c, false);
+            if (f == Fill::Failed || f == Fill::NoMemory) return fillFailure(f);
+            if (c.left >= 3 && std::memcmp(c.buf + c.next, "\xEF\xBB\xBF", 3) == 0) {
+                c.next += 3;
+                c.left -= 3;
+            }
+        }
+    }
+    for (;;) {
+        const std::size_t end = c.next + c.left;
+        c.lf = seek(c, c.lf, '\n');
+        c.cr = seek(c, c.cr, '\r');
+        std::size_t at = c.lf < c.cr ? c.lf : c.cr;
+        if (at - c.next > kMaxRecordLength) return LineRead::TooLong;
+        if (at == end) {
+            // No line end yet.
+            const Fill f = fill(c, false);
+            if (f == Fill::Added) continue;
+            if (f != Fill::End) return fillFailure(f);
+            if (c.left == 0) return LineRead::End;
+            // The last record has no line end.
+            record.assign(c.buf + c.next, c.left);
+            c.next += c.left;
+            c.left = 0;
+            return LineRead::Record;
+        }
+        std::size_t used = at + 1 - c.next;
+        if (c.buf[at] == '\r') {
+            if (at + 1 == end) {
+                const Fill f = fill(c, true);
+                if (f == Fill::Added) continue;
+                if (f != Fill::End) return fillFailure(f);
+                at = c.cr;   // the buffer has moved
+            } else if (c.buf[at + 1] == '\n') {
+                ++used;
+            }
+        }
+        record.assign(c.buf + c.next, at - c.next);
+        c.next += used;
+        c.left -= used;
+        return LineRead::Record;
+    }
 }
 
 // Sequential files: writing a record makes it the last one, so the first
@@ -95,7 +189,7 @@ void beforeWrite(C& c) {
         // Records read ahead but not handed out are still to come: the
         // written record follows the last one read.
         if (c.left > 0) std::fseek(c.f, -static_cast<long>(c.left), SEEK_CUR);
-        c.left = 0;
+        c.next = c.left = c.lf = c.cr = 0;
         std::fseek(c.f, 0, SEEK_CUR);
         long pos = std::ftell(c.f);
         if (pos >= 0) {
@@ -105,6 +199,7 @@ void beforeWrite(C& c) {
             }
         }
     }
+    c.atStart = false;
     c.last = C::Last::Write;
 }
 
@@ -204,6 +299,7 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
 }
 
 void Units::close(int unit) {
+    if (unit == lastUnit_) last_ = nullptr;
     auto it = units_.find(unit);
     if (it == units_.end()) return;
     std::unique_ptr<Connection> c = std::move(it->second);
@@ -251,7 +347,8 @@ void Units::rewind(int unit) {
     Connection& c = *it->second;
     if (c.kind == Connection::Kind::Std) return;
     std::rewind(c.f);
-    c.left = 0;
+    c.next = c.left = c.lf = c.cr = 0;
+    c.atStart = true;
     c.records = 0;
     c.last = Connection::Last::None;
 }
@@ -269,10 +366,15 @@ std::FILE* Units::stream(int unit) const {
 }
 
 Units::Connection& Units::require(int unit, const char* what) {
+    // Records are read one by one from one unit: the last unit found is
+    // kept (a connection stays where it is until its unit is closed).
+    if (unit == lastUnit_ && last_ != nullptr) return *last_;
     auto it = units_.find(unit);
     if (it == units_.end())
         throw Error(std::string("cannot ") + what + " unit " + std::to_string(unit) + ": it is not connected");
-    return *it->second;
+    lastUnit_ = unit;
+    last_ = it->second.get();
+    return *last_;
 }
 
 // ------------------------------------------------------------------ output
@@ -331,41 +433,22 @@ bool Units::readRecord(int unit, std::string& record) {
     beforeRead(c);
     // A prompt written without a line end must be visible before the
     // program waits for the answer, also when standard output is a pipe.
-    if (c.left == 0) {
-        if (c.f == stdin) std::fflush(stdout);
-        errno = 0;
-        std::size_t n = 0;
-        switch (readLine(c.line, c.cap, c.f, n)) {
-            case LineRead::Record: break;
-            case LineRead::End: return false;
-            case LineRead::Failed:
-                throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                            errnoText(errno ? errno : EIO));
-            case LineRead::NoMemory:
-                throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() +
-                            ", record " + std::to_string(c.records + 1) + "): " + errnoText(ENOMEM));
-            case LineRead::TooLong:
-                throw Error("line longer than " + std::to_string(kMaxRecordLength) +
-                            " characters on unit " + std::to_string(unit) + " (" + c.what() +
-                            ", record " + std::to_string(c.records + 1) + ")");
-        }
-        c.next = 0;
-        c.left = n;
+    if (c.f == stdin && c.left == 0) std::fflush(stdout);
+    errno = 0;
+    switch (readLine(c, record)) {
+        case LineRead::Record: break;
+        case LineRead::End: return false;
+        case LineRead::Failed:
+            throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() + "): " +
+                        errnoText(errno ? errno : EIO));
+        case LineRead::NoMemory:
+            throw Error("cannot read from unit " + std::to_string(unit) + " (" + c.what() +
+                        ", record " + std::to_string(c.records + 1) + "): " + errnoText(ENOMEM));
+        case LineRead::TooLong:
+            throw Error("line longer than " + std::to_string(kMaxRecordLength) +
+                        " characters on unit " + std::to_string(unit) + " (" + c.what() +
+                        ", record " + std::to_string(c.records + 1) + ")");
     }
-    // A record ends at "\n", "\r\n" or a lone "\r" (files from old Macs),
-    // as the Fortran run time reads them; the last one may have no end.
-    const char* p = c.line + c.next;
-    std::size_t len = c.left, used = c.left;
-    if (const void* cr = std::memchr(p, '\r', c.left)) {
-        len = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
-        used = len + 1;
-        if (used < c.left && p[used] == '\n') ++used;
-    } else if (len > 0 && p[len - 1] == '\n') {
-        --len;
-    }
-    record.assign(p, len);
-    c.next += used;
-    c.left -= used;
     ++c.records;
     return true;
 }

@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <tuple>
 #include <sstream>
 #include <unistd.h>
 
@@ -216,23 +219,80 @@ struct RecordEnds {
 };
 void PrintTo(const RecordEnds& c, std::ostream* os) { *os << c.name; }
 
-class FortioRecordEnds : public FortioUnits, public ::testing::WithParamInterface<RecordEnds> {};
+// Where the records come from: a file opened on a unit, read in blocks, or
+// standard input (unit 5), read no further than the line it needs.
+enum class Source { File, StandardInput };
+std::ostream& operator<<(std::ostream& os, Source s) {
+    return os << (s == Source::File ? "file" : "standard input");
+}
 
-TEST_P(FortioRecordEnds, SplitAsGfortranDoes) {
-    const RecordEnds& c = GetParam();
-    const std::string p = path("ends.txt");
-    writeFile(p, c.bytes);
-    fortio::Units u;
-    u.open(4, p, Status::Old);
+// Standard input taken from a file for the life of the object.
+class InputFrom {
+public:
+    explicit InputFrom(const std::string& file) : saved_(dup(0)) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        dup2(fd, 0);
+        ::close(fd);
+        __fpurge(stdin);
+        std::clearerr(stdin);
+    }
+    ~InputFrom() {
+        dup2(saved_, 0);
+        ::close(saved_);
+        __fpurge(stdin);
+        std::clearerr(stdin);
+    }
+    InputFrom(const InputFrom&) = delete;
+    InputFrom& operator=(const InputFrom&) = delete;
+
+private:
+    int saved_;
+};
+
+// Reads every record of `bytes` from the source; the error text of a
+// refused record ends the list.
+std::vector<std::string> recordsOf(const std::string& file, const std::string& bytes, Source from) {
+    writeFile(file, bytes);
     std::vector<std::string> got;
     std::string rec;
-    while (u.readRecord(4, rec)) got.push_back(rec);
-    EXPECT_EQ(got, c.records);
+    fortio::Units u;
+    std::unique_ptr<InputFrom> input;
+    int unit = 5;
+    if (from == Source::File) {
+        unit = 4;
+        u.open(unit, file, Status::Old);
+    } else {
+        input = std::make_unique<InputFrom>(file);
+    }
+    try {
+        while (u.readRecord(unit, rec)) got.push_back(rec);
+    } catch (const fortio::Error& e) {
+        got.push_back(std::string("error: ") + e.what());
+    }
+    return got;
 }
+
+class FortioRecordEnds : public FortioUnits,
+                         public ::testing::WithParamInterface<std::tuple<RecordEnds, Source>> {};
+
+TEST_P(FortioRecordEnds, SplitAsGfortranDoes) {
+    const auto& [c, from] = GetParam();
+    EXPECT_EQ(recordsOf(path("ends.txt"), c.bytes, from), c.records) << from;
+}
+
+// Records around the end of a 64 KiB block of reading: a "\r\n" or a lone
+// "\r" just before it, across it or just after it.
+const std::string kNearBlock(65534, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FortioRecordEnds,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
+        RecordEnds{"crlf before a block end", kNearBlock + "\r\nb\n", {kNearBlock, "b"}},
+        RecordEnds{"crlf across a block end", kNearBlock + "a\r\nb\n", {kNearBlock + "a", "b"}},
+        RecordEnds{"crlf after a block end", kNearBlock + "aa\r\nb\n", {kNearBlock + "aa", "b"}},
+        RecordEnds{"cr at a block end", kNearBlock + "a\rb\r", {kNearBlock + "a", "b"}},
+        RecordEnds{"cr at a block end, the last", kNearBlock + "a\r", {kNearBlock + "a"}},
+        RecordEnds{"lf at a block end", kNearBlock + "a\nb", {kNearBlock + "a", "b"}},
         RecordEnds{"lf", "ab\ncd\n", {"ab", "cd"}},
         RecordEnds{"crlf", "ab\r\ncd\r\n", {"ab", "cd"}},
         RecordEnds{"no end", "ab\ncd", {"ab", "cd"}},
@@ -240,7 +300,123 @@ INSTANTIATE_TEST_SUITE_P(
         RecordEnds{"last cr without lf", "ab\r\ncd\r", {"ab", "cd"}},
         RecordEnds{"cr inside a line", "ab\rcd\nxy\n", {"ab", "cd", "xy"}},
         RecordEnds{"cr before crlf", "abc\r\r\ndef\n", {"abc", "", "def"}},
-        RecordEnds{"empty records", "\n\r\n\r", {"", "", ""}}));
+        RecordEnds{"empty records", "\n\r\n\r", {"", "", ""}},
+        RecordEnds{"nothing", "", {}}),
+        ::testing::Values(Source::File, Source::StandardInput)));
+
+// The longest record is 1048576 characters, however it ends: one more is
+// refused, the last record of the file without a line end included.
+struct RecordLimit {
+    const char* name;
+    std::size_t length;
+    const char* end;
+    bool taken;
+};
+void PrintTo(const RecordLimit& c, std::ostream* os) { *os << c.name; }
+
+class FortioRecordLimit : public FortioUnits,
+                          public ::testing::WithParamInterface<std::tuple<RecordLimit, Source>> {};
+
+TEST_P(FortioRecordLimit, HeldAtTheLimit) {
+    const auto& [c, from] = GetParam();
+    const std::string bytes = "first\n" + std::string(c.length, 'x') + c.end +
+                              (*c.end != '\0' ? "next\n" : "");
+    const std::vector<std::string> got = recordsOf(path("limit.txt"), bytes, from);
+    ASSERT_GE(got.size(), 2u) << from;
+    EXPECT_EQ(got[0], "first");
+    if (c.taken) {
+        EXPECT_EQ(got[1], std::string(c.length, 'x')) << from;
+        EXPECT_EQ(got.size(), *c.end != '\0' ? 3u : 2u) << from;
+        if (got.size() == 3) {
+            EXPECT_EQ(got[2], "next");
+        }
+    } else {
+        const std::string where = from == Source::File ? "unit 4 (file '" + path("limit.txt") + "'"
+                                                       : std::string("unit 5 (standard input");
+        EXPECT_EQ(got[1], "error: line longer than 1048576 characters on " + where + ", record 2)")
+            << from;
+        EXPECT_EQ(got.size(), 2u) << from;
+    }
+}
+
+constexpr std::size_t kMost = fortio::kMaxRecordLength;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FortioRecordLimit,
+    ::testing::Combine(
+        ::testing::Values(RecordLimit{"most with lf", kMost, "\n", true},
+                          RecordLimit{"most with crlf", kMost, "\r\n", true},
+                          RecordLimit{"most with cr", kMost, "\r", true},
+                          RecordLimit{"most without an end", kMost, "", true},
+                          RecordLimit{"one more with lf", kMost + 1, "\n", false},
+                          RecordLimit{"one more with crlf", kMost + 1, "\r\n", false},
+                          RecordLimit{"one more with cr", kMost + 1, "\r", false},
+                          RecordLimit{"one more without an end", kMost + 1, "", false},
+                          RecordLimit{"two more without an end", kMost + 2, "", false}),
+        ::testing::Values(Source::File, Source::StandardInput)));
+
+// A UTF-8 byte-order mark at the start of a file is no part of its first
+// record, whatever ends that record; anywhere else it is text.  Standard
+// input is no file and keeps it.
+struct ByteOrderMark {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> records;
+};
+void PrintTo(const ByteOrderMark& c, std::ostream* os) { *os << c.name; }
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+class FortioByteOrderMark : public FortioUnits,
+                            public ::testing::WithParamInterface<ByteOrderMark> {};
+
+TEST_P(FortioByteOrderMark, SkippedAtTheStartOfAFile) {
+    const ByteOrderMark& c = GetParam();
+    EXPECT_EQ(recordsOf(path("bom.txt"), c.bytes, Source::File), c.records);
+    // From the start again after a rewind.
+    fortio::Units u;
+    u.open(4, path("bom.txt"), Status::Old);
+    std::string rec;
+    while (u.readRecord(4, rec)) {}
+    u.rewind(4);
+    std::vector<std::string> again;
+    while (u.readRecord(4, rec)) again.push_back(rec);
+    EXPECT_EQ(again, c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FortioByteOrderMark,
+    ::testing::Values(
+        ByteOrderMark{"none", "0.1 2 3\n", {"0.1 2 3"}},
+        ByteOrderMark{"lf", kBom + "0.1 2 3\n0.2 4 5\n", {"0.1 2 3", "0.2 4 5"}},
+        ByteOrderMark{"crlf", kBom + "0.1 2 3\r\n0.2 4 5\r\n", {"0.1 2 3", "0.2 4 5"}},
+        ByteOrderMark{"cr", kBom + "0.1 2 3\r0.2 4 5\r", {"0.1 2 3", "0.2 4 5"}},
+        ByteOrderMark{"no line end", kBom + "0.1 2 3", {"0.1 2 3"}},
+        ByteOrderMark{"mark only", kBom, {}},
+        ByteOrderMark{"mark and crlf", kBom + "\r\n", {""}},
+        ByteOrderMark{"mark on the second line", "a\n" + kBom + "b\n", {"a", kBom + "b"}},
+        ByteOrderMark{"two marks", kBom + kBom + "a\n", {kBom + "a"}},
+        ByteOrderMark{"part of a mark", "\xEF\xBB" "a\n", {"\xEF\xBB" "a"}}));
+
+TEST_F(FortioUnits, ByteOrderMarkOfStandardInputIsKept) {
+    EXPECT_EQ(recordsOf(path("bom.txt"), kBom + "a\n", Source::StandardInput),
+              std::vector<std::string>{kBom + "a"});
+}
+
+// A write after the mark was skipped follows the record read, and the mark
+// stays in the file.
+TEST_F(FortioUnits, WriteAfterASkippedByteOrderMark) {
+    const std::string p = path("bom.txt");
+    writeFile(p, kBom + "ab\ncd\nef\n");
+    fortio::Units u;
+    u.open(4, p, Status::Old);
+    std::string rec;
+    ASSERT_TRUE(u.readRecord(4, rec));
+    EXPECT_EQ(rec, "ab");
+    u.print(4, "(A)", "ZZ");
+    u.close(4);
+    EXPECT_EQ(readFile(p), kBom + "ab\nZZ\n");
+}
 
 TEST_F(FortioUnits, RecordsAfterALoneCarriageReturn) {
     const std::string p = path("mac.txt");

@@ -10,7 +10,8 @@
 // carry distinct model ids.
 //
 // The ASN.1 is never parsed: the files are read in pieces of at most 199
-// characters (a line, or a part of a longer line), each piece is judged by
+// characters (a line, ended by a newline, CRLF or a lone carriage
+// return, or a part of a longer line), each piece is judged by
 // its first word and the character after it, and a model element is followed
 // from its opening brace to its end by counting braces (at most 32767 levels
 // deep), those inside quoted strings left out, so that an element written on
@@ -24,7 +25,9 @@
 // name once complete, so a failed run never replaces an earlier movie; an
 // existing movie name that leads to one of the inputs (a symbolic or hard
 // link) is refused.  So is an "error.log" that leads to one: the toolkit
-// would append its log to the input, so the refusal is only shown.
+// would append its log to the input, so the refusal is only shown.  An
+// "error.log" that leads to the movie (or to no file) is not written: the
+// messages are only shown.
 //
 // The program entry (main) is the NCBI C Toolkit's: it records the command
 // line, initialises the toolkit, calls Nlm_Main below and exits with the
@@ -159,13 +162,14 @@ void put_prefix(const char *piece, size_t len, FILE *out)
 }
 
 // The line ending of a piece that a written line replaces or closes: a
-// line read with a carriage return before its newline keeps it when the
-// line is written anew, so that a file with CRLF line endings does not come
-// out with mixed ones.
+// line read with a carriage return before its newline, or with a lone
+// carriage return, keeps that ending when the line is written anew, so that
+// a file with CRLF or CR line endings does not come out with mixed ones.
 const char *line_end(const char *piece)
 {
     const size_t len = std::strlen(piece);
-    return len >= 2 && piece[len - 2] == '\r' && piece[len - 1] == '\n' ? "\r\n" : "\n";
+    if (len >= 2 && piece[len - 2] == '\r' && piece[len - 1] == '\n') return "\r\n";
+    return len >= 1 && piece[len - 1] == '\r' ? "\r" : "\n";
 }
 
 // The movie while it is written, beside its final name.
@@ -201,18 +205,42 @@ bool is_folder(const char *name)
     return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Reads the next piece of `in` into `piece`: at most 199 characters,
+// ending after a newline, after a carriage return that no newline follows
+// (the line end of files from old Macs) or at the 199th character.  False
+// at the end of the file; `nul` tells whether the piece holds a NUL byte.
+bool read_piece(char *piece, FILE *in, bool &nul)
+{
+    size_t n = 0;
+    nul = false;
+    while (n < kPiece - 1) {
+        const int ch = getc(in);
+        if (ch == EOF) break;
+        if (ch == '\0') nul = true;
+        piece[n++] = static_cast<char>(ch);
+        if (ch == '\n') break;
+        if (ch == '\r' && n < kPiece - 1) {
+            const int after = getc(in);
+            if (after == '\n')
+                piece[n++] = '\n';
+            else if (after != EOF)
+                std::ungetc(after, in);
+            break;
+        }
+    }
+    piece[n] = '\0';
+    return n > 0;
+}
+
 // The next piece of `in`, or false at the end of the file.  A read error is
 // fatal: the end of the data that could be read is not the end of the file.
 // So is a NUL byte: a file holding one is not text, and the piece would end
 // at it.
 bool next_piece(char *piece, FILE *in, const char *name)
 {
-    // Every byte fgets does not write stays non-NUL, so a NUL beyond the
-    // end of the string can only come from the file.
-    std::memset(piece, '.', kPiece);
-    if (Nlm_FileGets(piece, kPiece, in) != nullptr) {
-        const size_t len = std::strlen(piece);
-        if (std::memchr(piece + len + 1, '\0', kPiece - len - 1) != nullptr) {
+    bool nul = false;
+    if (read_piece(piece, in, nul)) {
+        if (nul) {
             report_partial(partial_file);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a text file: it holds a NUL byte",
                       name);
@@ -406,6 +434,20 @@ void keep_log_off_inputs(const std::string &input)
     if (!input.empty()) ErrClearOptFlags(EO_LOGTO_USRFILE);
 }
 
+// Nor through a link to the movie of the run (an earlier movie, which a
+// failed run leaves as it was, or the partial one), nor through a symbolic
+// link that leads to no file: the toolkit would create its target.
+void keep_log_off_movie(const std::string &base)
+{
+    const std::string movie = base + "_movie.prt";
+    struct stat st;
+    const bool dangling = lstat(kLogName, &st) == 0 && S_ISLNK(st.st_mode) &&
+                          stat(kLogName, &st) != 0;
+    if (dangling || plon::same_file(kLogName, movie) ||
+        plon::same_file(kLogName, movie + ".part"))
+        ErrClearOptFlags(EO_LOGTO_USRFILE);
+}
+
 // The reason the system gave for the last failure, for the messages of
 // files that cannot be opened.
 const char *reason(int error) { return std::strerror(error != 0 ? error : EIO); }
@@ -483,6 +525,7 @@ int join_models()
         const long long asked = std::strtoll(steps_word(), nullptr, 10);
         const long long most = errno == 0 && asked >= 1 ? asked : LLONG_MAX;
         keep_log_off_inputs(log_input(tag_word('i', 0), most));
+        keep_log_off_movie(tag_word('i', 0));
     }
     // A refused command line is shown on the screen (the toolkit posts the
     // refusal as an error, below the level shown otherwise), without the
@@ -517,6 +560,7 @@ int join_models()
 
     // The log is an output: one that leads to an input is refused, as the
     // movie is, and the refusal is shown only.
+    keep_log_off_movie(base);
     const std::string logged_input = log_input(base, nsteps);
     if (!logged_input.empty()) {
         keep_log_off_inputs(logged_input);
@@ -555,6 +599,8 @@ int join_models()
                   reason(error));
         return 1;
     }
+    // A log linked to the partial movie's name leads to it only now.
+    keep_log_off_movie(base);
 
     // Header of the base file, up to and including the line "model {".
     if (!pass_header(piece, in, inname.data(), out)) return 1;

@@ -666,6 +666,35 @@ TEST(MalformedModel, ShortAndForeignLinesAreSkipped) {
     EXPECT_EQ(r.M.NATOM, 1);
 }
 
+// A UTF-8 byte-order mark at the start of the model file is no text of its
+// first line, whatever ends the lines; a file of the mark only is empty.
+TEST(MalformedModel, ByteOrderMarkAtTheStartIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string a = atom(" CA ", "ALA", "   1", 1, 2, 3);
+    const std::string b = atom(" CB ", "ALA", "   1", 2, 2, 3);
+    std::string crlf = a.substr(0, a.size() - 1) + "\r\n" + b.substr(0, b.size() - 1) + "\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int atoms;   // 0: the model stops as a wrong file
+    } cases[] = {
+        {"none", a + b, 2},
+        {"mark", bom + a + b, 2},
+        {"mark and crlf", bom + crlf, 2},
+        {"mark and cr", bom + a.substr(0, a.size() - 1) + "\r" + b, 2},
+        {"mark only", bom, 0},
+        {"mark on the second line", a + bom + b, 1},
+    };
+    for (const auto& c : cases) {
+        const Read r = readModel(c.text, false, c.atoms == 0);
+        if (c.atoms == 0) {
+            EXPECT_EQ(r.stopText, " Wrong PDB file ") << c.name;
+        } else {
+            EXPECT_EQ(r.M.NATOM, c.atoms) << c.name;
+        }
+    }
+}
+
 // -------------------------------------------------------------- selection
 
 TEST(Selection, WatersHydrogensAndOtherLocationsAreDropped) {

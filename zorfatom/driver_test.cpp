@@ -720,6 +720,80 @@ TEST(AtomModeRun, OneSphereExtrapolatesToStokesEinsteinAndEinstein) {
     EXPECT_EQ(ctx->extrap.NSIGMA, 7);
 }
 
+// A UTF-8 byte-order mark at the start of the data file or of the
+// structural file is no text of their first line: the title and the first
+// atom are read as without it, whatever ends the lines.  A file holding the
+// mark only reads as an empty one.
+struct MarkedInput {
+    const char* name;
+    bool dataFile;         // the mark on the data file, else on the PDB file
+    const char* form;      // "none", "lf", "crlf" or "only"
+};
+void PrintTo(const MarkedInput& c, std::ostream* os) { *os << c.name; }
+
+class ByteOrderMarkOfInputs : public ::testing::TestWithParam<MarkedInput> {};
+
+std::string marked(const std::string& text, const std::string& form) {
+    const std::string bom = "\xEF\xBB\xBF";
+    if (form == "none") return text;
+    if (form == "only") return bom;
+    if (form == "lf") return bom + text;
+    std::string crlf = bom;
+    for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return crlf;
+}
+
+// Status, screen and results file of the one-sphere case, its data file or
+// structural file given as `data` and `pdb`.
+struct SphereRun {
+    int status;
+    std::string screen, results;
+    float Dt;
+};
+SphereRun runSphere(const std::string& data, const std::string& pdb) {
+    WorkDir dir;
+    writeFile("one.pdb", pdb);
+    writeFile("zorfatom.dat", data);
+    auto ctx = std::make_unique<Context>();
+    SphereRun r;
+    r.status = runAtomMode(*ctx);
+    r.screen = readFile("screen.txt");
+    r.results = readFile("sphere.res");
+    r.Dt = ctx->store.Dt;
+    return r;
+}
+
+TEST_P(ByteOrderMarkOfInputs, IsNoText) {
+    const MarkedInput& c = GetParam();
+    const std::string pdb =
+        "ATOM      1  CA  GLY A   1      12.000  -3.000   7.500  1.00  0.00           C\nEND\n";
+    // Two coarse shell models: the numbers are not the point here.
+    const std::string data =
+        atomCase("Sphere", "sphere", "one.pdb", "10.0", "2\n3.0\n4.0", "1000.", "0.7") + "*\n";
+    const SphereRun got = runSphere(c.dataFile ? marked(data, c.form) : data,
+                                    c.dataFile ? pdb : marked(pdb, c.form));
+    if (std::string(c.form) == "only") {
+        const SphereRun empty = runSphere(c.dataFile ? "" : data, c.dataFile ? pdb : "");
+        EXPECT_EQ(got.status, empty.status);
+        EXPECT_EQ(got.screen, empty.screen);
+        return;
+    }
+    const SphereRun plain = runSphere(data, pdb);
+    ASSERT_EQ(plain.status, 0) << plain.screen;
+    EXPECT_EQ(got.status, 0) << got.screen;
+    EXPECT_EQ(got.Dt, plain.Dt);
+    EXPECT_EQ(got.results.find("\xEF\xBB\xBF"), std::string::npos);
+    EXPECT_NE(got.results.find("Sphere"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomModeRun, ByteOrderMarkOfInputs,
+    ::testing::Values(MarkedInput{"data_none", true, "none"}, MarkedInput{"data_lf", true, "lf"},
+                      MarkedInput{"data_crlf", true, "crlf"}, MarkedInput{"data_only", true, "only"},
+                      MarkedInput{"pdb_lf", false, "lf"}, MarkedInput{"pdb_crlf", false, "crlf"},
+                      MarkedInput{"pdb_only", false, "only"}),
+    [](const ::testing::TestParamInfo<MarkedInput>& info) { return std::string(info.param.name); });
+
 TEST(AtomModeRun, LysozymeAgreesWithMeasuredDiffusionAndSedimentation) {
     // Hen egg-white lysozyme, 20 C in water: D20,w 1.06 to 1.12 x 10^-6
     // cm2/s and s20,w 1.87 to 1.91 S; the model must fall within 5 % of them.

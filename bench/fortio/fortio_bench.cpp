@@ -4,6 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
 namespace {
 
 void BM_BeadLine(benchmark::State& state) {
@@ -72,5 +78,83 @@ void BM_ReadListRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadListRecord);
+
+
+// ------------------------------------------------------ reading records
+//
+// The cost of the record reader per megabyte of a model file, beside a
+// plain std::getline loop over the same file.  Under callgrind,
+//   valgrind --tool=callgrind --toggle-collect='*readAllRecords*'
+//       fortio_bench --benchmark_filter=ReadRecords --benchmark_min_time=0
+// (one command) counts the instructions of one pass (likewise
+// '*readAllGetline*').
+
+constexpr std::size_t kModelBytes = std::size_t{4} << 20;
+
+// A temporary model file of kModelBytes of 80-column ATOM records,
+// removed when the benchmark ends.
+char modelName[] = "/tmp/fortio_bench_XXXXXX";
+
+void removeModel() { std::remove(modelName); }
+
+const std::string& modelFile() {
+    static const std::string name = [] {
+        char* tmpl = modelName;
+        const int fd = mkstemp(tmpl);
+        if (fd < 0) std::abort();
+        close(fd);
+        std::ofstream out(tmpl, std::ios::binary);
+        char line[96];
+        for (std::size_t n = 0, k = 0; n < kModelBytes; ++k) {
+            const int len = std::snprintf(
+                line, sizeof line,
+                "ATOM  %5zu  CA  LYS A%4zu    %8.3f%8.3f%8.3f  1.00 %5.2f           C  \n",
+                k % 100000, k % 10000, 0.001 * static_cast<double>(k % 9973),
+                -0.002 * static_cast<double>(k % 7919), 1.5, 10.0 + static_cast<double>(k % 40));
+            out.write(line, len);
+            n += static_cast<std::size_t>(len);
+        }
+        std::atexit(removeModel);
+        return std::string(tmpl);
+    }();
+    return name;
+}
+
+[[gnu::noinline]] std::size_t readAllRecords(const std::string& file) {
+    fortio::Units u;
+    u.open(4, file, fortio::Status::Old);
+    std::string rec;
+    std::size_t n = 0;
+    while (u.readRecord(4, rec)) n += rec.size();
+    u.close(4);
+    return n;
+}
+
+[[gnu::noinline]] std::size_t readAllGetline(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string rec;
+    std::size_t n = 0;
+    while (std::getline(in, rec)) n += rec.size();
+    return n;
+}
+
+void reportPerMB(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kModelBytes));
+}
+
+void BM_ReadRecordsOfAModel(benchmark::State& state) {
+    const std::string& file = modelFile();
+    for (auto _ : state) benchmark::DoNotOptimize(readAllRecords(file));
+    reportPerMB(state);
+}
+BENCHMARK(BM_ReadRecordsOfAModel);
+
+void BM_ReadRecordsWithGetline(benchmark::State& state) {
+    const std::string& file = modelFile();
+    for (auto _ : state) benchmark::DoNotOptimize(readAllGetline(file));
+    reportPerMB(state);
+}
+BENCHMARK(BM_ReadRecordsWithGetline);
 
 }  // namespace

@@ -119,6 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                  0, 3, 3, "T", {1, 4, 7}, {2, 5, 8}, {3, 6, 9}, ""},
         ReadCase{"NoHeader", "1 2 3\n4 5 6\n7 8 9\n", "READ", 0, 0, 0, 3, 3, "", {1, 4, 7},
                  {2, 5, 8}, {3, 6, 9}, ""},
+        // A UTF-8 byte-order mark at the start of the file is no text: the
+        // first point stays a point and a title is read without it.
+        ReadCase{"ByteOrderMarkBeforeData", "\xEF\xBB\xBF" "1 2 3\n4 5 6\n7 8 9\n", "READ", 0, 0,
+                 0, 3, 3, "", {1, 4, 7}, {2, 5, 8}, {3, 6, 9}, ""},
+        ReadCase{"ByteOrderMarkBeforeTitle", "\xEF\xBB\xBF" "Lyso\n1 2 3\n4 5 6\n7 8 9\n", "READ",
+                 0, 0, 0, 3, 3, "Lyso", {1, 4, 7}, {2, 5, 8}, {3, 6, 9}, ""},
+        ReadCase{"ByteOrderMarkAndCrlf", "\xEF\xBB\xBF" "1 2 3\r\n4 5 6\r\n7 8 9\r\n", "READ", 0,
+                 0, 0, 3, 3, "", {1, 4, 7}, {2, 5, 8}, {3, 6, 9}, ""},
+        ReadCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", "READ", 0, 0, -1, 0, 0, "", {}, {}, {},
+                 "  LOADATS --E- No data lines recognized.\n"},
         // empty and comment lines inside the run and the block are passed over
         ReadCase{"BlankAndCommentLinesInside",
                  "T\n1 2 3\n\n! c\n4 5 6 ! tail\n   \n7 8 9\n\n10 11 12\n", "READ", 0, 0, 0, 4,

@@ -178,6 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         // CRLF line endings: the renumbered id lines and the " ," that closes
         // the base's and a step's element keep the carriage return.
         Case{"crlf", {"crlf/in"}, {"-n", "2"}, nullptr, 0, "", "crlf/expected"},
+        // Lone carriage returns end the lines as newlines do, and the lines
+        // written anew end with one too.
+        Case{"lone_cr", {"lone_cr/in"}, {"-n", "2"}, nullptr, 0, "", "lone_cr/expected"},
         // The last "-n" counts, its value joined to the tag.
         Case{"last_steps_option", {"one_step/in"}, {"-n", "99999999999", "-n1"}, nullptr, 0, "",
              "one_step/expected"},
@@ -344,6 +347,60 @@ TEST(Framelink, LogLinkedToAnInputIsNeverWritten)
                 EXPECT_EQ(after[f.first], f.second) << what << ": " << f.first;
             EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt")) << what;
         }
+    }
+}
+
+// An "error.log" that leads to the movie (an earlier one, or the partial
+// one of this run) or to no file at all is never written, whatever fails:
+// the messages are only shown, and an earlier movie stays as it was.
+TEST(Framelink, LogLinkedToTheMovieIsNeverWritten)
+{
+    const std::string earlier = "Biostruc ::= { an earlier movie }\n";
+    const struct {
+        const char *name;
+        const char *target;               // what error.log leads to
+        bool hard;
+        std::vector<std::string> args;
+        const char *message;              // on standard error
+    } cases[] = {
+        {"symbolic, failed run", "protein_movie.prt", false, {"-n", "11"},
+         "Unable to open input file protein_11.prt"},
+        {"hard, failed run", "protein_movie.prt", true, {"-n", "11"},
+         "Unable to open input file protein_11.prt"},
+        {"symbolic, refused argument", "protein_movie.prt", false, {"-n", "0"},
+         "Number of steps to concatenate [0] is bad"},
+        {"hard, refused argument", "protein_movie.prt", true, {"-n", "0"},
+         "Number of steps to concatenate [0] is bad"},
+        {"symbolic to the partial movie", "protein_movie.prt.part", false, {"-n", "11"},
+         "Unable to open input file protein_11.prt"},
+        {"symbolic to no file", "nowhere/protein_movie.prt", false, {"-n", "11"},
+         "Unable to open input file protein_11.prt"},
+    };
+    for (const auto &c : cases) {
+        Scratch s;
+        copy_inputs({"defaults/in"}, s.run());
+        std::ofstream(s.run() / "protein_movie.prt", std::ios::binary) << earlier;
+        if (c.hard)
+            fs::create_hard_link(s.run() / c.target, s.run() / "error.log");
+        else
+            fs::create_symlink(c.target, s.run() / "error.log");
+        const auto before = snapshot(s.run());
+
+        const Outcome r = run_framelink(s, c.args);
+
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), earlier) << c.name;
+        auto after = snapshot(s.run());
+        for (const auto &f : before) {
+            if (f.first == "protein_movie.prt.part") continue;
+            EXPECT_EQ(after[f.first], f.second) << c.name << ": " << f.first;
+        }
+        if (fs::exists(s.run() / "protein_movie.prt.part")) {
+            const std::string part = readFile(s.run() / "protein_movie.prt.part");
+            EXPECT_EQ(part.find("FATAL"), std::string::npos) << c.name;
+        }
+        EXPECT_FALSE(fs::exists(s.run() / "nowhere")) << c.name;
     }
 }
 
