@@ -93,7 +93,14 @@ void OutputGate::finish(int unit) {
     if (e != 0)
         throw fortio::Error("cannot give the file '" + p.temp + "' its name '" + p.name +
                             "': " + std::strerror(e));
-    created_[p.name] = p.id;
+    FileId id = p.id;
+    struct stat st;
+    if (::lstat(p.name.c_str(), &st) == 0) {
+        id.complete = true;
+        id.changedSec = st.st_ctim.tv_sec;
+        id.changedNsec = st.st_ctim.tv_nsec;
+    }
+    created_[p.name] = id;
     pending_.erase(it);
 }
 
@@ -122,8 +129,11 @@ bool OutputGate::created(const std::string& name) const {
 
 bool OutputGate::sameEntry(const std::string& name, const FileId& id) const {
     struct stat st;
-    return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id.dev &&
-           st.st_ino == id.ino;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != id.dev ||
+        st.st_ino != id.ino)
+        return false;
+    return !id.complete ||
+           (st.st_ctim.tv_sec == id.changedSec && st.st_ctim.tv_nsec == id.changedNsec);
 }
 
 }  // namespace vortan

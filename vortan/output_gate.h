@@ -86,9 +86,15 @@ public:
     bool created(const std::string& name) const;
 
 private:
+    // What tells a file from another made later under its name (a freed
+    // inode number is soon given again): device, inode and, for a file
+    // that is complete, the time of its last change (its renaming).
     struct FileId {
         dev_t dev = 0;
         ino_t ino = 0;
+        bool complete = false;
+        long long changedSec = 0;
+        long changedNsec = 0;
     };
     struct Pending {
         std::string name;   // the output's name
