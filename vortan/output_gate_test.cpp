@@ -78,7 +78,10 @@ std::string saveMadeFrom(const std::string& model) {
 // ------------------------------------------------------ paths x hazards
 
 enum class Path { ModelRun, Restart, MultiData };
-enum class Hazard { UserFile, ReadOnlyFile, DanglingLink, LinkToModel, LinkToCurve, Folder };
+enum class Hazard {
+    UserFile, ReadOnlyFile, DanglingLink, LinkToModel, LinkToCurve, Folder,
+    MissingFolder  // a name in a folder that is not there
+};
 
 struct HazardCase {
     Path path;
@@ -88,6 +91,47 @@ struct HazardCase {
 };
 
 const char* const kUserText = "the user's own\n";
+
+// Puts the hazard H at the name AT; a link to an input leads to MODEL or
+// to the curve a.dat.
+void placeHazard(Hazard h, const std::string& at, const std::string& model) {
+    switch (h) {
+    case Hazard::UserFile: writeFile(at, kUserText); break;
+    case Hazard::ReadOnlyFile:
+        writeFile(at, kUserText);
+        ASSERT_EQ(::chmod(at.c_str(), 0444), 0);
+        break;
+    case Hazard::DanglingLink: fs::create_symlink("nowhere/x", at); break;
+    case Hazard::LinkToModel: fs::create_symlink(model, at); break;
+    case Hazard::LinkToCurve: fs::create_symlink("a.dat", at); break;
+    case Hazard::Folder: fs::create_directory(at); break;
+    case Hazard::MissingFolder: break;
+    }
+}
+
+// The hazard H at AT is as placeHazard left it, and nothing was made for
+// it in the folder WHERE ("" the working folder).
+void expectHazardKept(Hazard h, const std::string& at, const std::string& model,
+                      const std::string& where) {
+    switch (h) {
+    case Hazard::UserFile: EXPECT_EQ(readFile(at), kUserText); break;
+    case Hazard::ReadOnlyFile: {
+        EXPECT_EQ(readFile(at), kUserText);
+        struct stat st;
+        ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        break;
+    }
+    case Hazard::DanglingLink:
+        EXPECT_EQ(fs::read_symlink(at), "nowhere/x");
+        EXPECT_FALSE(fs::exists(where + "nowhere"));
+        break;
+    case Hazard::LinkToModel: EXPECT_EQ(fs::read_symlink(at), model); break;
+    case Hazard::LinkToCurve: EXPECT_EQ(fs::read_symlink(at), "a.dat"); break;
+    case Hazard::Folder: EXPECT_TRUE(fs::is_empty(at)); break;
+    case Hazard::MissingFolder: EXPECT_FALSE(fs::exists(where + "gone")); break;
+    }
+}
 
 class BatchOutputs : public ::testing::TestWithParam<HazardCase> {
 protected:
@@ -125,38 +169,10 @@ protected:
 TEST_P(BatchOutputs, AnEntryAtAnOutputNameTakesItsSerialAndStaysAsItWas) {
     const HazardCase& c = GetParam();
     const std::string at = dir.file(std::string("1hel00") + c.ext);
-    switch (c.hazard) {
-    case Hazard::UserFile: writeFile(at, kUserText); break;
-    case Hazard::ReadOnlyFile:
-        writeFile(at, kUserText);
-        ASSERT_EQ(::chmod(at.c_str(), 0444), 0);
-        break;
-    case Hazard::DanglingLink: fs::create_symlink("nowhere/x", at); break;
-    case Hazard::LinkToModel: fs::create_symlink(model(), at); break;
-    case Hazard::LinkToCurve: fs::create_symlink("a.dat", at); break;
-    case Hazard::Folder: fs::create_directory(at); break;
-    }
+    placeHazard(c.hazard, at, model());
     const ProgramRun r = runVortan(args(), dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-
-    // The entry is as it was.
-    switch (c.hazard) {
-    case Hazard::UserFile: EXPECT_EQ(readFile(at), kUserText); break;
-    case Hazard::ReadOnlyFile: {
-        EXPECT_EQ(readFile(at), kUserText);
-        struct stat st;
-        ASSERT_EQ(::lstat(at.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0444u);
-        break;
-    }
-    case Hazard::DanglingLink:
-        EXPECT_EQ(fs::read_symlink(at), "nowhere/x");
-        EXPECT_FALSE(fs::exists(dir.file("nowhere")));
-        break;
-    case Hazard::LinkToModel: EXPECT_EQ(fs::read_symlink(at), model()); break;
-    case Hazard::LinkToCurve: EXPECT_EQ(fs::read_symlink(at), "a.dat"); break;
-    case Hazard::Folder: EXPECT_TRUE(fs::is_empty(at)); break;
-    }
+    expectHazardKept(c.hazard, at, model(), dir.path() + "/");
     // The inputs are as they were.
     EXPECT_EQ(readFile(dir.file("keep.sav")), lysozyme().save);
     EXPECT_EQ(readFile(dir.file("a.dat")), lysozyme().curve);
@@ -329,17 +345,7 @@ TEST_P(DialogPrompt, ATypedNameIsCheckedAsEveryOutputName) {
     fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
     const std::string model = readFile("1hel.pdb");
     const std::string typed = std::string(c.typed) + ".flm";
-    switch (c.hazard) {
-    case Hazard::UserFile: writeFile(typed, kUserText); break;
-    case Hazard::ReadOnlyFile:
-        writeFile(typed, kUserText);
-        ASSERT_EQ(::chmod(typed.c_str(), 0444), 0);
-        break;
-    case Hazard::DanglingLink: fs::create_symlink("nowhere/x", typed); break;
-    case Hazard::LinkToModel: fs::create_symlink("1hel.pdb", typed); break;
-    case Hazard::LinkToCurve: break;  // a name in a folder that is not there
-    case Hazard::Folder: fs::create_directory(typed); break;
-    }
+    placeHazard(c.hazard, typed, "1hel.pdb");
     modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
         fs::create_directory("1hel00.flm");
         atoms(cx, md, lm, ns, noamp);
@@ -362,17 +368,7 @@ TEST_P(DialogPrompt, ATypedNameIsCheckedAsEveryOutputName) {
     EXPECT_TRUE(fs::is_regular_file("good.flm"));
     EXPECT_NE(out.find("Coefficients   saved to file good.flm"), std::string::npos) << out;
     EXPECT_EQ(readFile("1hel.pdb"), model);
-    switch (c.hazard) {
-    case Hazard::UserFile:
-    case Hazard::ReadOnlyFile: EXPECT_EQ(readFile(typed), kUserText); break;
-    case Hazard::DanglingLink:
-        EXPECT_TRUE(fs::is_symlink(typed));
-        EXPECT_FALSE(fs::exists("nowhere"));
-        break;
-    case Hazard::LinkToModel: EXPECT_TRUE(fs::is_symlink(typed)); break;
-    case Hazard::LinkToCurve: EXPECT_FALSE(fs::exists("gone")); break;
-    case Hazard::Folder: EXPECT_TRUE(fs::is_empty(typed)); break;
-    }
+    expectHazardKept(c.hazard, typed, "1hel.pdb", "");
     for (const std::string& n : dir.names()) EXPECT_EQ(n.find(".part"), std::string::npos) << n;
 }
 
@@ -390,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "LinkToModel"},
         PromptCase{Hazard::Folder, "dir", "  Error -- Output file dir.flm exists already\n",
                    "Folder"},
-        PromptCase{Hazard::LinkToCurve, "gone/x", "", "FolderThatIsNotThere"}),
+        PromptCase{Hazard::MissingFolder, "gone/x", "", "FolderThatIsNotThere"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The model itself, typed with its extension, is refused as the input.
