@@ -639,6 +639,9 @@ TEST_F(Runs, FailedWritesOnAFullDiskAreRemovedAndRecordedAsFailures) {
         ASSERT_GE(summary.size(), lines.size());
         EXPECT_EQ(summary.substr(summary.size() - lines.size()), lines) << c.limit << "\n" << summary;
         EXPECT_EQ(summary.find("PDB file:"), std::string::npos) << summary;
+        // Nor are they left under the temporary names they were written as.
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     }
 }
 
