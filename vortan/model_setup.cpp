@@ -235,26 +235,27 @@ void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
 
 void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& name) {
     ctx.outputs.protect({ctx.OPTION == 2 ? md.saveName : ctx.inputName, ctx.dataFile});
-    if (const std::string* in = ctx.outputs.inputBehind(name)) {
-        const std::string message =
-            " Error -- Output file " + name + " leads to the input file " + *in;
-        // A log that this model claimed goes with it.
-        const std::string log = md.BASENAME + ".log";
-        if (ctx.units.isOpen(kLog) && ctx.units.fileName(kLog) == log) {
-            ctx.units.tryClose(kLog);
-            ctx.outputs.remove(log);
-        }
-        failModel(ctx, message);
-    }
+    if (const std::string* in = ctx.outputs.inputBehind(name))
+        failModel(ctx, " Error -- Output file " + name + " leads to the input file " + *in);
 }
 
 void openLog(Context& ctx, const ModelData& md) {
     const std::string name = md.BASENAME + ".log";
-    for (const std::string& out : modelOutputNames(md.BASENAME, ctx.OPTION == 2))
-        refuseInputAsOutput(ctx, md, out);  // all before the first is written
     // The log is open when the serial was claimed with it.
-    if (ctx.units.isOpen(kLog) && ctx.units.fileName(kLog) == name && ctx.outputs.created(name))
-        return;
+    const bool claimed =
+        ctx.units.isOpen(kLog) && ctx.units.fileName(kLog) == name && ctx.outputs.created(name);
+    try {
+        for (const std::string& out : modelOutputNames(md.BASENAME, ctx.OPTION == 2))
+            refuseInputAsOutput(ctx, md, out);  // all before the first is written
+    } catch (...) {
+        // The claimed log, still empty, goes with the refused model.
+        if (claimed) {
+            ctx.units.tryClose(kLog);
+            ctx.outputs.remove(name);
+        }
+        throw;
+    }
+    if (claimed) return;
     if (ctx.outputs.claim(kLog, name) != 0) {
         ctx.units.printList(kScreen, " Fatal error: cannot open logfile " + name);
         PRGEND();

@@ -26,6 +26,7 @@
 #include "libtresk/stop.h"
 #include "model.h"
 #include "model_data.h"
+#include "model_setup.h"
 #include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/program_run.h"
@@ -479,6 +480,27 @@ TEST(KilledWhileWriting, LeavesNoPartialOutputUnderItsName) {
     r = runVortan({"1hel.pdb", "/kp", "y"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(readFile(dir.file("1hel01.sav")), lysozyme().save);
+}
+
+// A model refused before its first output (a link to its input appeared
+// at an output name once its serial was claimed) takes its empty log away.
+TEST(ClaimedLog, GoesWithAModelRefusedBeforeItsFirstOutput) {
+    WorkDir dir("gate_claim");
+    writeFile("1hel.pdb", "model\n");
+    auto md = std::make_unique<ModelData>();
+    Context ctx;
+    ctx.batch = true;
+    ctx.inputName = "1hel.pdb";
+    makeBaseName(ctx, *md, "1hel");
+    EXPECT_EQ(md->BASENAME, "1hel00");
+    EXPECT_TRUE(fs::is_regular_file("1hel00.log"));
+    fs::create_symlink("1hel.pdb", "1hel00.alm");
+    const std::string out = printed([&] { EXPECT_THROW(openLog(ctx, *md), ModelFailed); });
+    EXPECT_NE(out.find(" Error -- Output file 1hel00.alm leads to the input file 1hel.pdb"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(dir.names(), (Words{"1hel.pdb", "1hel00.alm"}));
+    EXPECT_EQ(readFile("1hel.pdb"), "model\n");
 }
 
 // ------------------------------------------------------------ the gate
