@@ -312,12 +312,19 @@ public:
     // existing file, New refuses an existing one, Replace and Unknown create
     // or truncate (Unknown with Append keeps the contents), Scratch opens an
     // anonymous file that is removed when closed.  Throws Error on failure.
+    // Old opens a file that cannot be written for reading only; Unknown,
+    // New and Replace refuse it (they open outputs).
     // As in Fortran sequential access, the first write after the open (or
     // after reading or a rewind) makes the written record the last one: an
     // Old or Unknown file is cut there, so an Unknown file that is only read
     // keeps its contents.
     void open(int unit, const std::string& file, Status status,
               Form form = Form::Formatted, Position pos = Position::Rewind);
+    // Connects the stream F, already open on FILE for writing (the caller
+    // opened it with flags of its own), to UNIT as an open of FILE would;
+    // the unit owns it from then on.  A unit that is connected is closed
+    // first.
+    void attach(int unit, std::FILE* f, const std::string& file, Form form = Form::Formatted);
     // CLOSE: flushes and closes; a scratch file is removed.  Closing a unit
     // that is not connected does nothing.
     // Throws Error when buffered output could not be written.

@@ -278,9 +278,11 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
     case Status::Unknown:
         // An existing file keeps its records until the first write, which
         // cuts it there (beforeWrite), as a Fortran sequential file does.
+        // An output never falls back to reading only: a file that cannot
+        // be written is refused at the open, so that a failed write cannot
+        // be taken for a partial output of this run.
         f = std::fopen(file.c_str(), "r+");
         if (!f && errno == ENOENT) f = std::fopen(file.c_str(), "w+");
-        else if (!f && (errno == EACCES || errno == EROFS)) f = std::fopen(file.c_str(), "r");
         break;
     }
     const std::string shown = status == Status::Scratch ? std::string("scratch file") : "file '" + file + "'";
@@ -295,6 +297,15 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
     if (pos == Position::Append) std::fseek(f, 0, SEEK_END);
     c->f = f;
     if (status != Status::Scratch) c->name = file;
+    units_[unit] = std::move(c);
+}
+
+void Units::attach(int unit, std::FILE* f, const std::string& file, Form form) {
+    close(unit);
+    auto c = std::make_unique<Connection>();
+    c->form = form;
+    c->f = f;
+    c->name = file;
     units_[unit] = std::move(c);
 }
 

@@ -17,6 +17,8 @@
 #include <tuple>
 #include <sstream>
 #include <unistd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "lib/test_support/files.h"
 #include "lib/test_support/printed.h"
@@ -92,6 +94,60 @@ TEST_F(FortioUnits, OpenStatuses) {
 
     EXPECT_EQ(errorOf([&] { u.open(3, dir_.path(), Status::Old); }),
               "cannot open file '" + dir_.path() + "' (unit 3): Is a directory");
+}
+
+// A file that its user may only read: Old opens it for reading, while
+// Unknown, New and Replace (the opens of outputs) refuse it and leave it as
+// it was.  Root may write any file, so the opens run in a child process
+// that has given up root's rights (user and group nobody).
+TEST_F(FortioUnits, AReadOnlyFileIsNeverOpenedAsAnOutput) {
+    const std::string p = path("ro.txt");
+    writeFile(p, "kept\n");
+    ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        int code = 0;
+        fortio::Units u;
+        for (Status s : {Status::Unknown, Status::Replace, Status::New}) {
+            try {
+                u.open(3, p, s);
+                code |= 1;  // opened: wrong
+                u.tryClose(3);
+            } catch (const fortio::Error&) {
+            }
+        }
+        try {
+            u.open(3, p, Status::Old);
+            std::string rec;
+            if (!u.readRecord(3, rec) || rec != "kept") code |= 2;
+            u.close(3);
+        } catch (const fortio::Error&) {
+            code |= 4;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(p), "kept\n");
+}
+
+// A stream opened by the caller is a unit like any other once attached.
+TEST_F(FortioUnits, AttachedStreamIsAUnit) {
+    const std::string p = path("attached.txt");
+    std::FILE* f = std::fopen(p.c_str(), "wx");
+    ASSERT_NE(f, nullptr);
+    fortio::Units u;
+    u.attach(9, f, p);
+    EXPECT_TRUE(u.isOpen(9));
+    EXPECT_EQ(u.fileName(9), p);
+    u.print(9, "(I3)", 42);
+    u.close(9);
+    EXPECT_EQ(readFile(p), " 42\n");
 }
 
 TEST_F(FortioUnits, WriteAfterReadCutsTheFile) {

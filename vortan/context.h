@@ -20,6 +20,7 @@
 #include "libplon/process.h"
 #include "libtresk/channels.h"
 #include "model.h"
+#include "output_gate.h"
 
 namespace vortan {
 
@@ -113,6 +114,8 @@ struct Context {
     // The channel table of the process: the summary file (kSummary), the
     // lists and the model files are opened on it.
     fortio::Units& units = CHANNELS();
+    // Every output file of the run is made, completed and removed here.
+    OutputGate outputs{units};
 
     // Seams: the per-model computation, the starter of child processes and
     // the program's own executable for the runs of multi-data mode.

@@ -79,6 +79,21 @@ std::size_t commandLength(const Context& ctx, const std::vector<std::string>& wo
 
 // ------------------------------------------------------------ start-up
 
+// An argument holding a tab or a line end cannot pass through the joined
+// command line (it would come out as another name): it is refused as a
+// name that cannot be taken, before anything is listed or computed.
+void refuseUntakableArguments(Context& ctx) {
+    std::string arg(kCommandLineLength, ' ');
+    for (int k = 1; k <= IARGC(); ++k) {
+        GETARG(k, arg);
+        // Only the padding goes: a trailing tab or line end is refused too.
+        const std::string why = nameCannotBeTaken(arg.substr(0, arg.find_last_not_of(' ') + 1));
+        if (why.empty()) continue;
+        writeBoth(ctx, why);
+        throw Stop(1);
+    }
+}
+
 void zeroModelValues(Context& ctx) {
     ctx.OPTION = 0;
     ctx.NS = 0;
@@ -617,6 +632,7 @@ bool walkInputList(Context& ctx) {
             throw Stop(0);
         }
     }
+    refuseUntakableArguments(ctx);
     ctx.KEEPOUT = 'N';
     const ChildWords child = applyKeywords(ctx, words);
 

@@ -151,7 +151,7 @@ void envelopeStatistics(const double* ENVRAD, const double (*DIRVEC)[3], int N, 
 }
 
 void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& TITLE, FLMSET& S,
-            bool ASK, int& IERR) {
+            bool ASK, int& IERR, OutputGate* gate) {
     IERR = 0;
     const bool reading = STARTSW(ACTION, "READ", 1) == 1;
     const bool writing = STARTSW(ACTION, "WRITE", 1) == 1;
@@ -160,12 +160,18 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
         u.printList(kScreen, " LOFLMS ---E-: Called with wrong action code.");
         throw Stop(1);
     }
+    OutputGate own;
+    OutputGate& g = gate != nullptr ? *gate : own;
     for (;;) {
         const std::string name = trimmed(FNAME);
         try {
-            u.open(UNIT, name, reading ? fortio::Status::Old : fortio::Status::Unknown);
-        } catch (const fortio::Error&) {
+            if (reading)
+                u.open(UNIT, name, fortio::Status::Old);
+            else
+                g.open(UNIT, name);
+        } catch (const fortio::Error& e) {
             u.print(kScreen, "( ' LOASAV: Error  --  cannot open file  ', A )", name);
+            if (dynamic_cast<const OutputRefused*>(&e) != nullptr) u.printList(kScreen, e.what());
             if (!ASK) {
                 IERR = -1;
                 return;
@@ -178,15 +184,18 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
         try {
             if (reading) {
                 if (!readFlm(UNIT, TITLE, S)) IERR = -2;
+                u.close(UNIT);
             } else {
                 writeFlm(UNIT, TITLE, S);
+                g.finish(UNIT);
             }
-            u.close(UNIT);
         } catch (const fortio::Error&) {
             IERR = -2;
-            u.tryClose(UNIT);
             // A partial coefficient file would be taken for a result.
-            if (writing) removeIfExists(name);
+            if (writing)
+                g.abandon(UNIT);
+            else
+                u.tryClose(UNIT);
         }
         return;
     }
@@ -197,10 +206,8 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
     const int NS = ctx.NS;
     const int NLM = LMINDEX(rp.LM, rp.LM);
     fortio::Units& u = ctx.units;
-    bool opened = false;
     try {
-        u.open(kWork, name, fortio::Status::Unknown, fortio::Form::Unformatted);
-        opened = true;
+        ctx.outputs.open(kWork, name, fortio::Form::Unformatted);
         fortio::RecordWriter r;
         r.put(std::int32_t(rp.LM)).put(std::int32_t(rp.IORD)).put(std::int32_t(md.NDIR));
         r.put(rp.SMAX).put(std::int32_t(NS)).putText(ctx.inputName, kSaveNameLength);
@@ -225,13 +232,11 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
         r.clear();
         r.put(v.data(), v.size());
         u.writeUnformatted(kWork, r);
-        u.close(kWork);
+        ctx.outputs.finish(kWork);
         return true;
     } catch (const fortio::Error&) {
-        u.tryClose(kWork);
-        // A partial save file would be read back as a model (a name that
-        // could not be opened holds nothing of this run).
-        if (opened) removeIfExists(name);
+        // A partial save file would be read back as a model.
+        ctx.outputs.abandon(kWork);
         return false;
     }
 }
@@ -337,7 +342,7 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
     std::string flmName = md.BASENAME + ".flm";
     refuseInputAsOutput(ctx, md, flmName);
     int ierr = 0;
-    LOFLMS("WRITE", kWork, flmName, title, F, !ctx.batch, ierr);
+    LOFLMS("WRITE", kWork, flmName, title, F, !ctx.batch, ierr, &ctx.outputs);
     md.flmSaved = ierr == 0;
     if (md.flmSaved)
         u.printList(kScreen, "Coefficients   saved to file " + flmName);
@@ -386,7 +391,9 @@ void restartFromSave(Context& ctx, ModelData& md) {
     md.flmSaved = false;
     md.savSaved = false;
     const RunPar& rp = ctx.RUNPAR;
-    makeBaseName(ctx, md, restartStem(ctx.inputName));
+    // The outputs are named from the model stored in the save file by the
+    // model run's rule: no folder of it, into the working folder.
+    makeBaseName(ctx, md, modelStem(ctx, ctx.inputName));
     announceOutputs(ctx, md, true);
 
     const auto grid = [&](int unit) {

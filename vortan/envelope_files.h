@@ -33,9 +33,13 @@ void envelopeStatistics(const double* ENVRAD, const double (*DIRVEC)[3], int N, 
 // and the routine starts again, without ASK it returns IERR = -1.  Reading
 // refuses (IERR = -2) a file whose orders or counts do not fit the arrays.
 // Any other ACTION prints " LOFLMS ---E-: Called with wrong action code."
-// and stops the program.
+// and stops the program.  Writing goes through the output GATE (a gate of
+// its own when none is given): the file is made new, and a name that the
+// gate refuses (an input, an existing entry, also a name typed at the
+// prompt) counts as one that cannot be opened, with the gate's message
+// after the LOASAV line.
 void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& TITLE, FLMSET& S,
-            bool ASK, int& IERR);
+            bool ASK, int& IERR, OutputGate* gate = nullptr);
 
 // The save file: four unformatted records
 //   1  LM, IORD, N, SMAX, NS, the PDB name (255 characters), the atom count
@@ -43,8 +47,8 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
 //   3  shell Rg, shell volume, shape Rg
 //   4  SGRID(1..NS), then ALM_AT, ALM_EX, ALM_SH, each NLM x NS complex
 //      values, slot fastest, NLM = (LM + 1)(LM + 2)/2
-// Writing returns false (the partial file removed) when the file cannot be
-// opened or written.
+// Writing goes through the run's output gate and returns false (nothing
+// left under the name) when the file cannot be opened or written.
 bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name);
 
 // Reads a save file written by writeSaveFile: LM, IORD, SMAX and NS into the

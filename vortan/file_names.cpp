@@ -15,6 +15,40 @@ bool fileExists(const std::string& name) {
     return !name.empty() && ::stat(name.c_str(), &st) == 0;
 }
 
+bool entryExists(const std::string& name) {
+    struct stat st;
+    return !name.empty() && ::lstat(name.c_str(), &st) == 0;
+}
+
+std::string nameCannotBeTaken(std::string_view name) {
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    bool any = false;
+    std::string shown;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (!control(c)) {
+            shown += ch;
+            continue;
+        }
+        any = true;
+        if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += hex[c >> 4];
+            shown += hex[c & 15];
+        }
+    }
+    if (!any) return std::string();
+    return " Error -- The name " + shown +
+           " cannot be taken: it holds a tab, a line end or another control character";
+}
+
 void removeIfExists(const std::string& name) {
     if (!fileExists(name)) return;
     const plon::Status st = plon::remove_file(name);
@@ -52,6 +86,9 @@ std::optional<std::string> outputStem(std::string_view inputName) {
     // A name that the specification cut, or could not take, gives no stem.
     if (ierr != 0) return std::nullopt;
     name.resize(static_cast<std::size_t>(nch));
+    // Nothing before the extension: no name of the model's own.
+    if (name.find_first_not_of(std::string(" ") + kBlankMark) == std::string::npos)
+        return std::nullopt;
     for (char& c : name)
         if (c == kBlankMark) c = ' ';
     if (name.compare(0, 3, "pdb") == 0 || name.compare(0, 3, "PDB") == 0) name.erase(0, 3);

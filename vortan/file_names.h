@@ -18,6 +18,16 @@ constexpr const char* kDataListFile = "data_inp.lst";
 // True when NAME names an existing file (or directory).
 bool fileExists(const std::string& name);
 
+// True when any directory entry is at NAME: a file, a folder or a symbolic
+// link, whether it leads anywhere or not.
+bool entryExists(const std::string& name);
+
+// The message that refuses NAME because no file name of a run can hold it
+// (a tab, a line end or another control character: the command line, the
+// list files and the message lines cannot carry it), "" when it can be
+// taken.  The name is shown with such characters escaped (\t, \n, \xNN).
+std::string nameCannotBeTaken(std::string_view name);
+
 // Removes the file NAME when it exists (through the safe process layer); a
 // failure prints the system's text and the run goes on.
 void removeIfExists(const std::string& name);
@@ -33,7 +43,11 @@ std::string upperExtension(std::string_view word);
 // and an extension, in the working directory.  No stem (nullopt) when the
 // file specification cannot take the name whole (a name element longer
 // than its 128 characters, after its own message): a cut stem would name
-// another model's files.
+// another model's files; nor when the name has nothing before its
+// extension (".pdb" or blanks and ".pdb"): its outputs would have no name
+// of their own.  Model runs, restarts from a save file (from the model
+// name stored in it) and the fits of several data files all name their
+// outputs by this one rule.
 std::optional<std::string> outputStem(std::string_view inputName);
 
 // The save files of STEM in the working directory: STEM, two digits and

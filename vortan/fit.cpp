@@ -361,10 +361,8 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
     fortio::Units& u = ctx.units;
     const int nd = md.RESCNT[2];
     bool complete = true;
-    bool opened = false;
     try {
-        u.open(kWork, name, fortio::Status::Unknown);
-        opened = true;
+        ctx.outputs.open(kWork, name);
         u.print(kWork, "(A)",
                 trimmed(fitSummaryText(ctx.inputName, ctx.RUNPAR.DRO, md.RAVG, F.RGE, F.RGT,
                                        nd * kDummyResidueVolume + md.VOLUME, F.CHI)));
@@ -388,8 +386,14 @@ bool writeFitFile(Context& ctx, const ModelData& md, const EXPFIT& F, const std:
     }
     // Closing writes what is still buffered: a failure there leaves the
     // file incomplete too.  A partial fit file would be taken for a result.
-    if (!u.tryClose(kWork)) complete = false;
-    if (!complete && opened) removeIfExists(name);
+    if (complete) {
+        try {
+            ctx.outputs.finish(kWork);
+        } catch (const fortio::Error&) {
+            complete = false;
+        }
+    }
+    if (!complete) ctx.outputs.abandon(kWork);
     return complete;
 }
 

@@ -509,18 +509,22 @@ TEST_F(Runs, CurveInNanometresFitsAsInAngstroms) {
     EXPECT_LT(std::stod(fa[0].substr(chi + 4)), 0.3) << fa[0];
 }
 
-TEST_F(Runs, UnwritableFitFileFailsTheRunAndTheNextModelGoesOn) {
+// A link at an output name, even one that leads nowhere, takes its
+// serial: nothing is written through it (no folder is made for it) and
+// the models write the next serials.
+TEST_F(Runs, ADanglingLinkAtAFitNameTakesItsSerial) {
     std::vector<double> S;
     for (int k = 0; k < 90; ++k) S.push_back(0.0225 + k * 0.005);
     writeCurve("ext.dat", S, 1.0);
-    // A link into a folder that does not exist: it names no existing file,
-    // so the serial stays 01, and the fit file cannot be written through it.
     ASSERT_EQ(::symlink("nowhere/1hel01.fit", (dir.path() + "/1hel01.fit").c_str()), 0);
     const ProgramRun r = runVortan({"1hel.pdb", "1hel.pdb", "ext.dat", "/kp", "y"}, dir.path());
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find(" Warning: error saving data to the file 1hel01.fit"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/1hel01.int"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/1hel01.int"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/1hel01.fit"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/nowhere"));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/1hel02.fit"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/1hel03.fit"));
 }
 
 // A curve wholly beyond the computed one fails its model; the next model
@@ -635,6 +639,9 @@ TEST_F(Runs, FailedWritesOnAFullDiskAreRemovedAndRecordedAsFailures) {
         ASSERT_GE(summary.size(), lines.size());
         EXPECT_EQ(summary.substr(summary.size() - lines.size()), lines) << c.limit << "\n" << summary;
         EXPECT_EQ(summary.find("PDB file:"), std::string::npos) << summary;
+        // Nor are they left under the temporary names they were written as.
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     }
 }
 

@@ -1,13 +1,13 @@
 #include "model_setup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "file_names.h"
-#include "libplon/same_file.h"
 #include "libquib/dialogs.h"
 #include "libquib/report_lines.h"
 #include "libquib/system_services.h"
@@ -175,7 +175,7 @@ std::string serialText(int serial) {
 
 std::string existingOutput(const std::string& BASENAME) {
     for (const std::string& name : modelOutputNames(BASENAME, false))
-        if (fileExists(name)) return name;
+        if (entryExists(name)) return name;
     return std::string();
 }
 
@@ -186,20 +186,27 @@ int nextSerial(const std::string& stem) {
     return 0;
 }
 
-std::string restartStem(std::string_view pdbName) {
-    const std::string name = trimmed(pdbName);
-    const std::size_t dot = name.find('.');
-    if (dot == std::string::npos) return name;
-    if (name.compare(0, 3, "PDB") != 0 && name.compare(0, 3, "pdb") != 0) return name.substr(0, dot);
-    return dot > 3 ? name.substr(3, dot - 3) : std::string();
+std::string modelStem(Context& ctx, std::string_view modelName) {
+    const std::optional<std::string> stem = outputStem(modelName);
+    if (!stem)
+        failModel(ctx, " Error -- No output file name can be formed from the model file name " +
+                           std::string(modelName));
+    return *stem;
 }
 
 void makeBaseName(Context& ctx, ModelData& md, const std::string& stem) {
-    const int serial = nextSerial(stem);
-    if (serial < 0)
-        failModel(ctx, " Error -- No free serial number is left for the output files of " + stem +
-                           " (" + existingOutput(stem + "99") + " exists)");
-    md.BASENAME = stem + serialText(serial);
+    // The serial is claimed by creating its log as a new file: a run that
+    // chose the same serial at the same time finds the log there and takes
+    // the next one.  A log that cannot be made for another reason is
+    // reported when it is opened.
+    for (int serial = nextSerial(stem); serial >= 0 && serial <= 99; ++serial) {
+        const std::string base = stem + serialText(serial);
+        if (!existingOutput(base).empty()) continue;
+        md.BASENAME = base;
+        if (ctx.outputs.claim(kLog, base + ".log") != EEXIST) return;
+    }
+    failModel(ctx, " Error -- No free serial number is left for the output files of " + stem +
+                       " (" + existingOutput(stem + "99") + " exists)");
 }
 
 void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
@@ -227,19 +234,29 @@ void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
 }
 
 void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& name) {
-    const std::vector<std::string> inputs{ctx.OPTION == 2 ? md.saveName : ctx.inputName,
-                                          ctx.dataFile};
-    if (const std::string* in = plon::input_behind(name, inputs))
+    ctx.outputs.protect({ctx.OPTION == 2 ? md.saveName : ctx.inputName, ctx.dataFile});
+    if (const std::string* in = ctx.outputs.inputBehind(name))
         failModel(ctx, " Error -- Output file " + name + " leads to the input file " + *in);
 }
 
 void openLog(Context& ctx, const ModelData& md) {
     const std::string name = md.BASENAME + ".log";
-    for (const std::string& out : modelOutputNames(md.BASENAME, ctx.OPTION == 2))
-        refuseInputAsOutput(ctx, md, out);  // all before the first is written
+    // The log is open when the serial was claimed with it.
+    const bool claimed =
+        ctx.units.isOpen(kLog) && ctx.units.fileName(kLog) == name && ctx.outputs.created(name);
     try {
-        ctx.units.open(kLog, name, fortio::Status::Unknown);
-    } catch (const fortio::Error&) {
+        for (const std::string& out : modelOutputNames(md.BASENAME, ctx.OPTION == 2))
+            refuseInputAsOutput(ctx, md, out);  // all before the first is written
+    } catch (...) {
+        // The claimed log, still empty, goes with the refused model.
+        if (claimed) {
+            ctx.units.tryClose(kLog);
+            ctx.outputs.remove(name);
+        }
+        throw;
+    }
+    if (claimed) return;
+    if (ctx.outputs.claim(kLog, name) != 0) {
         ctx.units.printList(kScreen, " Fatal error: cannot open logfile " + name);
         PRGEND();
         throw Stop(1);
@@ -259,11 +276,7 @@ void makeSGrid(double SMAX, int NS, double* SGRID) {
 
 void setUpFromModel(Context& ctx, ModelData& md) {
     openModelFile(ctx);
-    const std::optional<std::string> stem = outputStem(ctx.inputName);
-    if (!stem)
-        failModel(ctx, " Error -- No output file name can be formed from the model file name " +
-                           ctx.inputName);
-    makeBaseName(ctx, md, *stem);
+    makeBaseName(ctx, md, modelStem(ctx, ctx.inputName));
     announceOutputs(ctx, md, false);
     openLog(ctx, md);
 

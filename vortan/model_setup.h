@@ -43,13 +43,15 @@ std::string existingOutput(const std::string& BASENAME);
 // exists; -1 when the serial 99 is taken (no free serial is left).
 int nextSerial(const std::string& stem);
 
-// The output stem of a model under option 2, from the PDB name stored in
-// its save file: the name up to its first "." (the whole name without
-// one), a leading "PDB" or "pdb" dropped; a directory part stays.
-std::string restartStem(std::string_view pdbName);
+// The output stem of the model MODELNAME (outputStem): the model file's
+// name under options 0 and 1, the model name stored in the save file under
+// option 2.  A name that gives no stem abandons the model.
+std::string modelStem(Context& ctx, std::string_view modelName);
 
-// BASENAME = STEM and its serial; a stem whose 99 serials are all taken
-// abandons the model.
+// BASENAME = STEM and its serial, which the model claims by creating its
+// log (left open on the log channel): the first serial from nextSerial on
+// at which no output name is taken and the log can be created new.  A
+// stem whose serials up to 99 are all taken abandons the model.
 void makeBaseName(Context& ctx, ModelData& md, const std::string& stem);
 
 // The table of output names on standard output: all six files for a model
@@ -57,11 +59,13 @@ void makeBaseName(Context& ctx, ModelData& md, const std::string& stem);
 void announceOutputs(Context& ctx, const ModelData& md, bool restart);
 
 // Refuses (abandoning the model) an output file NAME that is one of the
-// model's input files: the model or save file, or the data file.
+// model's input files: the model or save file, or the data file.  These
+// inputs are the ones that the output gate protects from then on.
 void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& name);
 
-// Opens the log BASENAME.log on the log channel; a log that cannot be
-// opened stops the program.
+// Checks every output name of BASENAME against the inputs, then opens the
+// log BASENAME.log on the log channel (claimed by makeBaseName, or created
+// new here); a log that cannot be opened stops the program.
 void openLog(Context& ctx, const ModelData& md);
 
 // The first log line: the program and its release.

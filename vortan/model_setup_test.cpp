@@ -64,12 +64,26 @@ TEST(BaseName, StemOfModelFile) {
     for (const StemCase& c : cases) EXPECT_EQ(outputStem(c.input).value_or("?"), c.stem) << c.input;
 }
 
+// A restart names its outputs from the model name stored in the save file
+// by the model run's rule: no folder, whatever the path was ("./" as shell
+// completion writes it, "../", a folder that may be gone since).
 TEST(BaseName, StemOfRestart) {
     const StemCase cases[] = {
-        {"pdb1abc.ent", "1abc"}, {"PDB.ent", ""},        {"model", "model"},
-        {"../x/y.pdb", ""},      {"dir/m.pdb", "dir/m"}, {"mypdb.pdb", "mypdb"},
+        {"pdb1abc.ent", "1abc"}, {"PDB.ent", ""},     {"model", "model"},
+        {"../x/y.pdb", "y"},     {"dir/m.pdb", "m"},  {"mypdb.pdb", "mypdb"},
+        {"./1hel.pdb", "1hel"},  {"../m/1hel.pdb", "1hel"},
     };
-    for (const StemCase& c : cases) EXPECT_EQ(restartStem(c.input), c.stem) << c.input;
+    Context ctx;
+    ctx.batch = true;
+    for (const StemCase& c : cases) EXPECT_EQ(modelStem(ctx, c.input), c.stem) << c.input;
+    // A name with nothing before its extension names no outputs.
+    for (const char* none : {"   .pdb", ".pdb", "sub/.pdb", " .x.pdb"}) {
+        const std::string out = printed([&] { EXPECT_THROW(modelStem(ctx, none), ModelFailed); });
+        EXPECT_NE(out.find(std::string(" Error -- No output file name can be formed from the "
+                                       "model file name ") + none),
+                  std::string::npos)
+            << out;
+    }
 }
 
 TEST(BaseName, SerialText) {

@@ -83,7 +83,7 @@ void writeAlms(int UNIT, const std::string& TITLE, int LMAX, int NPTS, const dou
 }  // namespace
 
 void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::string& TITLE,
-            int& LMAX, int& NPTS, double* S, ALMARRAY& ALM, int& IERR) {
+            int& LMAX, int& NPTS, double* S, ALMARRAY& ALM, int& IERR, OutputGate* gate) {
     IERR = 0;
     fortio::Units& u = CHANNELS();
     const bool reading = STARTSW(ACTION, "READ", 1) == 1;
@@ -107,24 +107,30 @@ void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::st
         fatal();
         return;
     }
+    OutputGate own;
+    OutputGate& g = gate != nullptr ? *gate : own;
     try {
-        u.open(UNIT, name, reading ? fortio::Status::Old : fortio::Status::Unknown,
-               fortio::Form::Unformatted);
+        if (reading)
+            u.open(UNIT, name, fortio::Status::Old, fortio::Form::Unformatted);
+        else
+            g.open(UNIT, name, fortio::Form::Unformatted);
     } catch (const fortio::Error&) {
         IERR = -1;
         u.printList(kScreen, " LOALMS ---E- Error opening data file \"" + name.substr(0, 80) + "\".");
         return;
     }
     try {
-        if (reading)
+        if (reading) {
             readAlms(UNIT, TITLE, LMAX, NPTS, S, ALM);
-        else
+            u.close(UNIT);
+        } else {
             writeAlms(UNIT, TITLE, LMAX, NPTS, S, ALM);
-        u.close(UNIT);
+            g.finish(UNIT);
+        }
     } catch (const fortio::Error&) {
-        fatal();
         // A partial amplitude file would be taken for a result.
-        if (writing) removeIfExists(name);
+        if (writing) g.abandon(UNIT);
+        fatal();
     }
 }
 
@@ -140,10 +146,8 @@ std::string intensityTitle(std::string_view inputName, double DRO, double RA, do
 
 bool writeIntensityFile(Context& ctx, const ModelData& md, const std::string& name) {
     fortio::Units& u = ctx.units;
-    bool opened = false;
     try {
-        u.open(kWork, name, fortio::Status::Unknown);
-        opened = true;
+        ctx.outputs.open(kWork, name);
         u.print(kWork, "(A)",
                 intensityTitle(ctx.inputName, ctx.RUNPAR.DRO, md.RAVG, md.RGSLOPE, md.VTOT));
         const double dro2 = ctx.RUNPAR.DRO * ctx.RUNPAR.DRO;
@@ -151,12 +155,11 @@ bool writeIntensityFile(Context& ctx, const ModelData& md, const std::string& na
         for (int j = 0; j < ctx.NS; ++j)
             u.print(kWork, "(5E14.6)", md.SGRID[j], c.I[j], c.IAA[j], c.F[j] * c.F[j] * c.IEE[j],
                     dro2 * c.IBB[j]);
-        u.close(kWork);
+        ctx.outputs.finish(kWork);
         return true;
     } catch (const fortio::Error&) {
-        u.tryClose(kWork);
         // A partial intensity file would be taken for a result.
-        if (opened) removeIfExists(name);
+        ctx.outputs.abandon(kWork);
         return false;
     }
 }
@@ -230,7 +233,7 @@ void outputFiles(Context& ctx, ModelData& md) {
     int lmax = ctx.RUNPAR.LM;
     int npts = NS;
     int ierr = 0;
-    LOALMS("WRITE", kWork, almName, title, lmax, npts, md.SGRID, md.ALM_NET, ierr);
+    LOALMS("WRITE", kWork, almName, title, lmax, npts, md.SGRID, md.ALM_NET, ierr, &ctx.outputs);
     if (ierr == 0) {
         u.printList(kScreen, "Net amplitudes saved to file " + almName);
         logLine(ctx, " Net amplitudes saved to file " + almName);
@@ -250,7 +253,7 @@ void outputFiles(Context& ctx, ModelData& md) {
         u.close(kLog);
     } catch (const fortio::Error&) {
         u.print(kScreen, "(' Warning: error saving data to the file ', A)", logName);
-        removeIfExists(logName);
+        ctx.outputs.remove(logName);
         unwritten.push_back(logName);
     }
     const bool failed = !unwritten.empty();
@@ -260,8 +263,9 @@ void outputFiles(Context& ctx, ModelData& md) {
     }
 
     if (ctx.KEEPOUT == 'N') {
+        // Only the files that this run wrote go.
         for (const std::string& ext : deletedExtensions(fitted, ctx.OPTION))
-            removeIfExists(md.BASENAME + ext);
+            ctx.outputs.remove(md.BASENAME + ext);
     }
     if (!failed) {
         u.print(kSummary, "(A)", summaryLine(ctx.inputName, md.RGTHEO, fitted, md.CHI));

@@ -28,8 +28,11 @@ namespace vortan {
 //   IERR  0 done; -1 the file cannot be opened or its name is blank;
 //        -2 a read or write error (" LOALMS ---E-: Fatal error in Alms
 //        file."), also for a file or request beyond the arrays.
+// Writing goes through the output GATE (a gate of its own when none is
+// given): the file is made new and named when complete.
 void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::string& TITLE,
-            int& LMAX, int& NPTS, double* S, ALMARRAY& ALM, int& IERR);
+            int& LMAX, int& NPTS, double* S, ALMARRAY& ALM, int& IERR,
+            OutputGate* gate = nullptr);
 
 // The title line of the intensity file (90 characters).
 std::string intensityTitle(std::string_view inputName, double DRO, double RA, double RG,

@@ -207,6 +207,11 @@ void GETARG(int K, std::string& ARG) {
         BLKFILL(ARG);
 }
 
+int IARGC() {
+    const std::size_t n = processArguments().size();
+    return n > 0 ? static_cast<int>(n - 1) : 0;
+}
+
 // ------------------------------------------------------- hooks and dialog
 
 void PRGBEG() {}

@@ -88,6 +88,10 @@ int CMDLINE(std::string& LINE);
 // all blank when there is no such argument.
 void GETARG(int K, std::string& ARG);
 
+// The number of process arguments after the program itself (GETARG's K
+// runs from 1 to it).
+int IARGC();
+
 // Start and end hooks of the main program: they do nothing.
 void PRGBEG();
 void PRGEND();
