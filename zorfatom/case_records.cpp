@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "context.h"
+#include "maps.h"
 #include "nmr_records.h"
 #include "nonhydro.h"
 
@@ -128,10 +129,16 @@ WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
             read(Record::Threshold, visit);
             if (!positiveLength(read(Record::Spacing, visit).real)) return WalkEnd::Stops;
             const int type = read(Record::MapType, visit).whole;
-            if (type < 1 || type > 4) return WalkEnd::Stops;
-            if (type == 4)
-                for (Record r : {Record::Rows, Record::Columns, Record::Slices}) read(r, visit);
-            return WalkEnd::Read;
+            // Type 1, SPIDER maps of SGI and SUN machines, is not read.
+            if (type < 2 || type > 4) return WalkEnd::Stops;
+            if (type != 4) return WalkEnd::Read;
+            // The formatted map's extents: each from 1 up to the tables' size.
+            bool fit = true;
+            for (Record r : {Record::Rows, Record::Columns, Record::Slices}) {
+                const int n = read(r, visit).whole;
+                fit = fit && n >= 1 && n <= kFormattedMapLimit;
+            }
+            return fit ? WalkEnd::Read : WalkEnd::Stops;
         }
         case RecordGroup::Shells: {
             const int NSIGMA = read(Record::NSigma, visit).whole;

@@ -27,14 +27,12 @@ DataFileWalk walkDataFile(int IMODE, const std::string& datafile) {
         for (;;) {
             CaseWalker walker(u, kReadAhead, IMODE);
             const WalkEnd end = walker.walkCase([&](const RecordValue& v) {
-                if (v.record == Record::Title) ++walk.cases;
+                if (v.record == Record::StructuralFile) ++walk.cases;
                 if (v.record == Record::StructuralFile || v.record == Record::DipoleFile)
                     walk.inputs.push_back(trimBlanks(v.text));
                 ++walk.records;
             });
             if (end == WalkEnd::ClosingTitle) {
-                // The closing title is no case.
-                --walk.cases;
                 walk.end = DataFileWalk::End::ClosingTitle;
                 break;
             }
