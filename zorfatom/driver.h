@@ -58,13 +58,12 @@ std::vector<std::string> dataFileInputs(int IMODE, const std::string& datafile);
 
 // The walk of a whole data file in the mode IMODE, case after case, as the
 // run reads it: the structural and dipole files in case order, the number
-// of cases whose names (title, job name, structural file) were read, the
-// number of records read and how the walk ended.
+// of cases whose names (title, job name, structural file) were read and
+// how the walk ended.
 struct DataFileWalk {
     enum class End { ClosingTitle, Stop, Unread };
     std::vector<std::string> inputs;
     int cases = 0;
-    long records = 0;
     End end = End::Unread;
 };
 DataFileWalk walkDataFile(int IMODE, const std::string& datafile);

@@ -30,7 +30,6 @@ DataFileWalk walkDataFile(int IMODE, const std::string& datafile) {
                 if (v.record == Record::StructuralFile) ++walk.cases;
                 if (v.record == Record::StructuralFile || v.record == Record::DipoleFile)
                     walk.inputs.push_back(trimBlanks(v.text));
-                ++walk.records;
             });
             if (end == WalkEnd::ClosingTitle) {
                 walk.end = DataFileWalk::End::ClosingTitle;
