@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -389,7 +390,14 @@ public:
     // The stdio stream of a unit (nullptr when not connected).
     std::FILE* stream(int unit) const;
 
+    // Called after every open that succeeds, with the unit, the file name
+    // ("" for a scratch file) and the status: a test records the files a
+    // run reads.  An empty function removes the observer.
+    using OpenObserver = std::function<void(int unit, const std::string& file, Status status)>;
+    void observeOpens(OpenObserver observer) { open_observer_ = std::move(observer); }
+
 private:
+    OpenObserver open_observer_;
     struct Connection;
     std::map<int, std::unique_ptr<Connection>> units_;
     Connection* last_ = nullptr;   // the connection of lastUnit_, or none

@@ -298,6 +298,7 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
     c->f = f;
     if (status != Status::Scratch) c->name = file;
     units_[unit] = std::move(c);
+    if (open_observer_) open_observer_(unit, status == Status::Scratch ? std::string() : file, status);
 }
 
 void Units::attach(int unit, std::FILE* f, const std::string& file, Form form) {

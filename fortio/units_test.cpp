@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 #include "lib/test_support/files.h"
 #include "lib/test_support/printed.h"
@@ -228,6 +229,30 @@ TEST_F(FortioUnits, ScratchFileIsAnonymousAndGoesOnClose) {
     u.close(2);
     errno = 0;
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);   // nothing left open
+}
+
+// The observer sees every open that succeeds, scratch files without a
+// name, and none that fails; an empty observer ends the watch.
+TEST_F(FortioUnits, ObserverSeesTheOpensThatSucceed) {
+    fortio::Units u;
+    std::vector<std::string> seen;
+    u.observeOpens([&](int unit, const std::string& file, Status status) {
+        seen.push_back(std::to_string(unit) + " " + file + " " + std::to_string(static_cast<int>(status)));
+    });
+    const std::string p = path("seen.txt");
+    EXPECT_NE(errorOf([&] { u.open(3, p, Status::Old); }), "(no error)");
+    u.open(3, p, Status::Replace);
+    u.open(4, p, Status::Old);
+    u.open(2, "", Status::Scratch);
+    u.observeOpens({});
+    u.open(5, p, Status::Old);
+    const std::vector<std::string> expected = {
+        "3 " + p + " " + std::to_string(static_cast<int>(Status::Replace)),
+        "4 " + p + " " + std::to_string(static_cast<int>(Status::Old)),
+        "2  " + std::to_string(static_cast<int>(Status::Scratch)),
+    };
+    EXPECT_EQ(seen, expected);
+    u.closeAll();
 }
 
 TEST_F(FortioUnits, RecordsAndErrorsNameTheFile) {

@@ -8,28 +8,24 @@
 namespace zorfatom {
 
 void skipCaseRequests(Context& ctx) {
-    fortio::Units& u = ctx.units;
-    if (ctx.settings.modezorfa.IMODE != 25) {
-        NonHydroRequests req;
-        readNonHydroRequests(ctx, req);
-        int idif = 0;
-        u.readList(kDataFile, {idif});
-        return;
+    const int IMODE = ctx.settings.modezorfa.IMODE;
+    CaseWalker walker(ctx.units, kDataFile, IMODE);
+    const WalkEnd end = walker.walk(
+        IMODE == 25 ? RecordGroup::Dipoles : RecordGroup::Requests, RecordGroup::Relaxation,
+        [&](const RecordValue& v) {
+            if (IMODE == 25)
+                checkNmrRecord(ctx, v);
+            else
+                checkNonHydroRequest(ctx, v);
+        });
+    if (end == WalkEnd::Stops) {
+        // The relaxation constants are checked once all are read, as the
+        // relaxation step checks them.
+        const char* why = walker.relaxationStop();
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            ctx.units.print(unit, "(' ***ERROR: ',A)", why ? why : "The records of the case stop the run");
+        throw Stop{1};
     }
-    // NMR mode: dipole set, optional dipole file, gyromagnetic ratio, H-X
-    // distance, chemical-shift anisotropy, the number of fields and one
-    // line per field.
-    int iflag = 0;
-    u.read(kDataFile, "(I1)", {iflag});
-    if (iflag == 9) {
-        std::string file;
-        u.read(kDataFile, "(A30)", {fortio::text(file, 30)});
-    }
-    float v = 0.0f;
-    for (int k = 0; k < 3; ++k) u.read(kDataFile, "(G11.0)", {v});
-    int ntes = 0;
-    u.read(kDataFile, "(I1)", {ntes});
-    for (int k = 0; k < ntes; ++k) u.read(kDataFile, "(G11.0)", {v});
 }
 
 }  // namespace zorfatom

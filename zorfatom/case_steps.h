@@ -5,6 +5,7 @@
 #ifndef ZORFATOM_CASE_STEPS_H
 #define ZORFATOM_CASE_STEPS_H
 
+#include "case_records.h"
 #include "context.h"
 
 namespace zorfatom {
@@ -64,11 +65,20 @@ struct NonHydroRequests {
     int NTRIALS = 0;
 };
 void readNonHydroRequests(Context& ctx, NonHydroRequests& req);
+// Stops the run with its message at a request record whose value the
+// tables cannot take (NQ, HMAX, NDIST); does nothing at any other record.
+void checkNonHydroRequest(Context& ctx, const RecordValue& v);
+
+// The NMR mode's checks of its records as they are read: an unknown dipole
+// set, more fields than the tables take.  Each stops the run with its
+// message; any other record passes.
+void checkNmrRecord(Context& ctx, const RecordValue& v);
 
 // Reads, without acting on them, the data-file records that the steps after
 // the hydrodynamic calculation would read, so that the next case starts at
 // its title: the non-hydrodynamic requests and the 6x6 option, or in the
-// NMR mode the relaxation records.
+// NMR mode the dipole and relaxation records.  A record that would stop the
+// run in a case with results stops it here too, with the same message.
 void skipCaseRequests(Context& ctx);
 
 }  // namespace zorfatom

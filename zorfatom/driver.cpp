@@ -8,6 +8,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "case_records.h"
 #include "case_steps.h"
 #include "libplon/same_file.h"
 #include "dispatcher.h"
@@ -75,11 +76,7 @@ void refuseOutputOverInput(Context& ctx, const std::string& name) {
 // at the NUL.
 void refuseJobName(Context& ctx) {
     const Genfiles& g = ctx.genfiles;
-    const char* what = nullptr;
-    if (g.jobname.find('\0') != std::string::npos)
-        what = " holds a NUL byte";
-    else if (g.jobname.empty() || g.jobname[0] == ' ')
-        what = " begins with a blank";
+    const char* what = jobNameFault(g.jobname);
     if (what == nullptr) return;
     ctx.units.print(kScreen, "(' ***ERROR: The job name of case \"',A,'\"',A)", trimBlanks(g.title),
                     what);
@@ -158,13 +155,18 @@ void initfiles(Context& ctx) {
     const Settings& s = ctx.settings;
     Genfiles& g = ctx.genfiles;
 
-    u.read(kDataFile, "(A20)", {fortio::text(g.title, 20)});
-    if (!g.title.empty() && g.title[0] == '*') throw Stop{0};
-    u.read(kDataFile, "(A30)", {fortio::text(g.jobname, 30)});
-    refuseJobName(ctx);
+    CaseWalker walker(u, kDataFile, s.modezorfa.IMODE);
+    const WalkEnd end = walker.walk(RecordGroup::Names, RecordGroup::Names, [&](const RecordValue& v) {
+        if (v.record == Record::Title) g.title = v.text;
+        if (v.record == Record::JobName) {
+            g.jobname = v.text;
+            refuseJobName(ctx);
+        }
+        if (v.record == Record::StructuralFile) g.strfile = v.text;
+    });
+    if (end == WalkEnd::ClosingTitle) throw Stop{0};
     const std::size_t blank = g.jobname.find(' ');
     g.LEN = blank == std::string::npos ? 30 : static_cast<int>(blank);
-    u.read(kDataFile, "(A30)", {fortio::text(g.strfile, 30)});
 
     // The names keep their whole extension: cutting them to 30 characters
     // would give a job name of 29 or 30 characters the same results and
@@ -303,8 +305,10 @@ void warnImpliedDecimals(Context& ctx) {
 void physdata_1(Context& ctx) {
     fortio::Units& u = ctx.units;
     Physdata1& p = ctx.physdata1;
-    u.read(kDataFile, "(F8.4)", {p.T});
-    u.read(kDataFile, "(F8.4)", {p.eta});
+    CaseWalker(u, kDataFile, ctx.settings.modezorfa.IMODE)
+        .walk(RecordGroup::Conditions, RecordGroup::Conditions, [&](const RecordValue& v) {
+            (v.record == Record::Temperature ? p.T : p.eta) = v.real;
+        });
     for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
         u.print(unit, R"fmt((/," Physical constants from data file:",/," T=",0P,F5.0,"K",5X," eta= ",F8.5," poise"))fmt",
                 p.T, p.eta);
@@ -340,9 +344,12 @@ void physdata_1(Context& ctx) {
 void physdata_2(Context& ctx) {
     fortio::Units& u = ctx.units;
     Physdata2& p = ctx.physdata2;
-    u.readList(kDataFile, {p.M});
-    u.readList(kDataFile, {p.vbar});
-    u.readList(kDataFile, {p.rho});
+    CaseWalker(u, kDataFile, ctx.settings.modezorfa.IMODE)
+        .walk(RecordGroup::Solute, RecordGroup::Solute, [&](const RecordValue& v) {
+            if (v.record == Record::MolecularWeight) p.M = v.real;
+            if (v.record == Record::SpecificVolume) p.vbar = v.real;
+            if (v.record == Record::Density) p.rho = v.real;
+        });
     for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
         u.print(unit,
                 R"fmt((" Other physical constants from data file:",/," Molecular weight=",F8.0,5X,/," Specific volume=",F6.3," Solution density=",F6.3,/))fmt",

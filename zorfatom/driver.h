@@ -56,6 +56,18 @@ std::string inputBehindOutput(const Context& ctx, const std::string& name);
 // when the data file is not a regular file (a pipe cannot be read twice).
 std::vector<std::string> dataFileInputs(int IMODE, const std::string& datafile);
 
+// The walk of a whole data file in the mode IMODE, case after case, as the
+// run reads it: the structural and dipole files in case order, the number
+// of cases whose names (title, job name, structural file) were read and
+// how the walk ended.
+struct DataFileWalk {
+    enum class End { ClosingTitle, Stop, Unread };
+    std::vector<std::string> inputs;
+    int cases = 0;
+    End end = End::Unread;
+};
+DataFileWalk walkDataFile(int IMODE, const std::string& datafile);
+
 // The names of the outputs that the current case may create in its mode and
 // working modes (results file, log, summary, file for VEMTAK, extrapolation
 // report, shell set, PDB-reading logs, iteration table, relaxation table,

@@ -344,26 +344,33 @@ void fmt2pdb(Context& ctx, const std::string& mapfile, const std::string& pdbfil
 void structure_mic(Context& ctx) {
     fortio::Units& u = ctx.units;
     float THRESOLD = 0.0f, SPACING = 0.0f;
-    u.readList(kDataFile, {THRESOLD});
-    u.readList(kDataFile, {SPACING});
-    screenAndLog(ctx, R"fmt((" Parameters for 3D structure:  THRESOLD=",F8.4,"   SPACING=",F4.1," Angs.",/))fmt",
-                 fortio::List(THRESOLD, SPACING));
-    requirePositiveSpacing(ctx, SPACING);
-    ctx.aer = SPACING;
-
     int ITYPEMIC = 0;
-    u.readList(kDataFile, {ITYPEMIC});
-    screenAndLog(ctx, R"fmt((" Type of structural file format ITYPEMIC=",I3))fmt", fortio::List(ITYPEMIC));
-    if (ITYPEMIC < 1 || ITYPEMIC > 4) {
-        u.printList(kScreen, "VALUE NOT VALID FOR ITYPEMIC=", ITYPEMIC);
-        throw Stop{1};
-    }
     int NSLICES = 0, NROWS = 0, NCOLUMNS = 0;
-    if (ITYPEMIC == 4) {
-        u.readList(kDataFile, {NROWS});
-        u.readList(kDataFile, {NCOLUMNS});
-        u.readList(kDataFile, {NSLICES});
-    }
+    CaseWalker(u, kDataFile, 31).walk(RecordGroup::Structure, RecordGroup::Structure, [&](const RecordValue& v) {
+        switch (v.record) {
+            case Record::Threshold: THRESOLD = v.real; break;
+            case Record::Spacing:
+                SPACING = v.real;
+                screenAndLog(ctx,
+                             R"fmt((" Parameters for 3D structure:  THRESOLD=",F8.4,"   SPACING=",F4.1," Angs.",/))fmt",
+                             fortio::List(THRESOLD, SPACING));
+                requirePositiveSpacing(ctx, SPACING);
+                ctx.aer = SPACING;
+                break;
+            case Record::MapType:
+                ITYPEMIC = v.whole;
+                screenAndLog(ctx, R"fmt((" Type of structural file format ITYPEMIC=",I3))fmt", fortio::List(ITYPEMIC));
+                if (ITYPEMIC < 1 || ITYPEMIC > 4) {
+                    u.printList(kScreen, "VALUE NOT VALID FOR ITYPEMIC=", ITYPEMIC);
+                    throw Stop{1};
+                }
+                break;
+            case Record::Rows: NROWS = v.whole; break;
+            case Record::Columns: NCOLUMNS = v.whole; break;
+            case Record::Slices: NSLICES = v.whole; break;
+            default: break;
+        }
+    });
 
     const std::string& strfile = ctx.genfiles.strfile;
     const char* reading = ITYPEMIC == 1   ? R"fmt((" Reading SPIDER (SGI/SUN) file: ",A30,/))fmt"

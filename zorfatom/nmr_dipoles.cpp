@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "case_steps.h"
 #include "driver.h"
 #include "eigen.h"
 #include "nmr_relaxation.h"
@@ -437,25 +438,33 @@ void dipolesnmr(Context& ctx) {
     fortio::Units& u = ctx.units;
     Dipoledata& d = ctx.dipoledata;
     int IFLAG = 0;
-    u.read(kDataFile, "(I1)", {IFLAG});
-    u.print(kScreen, R"fmt((" Obtaining unitary dipole vectors. IFLAG=",I1))fmt", IFLAG);
-    u.print(kLog, R"fmt((/,10X,"Unitary dipole vectors. IFLAG=",I1))fmt", IFLAG);
-    u.print(kResults, "(/,/)");
-
-    const char* line = nullptr;
-    switch (IFLAG) {
-        case 0: line = R"fmt((10X," Iflag= 0   No calculation of T1, T2, etc."))fmt"; break;
-        case 1: line = R"fmt((10X," Iflag= 1   N-H bonds, implicit hydrogens ","(not given in pdb)"))fmt"; break;
-        case 2: line = R"fmt((10X," Iflag= 2   N-H bonts, explicit hydrogens ","(given in pdb)"))fmt"; break;
-        case 3: line = R"fmt((10X," Iflag= 3   C-H bonds, implicit hydrogens ","(not given in pdb)"))fmt"; break;
-        case 4: line = R"fmt((10X," Iflag= 4   C-H bonts, explicit hydrogens ","(given in pdb)"))fmt"; break;
-        case 9: line = R"fmt((10X," Iflag= 9   Dipoles taken from an user-supplied file"))fmt"; break;
-        default:
-            u.printList(kScreen, "***ERROR iflag=", IFLAG, " IS NOT ALLOWED. PROGRAM STOPS");
-            throw Stop{1};
-    }
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog), static_cast<int>(kResults)})
-        u.print(unit, line);
+    std::string file;
+    CaseWalker walker(u, kDataFile, 25);
+    walker.walk(RecordGroup::Dipoles, RecordGroup::Dipoles, [&](const RecordValue& v) {
+        if (v.record == Record::DipoleFile) {
+            file = v.text;
+            for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
+                u.print(unit, R"fmt((10X," User dipoles file:",A30))fmt", file);
+            return;
+        }
+        if (v.record != Record::DipoleSet) return;
+        IFLAG = v.whole;
+        u.print(kScreen, R"fmt((" Obtaining unitary dipole vectors. IFLAG=",I1))fmt", IFLAG);
+        u.print(kLog, R"fmt((/,10X,"Unitary dipole vectors. IFLAG=",I1))fmt", IFLAG);
+        u.print(kResults, "(/,/)");
+        checkNmrRecord(ctx, v);
+        const char* line = nullptr;
+        switch (IFLAG) {
+            case 0: line = R"fmt((10X," Iflag= 0   No calculation of T1, T2, etc."))fmt"; break;
+            case 1: line = R"fmt((10X," Iflag= 1   N-H bonds, implicit hydrogens ","(not given in pdb)"))fmt"; break;
+            case 2: line = R"fmt((10X," Iflag= 2   N-H bonts, explicit hydrogens ","(given in pdb)"))fmt"; break;
+            case 3: line = R"fmt((10X," Iflag= 3   C-H bonds, implicit hydrogens ","(not given in pdb)"))fmt"; break;
+            case 4: line = R"fmt((10X," Iflag= 4   C-H bonts, explicit hydrogens ","(given in pdb)"))fmt"; break;
+            default: line = R"fmt((10X," Iflag= 9   Dipoles taken from an user-supplied file"))fmt"; break;
+        }
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog), static_cast<int>(kResults)})
+            u.print(unit, line);
+    });
 
     d.IFLAG = IFLAG;
     d.userfile.clear();
@@ -467,10 +476,6 @@ void dipolesnmr(Context& ctx) {
         return;
     }
     if (IFLAG == 9) {
-        std::string file;
-        u.read(kDataFile, "(A30)", {fortio::text(file, 30)});
-        for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
-            u.print(unit, R"fmt((10X," User dipoles file:",A30))fmt", file);
         d.userfile = trimBlanks(file);
         u.open(kDipoleFile, d.userfile, fortio::Status::Old);
         readUserDipoles(ctx, kDipoleFile, d.userfile, d);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_steps.h"
 #include "driver.h"
 #include "libplon/same_file.h"
 #include "text.h"
@@ -282,42 +283,44 @@ void nmrela(Context& ctx) {
     }
 }
 
+void checkNmrRecord(Context& ctx, const RecordValue& v) {
+    fortio::Units& u = ctx.units;
+    if (v.record == Record::DipoleSet && !knownDipoleSet(v.whole)) {
+        u.printList(kScreen, "***ERROR iflag=", v.whole, " IS NOT ALLOWED. PROGRAM STOPS");
+        throw Stop{1};
+    }
+    if (v.record == Record::NFields && v.whole > kMaxFields) {
+        u.printList(kScreen, "ERROR** Number of values of magnetic field exceeds 8");
+        throw Stop{1};
+    }
+}
+
 void nmrcalcul(Context& ctx) {
     fortio::Units& u = ctx.units;
     Nmrrelax& nr = ctx.nmrrelax;
 
     float gammaX = 0.0f, rHX = 0.0f, csa = 0.0f;
-    u.read(kDataFile, "(G11.0)", {gammaX});
-    u.read(kDataFile, "(G11.0)", {rHX});
-    u.read(kDataFile, "(G11.0)", {csa});
-    int NTES = 0;
-    u.read(kDataFile, "(I1)", {NTES});
-    if (NTES > kMaxFields) {
-        u.printList(kScreen, "ERROR** Number of values of magnetic field exceeds 8");
-        throw Stop{1};
-    }
+    int NTES = 0, nfield = 0;
     std::array<float, kMaxFields> fields{};
-    for (int k = 0; k < NTES; ++k) u.read(kDataFile, "(G11.0)", {fields[static_cast<std::size_t>(k)]});
+    CaseWalker walker(u, kDataFile, 25);
+    walker.walk(RecordGroup::Relaxation, RecordGroup::Relaxation, [&](const RecordValue& v) {
+        checkNmrRecord(ctx, v);
+        switch (v.record) {
+            case Record::Gyromagnetic: gammaX = v.real; break;
+            case Record::BondLength: rHX = v.real; break;
+            case Record::ShiftAnisotropy: csa = v.real; break;
+            case Record::NFields: NTES = v.whole; break;
+            case Record::Field: fields[static_cast<std::size_t>(nfield++)] = v.real; break;
+            default: break;
+        }
+    });
 
     // A case without dipoles of its own has nothing to relax.
     if (ctx.dipoledata.IFLAG == 0) return;
 
     // Constants that give no finite relaxation rate, and fields that give
-    // none that means anything: at 0 T there is no resonance to relax (the
-    // rates come out as numbers all the same), and a negative field is not a
-    // field strength.
-    const char* refused = nullptr;
-    if (!(std::isfinite(gammaX) && gammaX != 0.0f))
-        refused = "The gyromagnetic ratio of X must be a number other than 0";
-    else if (!(std::isfinite(rHX) && rHX > 0.0f))
-        refused = "The H-X distance must be a number above 0";
-    else if (!std::isfinite(csa))
-        refused = "The chemical-shift anisotropy must be a number";
-    for (int k = 0; k < NTES && refused == nullptr; ++k) {
-        const float B = fields[static_cast<std::size_t>(k)];
-        if (!(std::isfinite(B) && B > 0.0f)) refused = "A field strength must be a number above 0";
-    }
-    if (refused != nullptr) {
+    // none that means anything.
+    if (const char* refused = relaxationFault(gammaX, rHX, csa, fields.data(), NTES)) {
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.print(unit, "(' ***ERROR: ',A)", refused);
         throw Stop{1};

@@ -104,33 +104,41 @@ const char* const kPrimaryHeading =
 
 }  // namespace
 
-void readNonHydroRequests(Context& ctx, NonHydroRequests& req) {
+void checkNonHydroRequest(Context& ctx, const RecordValue& v) {
     fortio::Units& u = ctx.units;
     // The limits of the tables are checked as the records are read, before
     // any table is filled.
-    u.read(kDataFile, "(I7)", {req.NQ});
-    if (req.NQ > kMaxScatteringPoints) {
-        u.printList(kScreen, "***ERROR NH=", req.NQ, "  GREATER THAN NHMAX=", kMaxScatteringPoints);
+    if (v.record == Record::NQ && v.whole > kMaxScatteringPoints) {
+        u.printList(kScreen, "***ERROR NH=", v.whole, "  GREATER THAN NHMAX=", kMaxScatteringPoints);
         throw Stop{1};
     }
-    if (req.NQ > 0) {
-        u.read(kDataFile, "(G10.3)", {req.HMAX});
-        // The scattering vectors run from 0 to HMAX: a largest one of 0 or
-        // below gives no curve (P(h) = 1 at every point, or h < 0).
-        if (!(req.HMAX > 0.0f) || !std::isfinite(req.HMAX)) {
-            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-                u.print(unit, "(' ***ERROR: The largest scattering vector HMAX=',1P,E11.3,' cm-1 is not positive')",
-                        req.HMAX);
-            throw Stop{1};
+    // The scattering vectors run from 0 to HMAX: a largest one of 0 or
+    // below gives no curve (P(h) = 1 at every point, or h < 0).
+    if (v.record == Record::HMax && (!(v.real > 0.0f) || !std::isfinite(v.real))) {
+        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
+            u.print(unit, "(' ***ERROR: The largest scattering vector HMAX=',1P,E11.3,' cm-1 is not positive')",
+                    v.real);
+        throw Stop{1};
+    }
+    if (v.record == Record::NDist && v.whole > kMaxDistanceIntervals) {
+        u.printList(kScreen, "***ERROR NS=", v.whole, "  GREATER THAN NSMAX=", kMaxDistanceIntervals);
+        throw Stop{1};
+    }
+}
+
+void readNonHydroRequests(Context& ctx, NonHydroRequests& req) {
+    CaseWalker walker(ctx.units, kDataFile, ctx.settings.modezorfa.IMODE);
+    walker.walk(RecordGroup::Requests, RecordGroup::Requests, [&](const RecordValue& v) {
+        checkNonHydroRequest(ctx, v);
+        switch (v.record) {
+            case Record::NQ: req.NQ = v.whole; break;
+            case Record::HMax: req.HMAX = v.real; break;
+            case Record::NDist: req.NDIST = v.whole; break;
+            case Record::DMax: req.DMAX = v.real; break;
+            case Record::NTrials: req.NTRIALS = v.whole; break;
+            default: break;
         }
-    }
-    u.read(kDataFile, "(I7)", {req.NDIST});
-    if (req.NDIST > kMaxDistanceIntervals) {
-        u.printList(kScreen, "***ERROR NS=", req.NDIST, "  GREATER THAN NSMAX=", kMaxDistanceIntervals);
-        throw Stop{1};
-    }
-    if (req.NDIST > 0) u.read(kDataFile, "(G10.3)", {req.DMAX});
-    u.read(kDataFile, "(I7)", {req.NTRIALS});
+    });
 }
 
 void nonhydrod(Context& ctx) {

@@ -191,7 +191,8 @@ void pdbeadca(Context& ctx) { readAtoms(ctx, true); }
 void structure_pro(Context& ctx) {
     fortio::Units& u = ctx.units;
     float aer = 0.0f;
-    u.readList(kDataFile, {aer});
+    CaseWalker(u, kDataFile, ctx.settings.modezorfa.IMODE)
+        .walk(RecordGroup::Structure, RecordGroup::Structure, [&](const RecordValue& v) { aer = v.real; });
     for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
         u.print(unit, "(' Reading atomic coordinates from PDB file: ',A30,/)", ctx.genfiles.strfile);
     if (!std::isfinite(aer)) {

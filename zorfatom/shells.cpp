@@ -271,12 +271,26 @@ void shelldata(Context& ctx) {
     Coords& c = ctx.coords;
 
     int NSIGMA = 0;
-    u.readList(kDataFile, {NSIGMA});
+    CaseWalker(u, kDataFile, s.modezorfa.IMODE)
+        .walk(RecordGroup::Shells, RecordGroup::Shells, [&](const RecordValue& v) {
+            if (v.record == Record::SigmaMin) e.SIGMAMIN = v.real;
+            if (v.record == Record::SigmaMax) e.SIGMAMAX = v.real;
+            if (v.record != Record::NSigma) return;
+            NSIGMA = v.whole;
+            if (NSIGMA >= 2) {
+                for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
+                    u.print(unit, "(' True extrapolation.',/,' Number of points (values of SIGMA): ',I2)",
+                            NSIGMA);
+            } else if (NSIGMA == 1) {
+                u.printList(kScreen, " *** SORRY !!! Estimated extrapolation not implemented");
+                u.printList(kScreen, "    as yet in this version");
+                throw Stop{1};
+            } else if (NSIGMA != -1) {
+                u.printList(kScreen, " *** ERROR: Unvalid NSIGMA=", NSIGMA);
+                throw Stop{1};
+            }
+        });
     if (NSIGMA >= 2) {
-        for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
-            u.print(unit, "(' True extrapolation.',/,' Number of points (values of SIGMA): ',I2)", NSIGMA);
-        u.readList(kDataFile, {e.SIGMAMIN});
-        u.readList(kDataFile, {e.SIGMAMAX});
         if (NSIGMA > kMaxSigmas) {
             for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
                 u.print(unit, "(' *** ERROR: At most',I3,' values of SIGMA; NSIGMA=',I6)", kMaxSigmas,
@@ -294,15 +308,8 @@ void shelldata(Context& ctx) {
             throw Stop{1};
         }
         e.NSIGMA = NSIGMA;
-    } else if (NSIGMA == 1) {
-        u.printList(kScreen, " *** SORRY !!! Estimated extrapolation not implemented");
-        u.printList(kScreen, "    as yet in this version");
-        throw Stop{1};
-    } else if (NSIGMA == -1) {
-        calcsigminmax(ctx);
     } else {
-        u.printList(kScreen, " *** ERROR: Unvalid NSIGMA=", NSIGMA);
-        throw Stop{1};
+        calcsigminmax(ctx);
     }
     for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
         u.print(unit, "(' Minibeads radius (Angstroms) between:',F5.2,' and',F5.2)", e.SIGMAMIN,

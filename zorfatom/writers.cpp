@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "case_records.h"
 #include "driver.h"
 
 #include "text.h"
@@ -214,7 +215,8 @@ void generdif66(Context& ctx) {
     const int IND = s.modezorfa.IND;
 
     int idif = 1;
-    if (IMODE != 25) u.readList(kDataFile, {idif});
+    CaseWalker(u, kDataFile, IMODE).walk(RecordGroup::SixBySix, RecordGroup::SixBySix,
+                                         [&](const RecordValue& v) { idif = v.whole; });
     if (idif != 1) return;
 
     if (IND != 3) {

@@ -1,0 +1,206 @@
+// The walker of a case's records: their layouts, their order in each mode,
+// the branches that earlier values take and the values that stop the run.
+
+#include "case_records.h"
+
+#include <cmath>
+
+#include "context.h"
+#include "maps.h"
+#include "nmr_records.h"
+#include "nonhydro.h"
+
+namespace zorfatom {
+
+namespace {
+
+enum class Layout { ListReal, ListWhole, Text20, Text30, F84, I7, G103, I1, G110 };
+
+Layout layoutOf(Record r) {
+    switch (r) {
+        case Record::Title: return Layout::Text20;
+        case Record::JobName:
+        case Record::StructuralFile:
+        case Record::DipoleFile: return Layout::Text30;
+        case Record::MapType:
+        case Record::Rows:
+        case Record::Columns:
+        case Record::Slices:
+        case Record::NSigma:
+        case Record::SixBySix: return Layout::ListWhole;
+        case Record::Temperature:
+        case Record::Viscosity: return Layout::F84;
+        case Record::NQ:
+        case Record::NDist:
+        case Record::NTrials: return Layout::I7;
+        case Record::HMax:
+        case Record::DMax: return Layout::G103;
+        case Record::DipoleSet:
+        case Record::NFields: return Layout::I1;
+        case Record::Gyromagnetic:
+        case Record::BondLength:
+        case Record::ShiftAnisotropy:
+        case Record::Field: return Layout::G110;
+        default: return Layout::ListReal;
+    }
+}
+
+bool positiveLength(float x) { return x > 0.0f && std::isfinite(x); }
+
+}  // namespace
+
+const char* jobNameFault(const std::string& jobname) {
+    if (jobname.find('\0') != std::string::npos) return " holds a NUL byte";
+    if (jobname.empty() || jobname[0] == ' ') return " begins with a blank";
+    return nullptr;
+}
+
+const char* relaxationFault(float gammaX, float rHX, float csa, const float* fields, int NTES) {
+    // At 0 T there is no resonance to relax (the rates come out as numbers
+    // all the same), and a negative field is not a field strength.
+    if (!(std::isfinite(gammaX) && gammaX != 0.0f))
+        return "The gyromagnetic ratio of X must be a number other than 0";
+    if (!(std::isfinite(rHX) && rHX > 0.0f)) return "The H-X distance must be a number above 0";
+    if (!std::isfinite(csa)) return "The chemical-shift anisotropy must be a number";
+    for (int k = 0; k < NTES; ++k)
+        if (!(std::isfinite(fields[k]) && fields[k] > 0.0f)) return "A field strength must be a number above 0";
+    return nullptr;
+}
+
+bool knownDipoleSet(int IFLAG) { return (IFLAG >= 0 && IFLAG <= 4) || IFLAG == 9; }
+
+RecordValue& CaseWalker::read(Record r, const Visitor& visit) {
+    RecordValue& v = seen_[static_cast<std::size_t>(r)];
+    v = RecordValue{};
+    v.record = r;
+    switch (layoutOf(r)) {
+        case Layout::ListReal: u_.readList(unit_, {v.real}); break;
+        case Layout::ListWhole: u_.readList(unit_, {v.whole}); break;
+        case Layout::Text20: u_.read(unit_, "(A20)", {fortio::text(v.text, 20)}); break;
+        case Layout::Text30: u_.read(unit_, "(A30)", {fortio::text(v.text, 30)}); break;
+        case Layout::F84: u_.read(unit_, "(F8.4)", {v.real}); break;
+        case Layout::I7: u_.read(unit_, "(I7)", {v.whole}); break;
+        case Layout::G103: u_.read(unit_, "(G10.3)", {v.real}); break;
+        case Layout::I1: u_.read(unit_, "(I1)", {v.whole}); break;
+        case Layout::G110: u_.read(unit_, "(G11.0)", {v.real}); break;
+    }
+    if (visit) visit(v);
+    return v;
+}
+
+bool CaseWalker::has(RecordGroup g) const {
+    switch (g) {
+        case RecordGroup::Names:
+        case RecordGroup::Conditions: return true;
+        case RecordGroup::Structure: return IMODE_ == 21 || IMODE_ == 25 || IMODE_ == 31;
+        case RecordGroup::Shells: return IMODE_ != 11;
+        case RecordGroup::Solute:
+        case RecordGroup::Requests:
+        case RecordGroup::SixBySix: return IMODE_ != 25;
+        case RecordGroup::Dipoles:
+        case RecordGroup::Relaxation: return IMODE_ == 25;
+    }
+    return false;
+}
+
+WalkEnd CaseWalker::walk(RecordGroup first, RecordGroup last, const Visitor& visit) {
+    for (int g = static_cast<int>(first); g <= static_cast<int>(last); ++g) {
+        const RecordGroup group_ = static_cast<RecordGroup>(g);
+        if (!has(group_)) continue;
+        const WalkEnd end = group(group_, visit);
+        if (end != WalkEnd::Read) return end;
+    }
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
+    switch (g) {
+        case RecordGroup::Names: {
+            const RecordValue& title = read(Record::Title, visit);
+            if (!title.text.empty() && title.text[0] == '*') return WalkEnd::ClosingTitle;
+            if (jobNameFault(read(Record::JobName, visit).text)) return WalkEnd::Stops;
+            read(Record::StructuralFile, visit);
+            return WalkEnd::Read;
+        }
+        case RecordGroup::Structure: {
+            if (IMODE_ != 31) {
+                return std::isfinite(read(Record::AtomRadius, visit).real) ? WalkEnd::Read : WalkEnd::Stops;
+            }
+            read(Record::Threshold, visit);
+            if (!positiveLength(read(Record::Spacing, visit).real)) return WalkEnd::Stops;
+            const int type = read(Record::MapType, visit).whole;
+            // Type 1, SPIDER maps of SGI and SUN machines, is not read.
+            if (type < 2 || type > 4) return WalkEnd::Stops;
+            if (type != 4) return WalkEnd::Read;
+            // The formatted map's extents: each from 1 up to the tables' size.
+            bool fit = true;
+            for (Record r : {Record::Rows, Record::Columns, Record::Slices}) {
+                const int n = read(r, visit).whole;
+                fit = fit && n >= 1 && n <= kFormattedMapLimit;
+            }
+            return fit ? WalkEnd::Read : WalkEnd::Stops;
+        }
+        case RecordGroup::Shells: {
+            const int NSIGMA = read(Record::NSigma, visit).whole;
+            if (NSIGMA == -1) return WalkEnd::Read;
+            if (NSIGMA < 2) return WalkEnd::Stops;
+            const float lo = read(Record::SigmaMin, visit).real;
+            const float hi = read(Record::SigmaMax, visit).real;
+            if (NSIGMA > kMaxSigmas || !positiveLength(lo) || !positiveLength(hi) || lo == hi)
+                return WalkEnd::Stops;
+            return WalkEnd::Read;
+        }
+        case RecordGroup::Conditions: {
+            // -1 exactly selects the default of each.
+            float T = read(Record::Temperature, visit).real;
+            float eta = read(Record::Viscosity, visit).real;
+            if (T == -1.0f) T = 293.0f;
+            if (eta == -1.0f) eta = 0.01f;
+            return T > 0.0f && eta > 0.0f ? WalkEnd::Read : WalkEnd::Stops;
+        }
+        case RecordGroup::Solute: {
+            const float M = read(Record::MolecularWeight, visit).real;
+            const float vbar = read(Record::SpecificVolume, visit).real;
+            read(Record::Density, visit);
+            // Only the atomic structure gives a molecular weight and a
+            // specific volume of its own.
+            return (M < 0.0f || vbar < 0.0f) && IMODE_ != 21 ? WalkEnd::Stops : WalkEnd::Read;
+        }
+        case RecordGroup::Requests: {
+            const int NQ = read(Record::NQ, visit).whole;
+            if (NQ > kMaxScatteringPoints) return WalkEnd::Stops;
+            if (NQ > 0 && !positiveLength(read(Record::HMax, visit).real)) return WalkEnd::Stops;
+            const int NDIST = read(Record::NDist, visit).whole;
+            if (NDIST > kMaxDistanceIntervals) return WalkEnd::Stops;
+            if (NDIST > 0) read(Record::DMax, visit);
+            read(Record::NTrials, visit);
+            return WalkEnd::Read;
+        }
+        case RecordGroup::SixBySix:
+            read(Record::SixBySix, visit);
+            return WalkEnd::Read;
+        case RecordGroup::Dipoles: {
+            const int IFLAG = read(Record::DipoleSet, visit).whole;
+            if (!knownDipoleSet(IFLAG)) return WalkEnd::Stops;
+            if (IFLAG == 9) read(Record::DipoleFile, visit);
+            return WalkEnd::Read;
+        }
+        case RecordGroup::Relaxation: {
+            const float gammaX = read(Record::Gyromagnetic, visit).real;
+            const float rHX = read(Record::BondLength, visit).real;
+            const float csa = read(Record::ShiftAnisotropy, visit).real;
+            const int NTES = read(Record::NFields, visit).whole;
+            if (NTES > kMaxFields) return WalkEnd::Stops;
+            for (int k = 0; k < NTES; ++k)
+                fields_[static_cast<std::size_t>(k)] = read(Record::Field, visit).real;
+            // A case without dipoles relaxes nothing: its constants are not
+            // used.
+            if (seen_[static_cast<std::size_t>(Record::DipoleSet)].whole != 0)
+                relaxation_stop_ = relaxationFault(gammaX, rHX, csa, fields_.data(), NTES);
+            return relaxation_stop_ ? WalkEnd::Stops : WalkEnd::Read;
+        }
+    }
+    return WalkEnd::Read;
+}
+
+}  // namespace zorfatom

@@ -1,0 +1,128 @@
+// The records of one case of the data file, in the order in which a case
+// reads them in each mode, and the one walker of them: the read-ahead of
+// every case's input files, the request readers and the skipping of a
+// failed case's requests all follow it, so that they cannot disagree on
+// which record comes next.
+
+#ifndef ZORFATOM_CASE_RECORDS_H
+#define ZORFATOM_CASE_RECORDS_H
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "fortio/fortio.h"
+
+namespace zorfatom {
+
+enum class Record {
+    Title,            // A20; "*" in column 1 ends the run
+    JobName,          // A30
+    StructuralFile,   // A30
+    AtomRadius,       // list, real (atoms and NMR)
+    Threshold,        // list, real (maps)
+    Spacing,          // list, real (maps)
+    MapType,          // list, integer (maps)
+    Rows,             // list, integer (maps of type 4)
+    Columns,          // list, integer (maps of type 4)
+    Slices,           // list, integer (maps of type 4)
+    NSigma,           // list, integer (every mode but beads)
+    SigmaMin,         // list, real (NSIGMA of 2 or more)
+    SigmaMax,         // list, real (NSIGMA of 2 or more)
+    Temperature,      // F8.4
+    Viscosity,        // F8.4
+    MolecularWeight,  // list, real (every mode but NMR)
+    SpecificVolume,   // list, real
+    Density,          // list, real
+    NQ,               // I7
+    HMax,             // G10.3 (NQ above 0)
+    NDist,            // I7
+    DMax,             // G10.3 (NDIST above 0)
+    NTrials,          // I7
+    SixBySix,         // list, integer
+    DipoleSet,        // I1 (NMR)
+    DipoleFile,       // A30 (dipole set 9)
+    Gyromagnetic,     // G11.0 (NMR)
+    BondLength,       // G11.0
+    ShiftAnisotropy,  // G11.0
+    NFields,          // I1
+    Field,            // G11.0, one per field
+};
+
+// The records in the groups that the steps of a case read, in case order.
+enum class RecordGroup {
+    Names,        // title, job name, structural file
+    Structure,    // atom radius, or the map's records
+    Shells,       // minibead radii
+    Conditions,   // temperature and viscosity
+    Solute,       // molecular weight, specific volume, density
+    Requests,     // scattering, distances, covolume
+    SixBySix,     // the 6x6 diffusion matrix
+    Dipoles,      // dipole set and dipole file
+    Relaxation,   // relaxation constants and fields
+};
+
+// One record as read: an integer in `whole`, a real in `real`, a name in
+// `text` (its 20 or 30 characters as read).
+struct RecordValue {
+    Record record = Record::Title;
+    int whole = 0;
+    float real = 0.0f;
+    std::string text;
+};
+
+enum class WalkEnd {
+    Read,           // the groups were read
+    ClosingTitle,   // a title beginning with "*": the run ends normally
+    Stops,          // a record whose value stops the run (it was read)
+};
+
+// Reads a case's records from `unit` group by group, in the order of the
+// mode, handing each record to the visitor as soon as it is read (the
+// visitor may stop the run by throwing).  The walker keeps what it has read
+// of the case, so that a record read in one group decides the branches of
+// a later one.  Records that do not read throw fortio::Error.
+class CaseWalker {
+public:
+    using Visitor = std::function<void(const RecordValue&)>;
+
+    CaseWalker(fortio::Units& units, int unit, int IMODE) : u_(units), unit_(unit), IMODE_(IMODE) {}
+
+    // The groups from `first` to `last` that the mode has.
+    WalkEnd walk(RecordGroup first, RecordGroup last, const Visitor& visit = {});
+    // Every group of a case.
+    WalkEnd walkCase(const Visitor& visit = {}) {
+        return walk(RecordGroup::Names, RecordGroup::Relaxation, visit);
+    }
+
+    // Why the relaxation records of the last walk stop the run, or nullptr.
+    const char* relaxationStop() const { return relaxation_stop_; }
+
+private:
+    bool has(RecordGroup g) const;
+    WalkEnd group(RecordGroup g, const Visitor& visit);
+    RecordValue& read(Record r, const Visitor& visit);
+
+    fortio::Units& u_;
+    int unit_;
+    int IMODE_;
+    std::array<RecordValue, static_cast<std::size_t>(Record::Field) + 1> seen_{};
+    std::array<float, 16> fields_{};
+    const char* relaxation_stop_ = nullptr;
+};
+
+// Why a job name gives no usable output names, or nullptr when it does: a
+// name that begins with a blank would name the outputs ".res", ".log" and
+// so on, one that holds a NUL byte would send every output of the case to
+// the one file whose name ends there.
+const char* jobNameFault(const std::string& jobname);
+
+// Why the relaxation records cannot give relaxation times, or nullptr.
+const char* relaxationFault(float gammaX, float rHX, float csa, const float* fields, int NTES);
+
+// Whether the dipole set is one of 0, 1, 2, 3, 4 and 9.
+bool knownDipoleSet(int IFLAG);
+
+}  // namespace zorfatom
+
+#endif

@@ -1,0 +1,269 @@
+// The walker of a data file's cases against the run itself: in every mode
+// and branch the input files the walker finds are the files the run opens,
+// in the same order, and a record that stops the run stops the walker at
+// the same case.
+
+#include "case_records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver.h"
+#include "driver_run_for_tests.h"
+#include "fixtures_for_tests.h"
+#include "lib/test_support/files.h"
+#include "lib/test_support/work_dir.h"
+#include "map_files_for_tests.h"
+
+namespace zorfatom {
+namespace {
+
+// ---------------------------------------------------------- input files
+
+const std::string kBeads = "1.0E-8\n     3\n0 0 0 2\n5 0 0 2\n0 5 0 2\n";
+// Two overlapping beads: with the Oseen tensor the supermatrix cannot be
+// factorised and the case fails.
+const std::string kCloseBeads = "1.0E-8\n     2\n0 0 0 1\n0.5 0 0 1\n";
+const std::string kOneAtom =
+    "ATOM      1  CA  GLY A   1      12.000  -3.000   7.500  1.00  0.00           C\nEND\n";
+const std::string kSubunits = "1\n1 0 0 0 0 0 6 6\n0\n";
+const std::string kUserDipoles = "  2\n0 0.6 0.8\n1 1 1\n";
+// A file of the fixtures folder, copied when the test runs.
+const std::string kUbiquitin = "@nmr/ubq20.pdb";
+
+Grid cube() {
+    Grid g(3, 3, 3);
+    for (float& v : g.v) v = 1.0f;
+    return g;
+}
+
+// The formatted map of the cube: one (6F10.4) record per row.
+std::string formattedCube() {
+    std::string out;
+    for (int row = 0; row < 9; ++row) out += "    1.0000    1.0000    1.0000\n";
+    return out;
+}
+
+// ------------------------------------------------------------ records
+
+std::string names(const std::string& title, const std::string& job, const std::string& file) {
+    return title + "\n" + job + "\n" + file + "\n";
+}
+
+// Minibead radii 1.5 and 2.5 A.
+const std::string kTwoRadii = "2\n1.5\n2.5\n";
+
+// T and eta defaulted, M, v-bar and rho, the requests (NQ, NDIST and
+// their maxima), no covolume, no 6x6 matrix.
+std::string conditions(const std::string& requests = "      0\n      0\n") {
+    return "-1.\n-1.\n15000.\n0.73\n1.0\n" + requests + "      0\n0\n";
+}
+const std::string kRequests = "     11\n1.0E7\n     10\n-1.\n";
+
+// The NMR records after the radii: T and eta defaulted, the dipole set
+// (and file), the constants of 15N and one field.
+std::string nmrTail(const std::string& dipoles,
+                    const std::string& constants = "-2.71\n1.02\n-160.\n1\n14.1\n") {
+    return "-1.\n-1.\n" + dipoles + constants;
+}
+
+// --------------------------------------------------------------- table
+
+struct Branch {
+    const char* name;
+    int IMODE;
+    int IND;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string data;
+    int status;   // of the run: 0 at the closing title, 1 at an error stop
+    // Files the walker finds that the run passes over: the dipole file of
+    // a case whose calculation failed.
+    std::vector<std::string> skipped = {};
+    bool failsACase = false;   // a case of the run has no results
+};
+
+void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
+
+const char* dataFileName(int IMODE) {
+    switch (IMODE) {
+        case 11: return "zorfa.dat";
+        case 21: return "zorfatom.dat";
+        case 25: return "zorfarel.dat";
+        case 31: return "zorfamap.dat";
+        case 34: return "zorfavox.dat";
+        default: return "zorfaell.dat";
+    }
+}
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class WalkerAgainstRun : public ::testing::TestWithParam<Branch> {};
+
+TEST_P(WalkerAgainstRun, FindsTheFilesTheRunOpensAndEndsWhereItEnds) {
+    const Branch& b = GetParam();
+    WorkDir dir;
+    for (const auto& f : b.files)
+        writeFile(f.first, f.second.rfind('@', 0) == 0 ? readFile(kFixtures + "/" + f.second.substr(1)) : f.second);
+    const std::string datafile = dataFileName(b.IMODE);
+    writeFile(datafile, b.data);
+
+    const DataFileWalk walk = walkDataFile(b.IMODE, datafile);
+
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modezorfa.IND = b.IND;
+    std::vector<std::string> opened;
+    ctx->units.observeOpens([&](int, const std::string& file, fortio::Status status) {
+        if (status == fortio::Status::Old && file != datafile) opened.push_back(file);
+    });
+    const int status = runDriver(*ctx, b.IMODE);
+    const std::string screen = readFile("screen.txt");
+    ASSERT_EQ(status, b.status) << screen;
+
+    // The cases whose names were read, each announced on the screen.
+    EXPECT_EQ(walk.cases, countOf(screen, "\n Case: ")) << screen;
+    EXPECT_EQ(screen.find(" *** No results are written for this case") != std::string::npos, b.failsACase)
+        << screen;
+    if (b.status == 0) {
+        EXPECT_EQ(walk.end, DataFileWalk::End::ClosingTitle);
+        std::vector<std::string> expected;
+        for (const std::string& name : walk.inputs)
+            if (std::find(b.skipped.begin(), b.skipped.end(), name) == b.skipped.end()) expected.push_back(name);
+        EXPECT_EQ(expected.size() + b.skipped.size(), walk.inputs.size());
+        EXPECT_EQ(expected, opened) << screen;
+    } else {
+        // The run stops at a record: the walker stops there too, having
+        // named at most the stopping case's files beyond the ones opened.
+        EXPECT_EQ(walk.end, DataFileWalk::End::Stop) << screen;
+        ASSERT_LE(opened.size(), walk.inputs.size());
+        EXPECT_EQ(std::vector<std::string>(walk.inputs.begin(), walk.inputs.begin() + static_cast<long>(opened.size())),
+                  opened);
+    }
+}
+
+// Every mode, and in each the branches of its records; two cases where the
+// order of the files counts.
+const Branch kSoundRuns[] = {
+    {"beads_requests_then_none", 11, 1,
+     {{"three.bea", kBeads}, {"again.bea", kBeads}},
+     names("Requests", "three", "three.bea") + conditions(kRequests) + names("None", "again", "again.bea") +
+         conditions() + "*\n",
+     0},
+    {"beads_failed_case_skips_its_requests", 11, 0,
+     {{"close.bea", kCloseBeads}, {"three.bea", kBeads}},
+     names("Fails", "close", "close.bea") + conditions(kRequests) + names("Next", "three", "three.bea") +
+         conditions(kRequests) + "*\n",
+     0, {}, true},
+    // The automatic range of radii builds shells of up to 2000 minibeads:
+    // the double-sum approximation calculates them in a short time.
+    {"atoms_automatic_radii_then_c_alpha_two_radii", 21, 2,
+     {{"one.pdb", kOneAtom}, {"ca.pdb", kOneAtom}},
+     names("Atoms", "one", "one.pdb") + "4.0\n-1\n" + conditions(kRequests) + names("CA", "ca", "ca.pdb") +
+         "-4.0\n" + kTwoRadii + conditions() + "*\n",
+     0},
+    {"nmr_dipole_sets_0_and_9", 25, 1,
+     {{"ub.pdb", kUbiquitin}, {"user.dip", kUserDipoles}},
+     names("No dipoles", "none", "ub.pdb") + "2.9\n2\n2.5\n3.5\n" + nmrTail("0\n") +
+         names("User dipoles", "user", "ub.pdb") + "2.9\n2\n2.5\n3.5\n" + nmrTail("9\nuser.dip\n") + "*\n",
+     0},
+    // The first case fails (its extrapolation gives no rotational
+    // diffusion): its dipole file is passed over with its records.
+    {"nmr_failed_case_then_c_alpha_two_fields", 25, 1,
+     {{"ub.pdb", kUbiquitin}, {"user.dip", kUserDipoles}, {"other.dip", kUserDipoles}},
+     names("Fails", "fails", "ub.pdb") + "-2.9\n2\n2.5\n3.5\n" +
+         nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n2\n14.1\n18.8\n") +
+         names("C-alpha", "ca", "ub.pdb") + "-2.9\n2\n1.5\n2.5\n" +
+         nmrTail("9\nother.dip\n", "-2.71\n1.02\n-160.\n2\n14.1\n18.8\n") + "*\n",
+     0, {"user.dip"}, true},
+    {"map_types_2_3_4", 31, 1,
+     {{"cube.spi", spiderFile(cube(), 1032, 1032.0f)},
+      {"cube.mrc", mrcFile(cube(), MrcHeader{})},
+      {"cube.fmt", formattedCube()}},
+     names("Spider", "spi", "cube.spi") + "0.5\n2.0\n2\n" + kTwoRadii + conditions(kRequests) +
+         names("MRC", "mrc", "cube.mrc") + "0.5\n2.0\n3\n" + kTwoRadii + conditions() +
+         names("Formatted", "fmt", "cube.fmt") + "0.5\n2.0\n4\n3\n3\n3\n" + kTwoRadii + conditions() + "*\n",
+     0},
+    {"voxels", 34, 1,
+     {{"cube.pix", pixbitFile(4, 4, 4, 2.0f, {0xFF})}, {"again.pix", pixbitFile(4, 4, 4, 2.0f, {0xFF})}},
+     names("Voxels", "pix", "cube.pix") + "2\n0.8\n1.2\n" + conditions(kRequests) +
+         names("Again", "again", "again.pix") + "2\n0.8\n1.2\n" + conditions() + "*\n",
+     0},
+    {"subunits", 41, 1,
+     {{"model.sub", kSubunits}, {"again.sub", kSubunits}},
+     names("Sphere", "ell", "model.sub") + kTwoRadii + conditions(kRequests) +
+         names("Again", "again", "again.sub") + kTwoRadii + conditions() + "*\n",
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, WalkerAgainstRun, ::testing::ValuesIn(kSoundRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A record whose value stops the run, in the first case of two: the walker
+// stops at that case and names nothing of the second.
+const std::string kLater = "later.bea";
+
+std::string beadsStop(const std::string& first) {
+    return first + names("Later", "later", kLater) + conditions() + "*\n";
+}
+std::string atomsStop(const std::string& records) {
+    return names("Stops", "one", "one.pdb") + records + names("Later", "later", "later.pdb") + "4.0\n-1\n" +
+           conditions() + "*\n";
+}
+std::string mapStop(const std::string& records) {
+    return names("Stops", "fmt", "cube.fmt") + records + names("Later", "later", "later.fmt") +
+           "0.5\n2.0\n4\n3\n3\n3\n-1\n" + conditions() + "*\n";
+}
+std::string nmrStop(const std::string& tail) {
+    return names("Stops", "one", "one.pdb") + "4.0\n" + kTwoRadii + tail + names("Later", "later", "later.pdb") +
+           "4.0\n-1\n" + nmrTail("9\nlater.dip\n") + "*\n";
+}
+
+const Branch kStoppingRuns[] = {
+    {"job_name_begins_with_a_blank", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("Blank", " three", "three.bea") + conditions()), 1},
+    {"temperature_not_positive", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+    {"viscosity_zero", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("Thin", "three", "three.bea") + "-1.\n0.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+    {"negative_molecular_weight_of_beads", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("M", "three", "three.bea") + "-1.\n-1.\n-1.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+    {"nq_above_the_table", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("NQ", "three", "three.bea") + conditions("    501\n1.0E7\n      0\n")), 1},
+    {"hmax_zero", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("HMAX", "three", "three.bea") + conditions("     11\n0.\n      0\n")), 1},
+    {"ndist_above_the_table", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("NDIST", "three", "three.bea") + conditions("      0\n   1001\n-1.\n")), 1},
+    {"nq_above_the_table_in_a_failed_case", 11, 0, {{"close.bea", kCloseBeads}},
+     beadsStop(names("NQ", "close", "close.bea") + conditions("    501\n1.0E7\n      0\n")), 1, {}, true},
+    {"nsigma_1", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n1\n" + conditions()), 1},
+    {"nsigma_0", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n0\n" + conditions()), 1},
+    {"nsigma_above_50", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n51\n1.5\n2.5\n" + conditions()), 1},
+    {"equal_radii", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n2\n1.5\n1.5\n" + conditions()), 1},
+    {"map_spacing_zero", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n0.\n4\n3\n3\n3\n-1\n" + conditions()), 1},
+    {"map_type_1", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n1\n-1\n" + conditions()), 1},
+    {"map_type_5", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n5\n-1\n" + conditions()), 1},
+    {"formatted_map_of_1001_rows", 31, 1, {{"cube.fmt", formattedCube()}},
+     mapStop("0.5\n2.0\n4\n1001\n3\n3\n-1\n" + conditions()), 1},
+    {"formatted_map_of_0_slices", 31, 1, {{"cube.fmt", formattedCube()}},
+     mapStop("0.5\n2.0\n4\n3\n3\n0\n-1\n" + conditions()), 1},
+    {"nmr_dipole_set_5", 25, 1, {{"one.pdb", kOneAtom}}, nmrStop(nmrTail("5\n")), 1},
+    {"nmr_nine_fields", 25, 1, {{"one.pdb", kOneAtom}},
+     nmrStop(nmrTail("0\n", "-2.71\n1.02\n-160.\n9\n1.\n2.\n3.\n4.\n5.\n6.\n7.\n8.\n9.\n")), 1},
+    {"nmr_field_zero", 25, 1, {{"one.pdb", kOneAtom}, {"user.dip", kUserDipoles}},
+     nmrStop(nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n")), 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(StoppingRecords, WalkerAgainstRun, ::testing::ValuesIn(kStoppingRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zorfatom
