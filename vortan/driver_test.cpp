@@ -759,7 +759,9 @@ TEST_F(Driver, UsersFilesOfTheOldListNamesAreLeftAlone) {
         return 0;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
         for (const char* f : {"m.pdb", "e1.dat", "e2.dat"}) touch(f);
         std::ofstream(kInputListFile) << "u.pdb\n";
         std::ofstream(kDataListFile) << "u.dat\n";

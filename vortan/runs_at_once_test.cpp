@@ -242,18 +242,6 @@ std::vector<pid_t> childrenOf(pid_t parent) {
     return out;
 }
 
-// Waits for PID to end, at most 20 seconds (far beyond what it needs);
-// its wait status, or -1 when it did not end (it is then killed).
-int endOf(pid_t pid) {
-    int wstatus = -1;
-    for (int k = 0; k < 2000; ++k) {
-        if (waitpid(pid, &wstatus, WNOHANG) == pid) return wstatus;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 class RunStopped : public ::testing::TestWithParam<int> {};
 
@@ -283,10 +271,10 @@ TEST_P(RunStopped, ChildEndsWithTheRun) {
     ASSERT_EQ(child.size(), 1u) << "no model run started";
 
     kill(run, sig);
-    const int wstatus = endOf(run);
+    const int wstatus = waitForProgram(run, 20);
     EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
     if (sig == SIGKILL) {
-        const int childStatus = endOf(child[0]);
+        const int childStatus = waitForProgram(child[0], 20);
         EXPECT_TRUE(childStatus != -1 && WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM)
             << childStatus;
         prctl(PR_SET_CHILD_SUBREAPER, 0);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "test_support/files.h"
+#include "test_support/program_run.h"
 #include "test_support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -310,19 +311,6 @@ TEST_P(PlonRun, ProgramThatCannotStartIsAFailure) {
 
 // ------------------------------------------------ signals to the caller
 
-// Waits for the process PID to end, at most 20 seconds (far beyond what
-// it needs), and returns its wait status; -1 when it did not end, after
-// killing it.
-int endOf(pid_t pid) {
-    int wstatus = -1;
-    for (int k = 0; k < 2000; ++k) {
-        if (waitpid(pid, &wstatus, WNOHANG) == pid) return wstatus;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 // A caller in a process of its own: it starts the test child that waits
 // for a signal, with Signals::EndWithCaller, and reports what run_program
@@ -371,11 +359,12 @@ public:
     pid_t pid() const { return pid_; }
     pid_t child() const { return child_; }
 
-    // Waits for the caller to end (endOf) and returns its wait status; the
-    // status and signal that run_program reported, when it returned, in
-    // STATUS and SIGNAL.
+    // Waits for the caller to end (20 seconds at most, far beyond what it
+    // needs) and returns its wait status (waitForProgram); the status and
+    // signal that run_program reported, when it returned, in STATUS and
+    // SIGNAL.
     int end(int& status, int& signal) {
-        const int wstatus = endOf(pid_);
+        const int wstatus = waitForProgram(pid_, 20);
         ended_ = true;
         int r[2] = {-1, -1};
         if (wstatus == -1 || !WIFEXITED(wstatus) ||
@@ -437,7 +426,7 @@ TEST_F(PlonProcess, ProgramEndsWhenTheCallerIsKilled) {
     kill(caller.pid(), SIGKILL);
     int status = 0, signal = 0;
     caller.end(status, signal);
-    const int wstatus = endOf(caller.child());
+    const int wstatus = waitForProgram(caller.child(), 20);
     EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

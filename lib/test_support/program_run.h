@@ -12,6 +12,8 @@
 // going to the files OUTPUT and ERROR; the caller waits for it.  Both start
 // the program with the default actions for SIGTERM, SIGINT and SIGHUP,
 // whatever the test run ignores (a background job ignores SIGINT).
+// waitForProgram waits for a started program, or any child, within a time
+// limit.
 
 #ifndef TEST_SUPPORT_PROGRAM_RUN_H
 #define TEST_SUPPORT_PROGRAM_RUN_H
@@ -76,6 +78,24 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
     return pid;
 }
 
+// Waits for the child PID to end, at most SECONDS, and returns its wait
+// status; -1 when it did not end in time (it is then killed and reaped) or
+// cannot be waited for.
+inline int waitForProgram(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        int wstatus = 0;
+        const pid_t w = ::waitpid(pid, &wstatus, WNOHANG);
+        if (w == pid) return wstatus;
+        if (w < 0 || std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::string& dir, rlim_t fileLimit = 0,
                              const std::string& standardOutput = "") {
@@ -88,23 +108,8 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     const pid_t pid = startProgram(program, args, dir,
                                    standardOutput.empty() ? outp : standardOutput, errp, fileLimit);
     if (pid > 0) {
-        int wstatus = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool ended = false;
-        for (;;) {
-            const pid_t w = ::waitpid(pid, &wstatus, WNOHANG);
-            if (w == pid) {
-                ended = true;
-                break;
-            }
-            if (w < 0 || std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &wstatus, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (ended && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+        const int wstatus = waitForProgram(pid, 60);
+        if (wstatus != -1 && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
         r.out = programRunRead(outp);
         r.err = programRunRead(errp);
     }
