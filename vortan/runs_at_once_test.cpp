@@ -274,8 +274,11 @@ TEST_P(RunStopped, ChildEndsWithTheRun) {
     const int wstatus = waitForProgram(run, 20);
     EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
     if (sig == SIGKILL) {
+        // Ended by SIGTERM; or, killed before it could start, at once.
         const int childStatus = waitForProgram(child[0], 20);
-        EXPECT_TRUE(childStatus != -1 && WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM)
+        EXPECT_TRUE(childStatus != -1 &&
+                    ((WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM) ||
+                     (WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 127)))
             << childStatus;
         prctl(PR_SET_CHILD_SUBREAPER, 0);
     }
