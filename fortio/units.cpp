@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@ struct Units::Connection {
     Form form = Form::Formatted;
     long long records = 0;      // records read so far
     Last last = Last::None;
+    bool appending = false;     // openAppending: each statement one write(2)
     // Bytes read from the stream but not yet handed out as records: from
     // buf + next, `left` of them.  A regular file is read in blocks, any
     // other stream (a terminal, a pipe, a device) up to the next line end.
@@ -185,7 +188,7 @@ LineRead readLine(C& c, std::string& record) {
 template <class C>
 void beforeWrite(C& c) {
     if (c.last == C::Last::Write) return;
-    if (c.kind != C::Kind::Std) {
+    if (c.kind != C::Kind::Std && !c.appending) {
         // Records read ahead but not handed out are still to come: the
         // written record follows the last one read.
         if (c.left > 0) std::fseek(c.f, -static_cast<long>(c.left), SEEK_CUR);
@@ -310,6 +313,29 @@ void Units::attach(int unit, std::FILE* f, const std::string& file, Form form) {
     units_[unit] = std::move(c);
 }
 
+void Units::openAppending(int unit, const std::string& file) {
+    close(unit);
+    const auto refuse = [&](int e) {
+        return Error("cannot open file '" + file + "' (unit " + std::to_string(unit) + "): " + errnoText(e));
+    };
+    // Not opened with O_NONBLOCK, a FIFO without a reader would hold the
+    // open for ever; it is refused (ENXIO) instead.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) throw refuse(errno);
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "a");
+    if (!f) {
+        const int e = errno ? errno : EIO;
+        ::close(fd);
+        throw refuse(e);
+    }
+    auto c = std::make_unique<Connection>();
+    c->f = f;
+    c->name = file;
+    c->appending = true;
+    units_[unit] = std::move(c);
+}
+
 void Units::close(int unit) {
     if (unit == lastUnit_) last_ = nullptr;
     auto it = units_.find(unit);
@@ -393,13 +419,42 @@ Units::Connection& Units::require(int unit, const char* what) {
 
 namespace {
 
+// TEXT at the end of the file FD in one write(2) (more only when the
+// system writes it in part), under an exclusive lock of the file for
+// writers on file systems where appending is not atomic.
+bool appendWhole(int fd, std::string_view text) {
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    const bool locked = rc == 0;
+    bool ok = true;
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            ok = false;
+            break;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    const int e = errno;
+    if (locked) flock(fd, LOCK_UN);
+    errno = e;
+    return ok;
+}
+
 template <class C>
 void putText(C& c, int unit, std::string_view text) {
     if (c.form != Form::Formatted)
         throw Error("formatted output to unit " + std::to_string(unit) + ", which is open for unformatted records");
     beforeWrite(c);
     if (text.empty()) return;
-    if (std::fwrite(text.data(), 1, text.size(), c.f) != text.size())
+    errno = 0;
+    const bool written = c.appending ? appendWhole(fileno(c.f), text)
+                                     : std::fwrite(text.data(), 1, text.size(), c.f) == text.size();
+    if (!written)
         throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
                     errnoText(errno ? errno : EIO));
 }

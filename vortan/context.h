@@ -29,9 +29,7 @@ enum Channel : int {
     kWork = 3,        // model, save, coefficient, intensity, fit, amplitude files
     kLog = 4,         // the model's log
     kScreen = 6,      // standard output
-    kInputList = 55,  // "vortan_inp.lst"
     kSummary = 77,    // "vortan_summary.txt" (batch mode only)
-    kDataList = 83,   // "data_inp.lst"
 };
 
 // Capacities of the texts of a run; a longer text is refused, never cut.
@@ -118,12 +116,18 @@ struct Context {
     OutputGate outputs{units};
 
     // Seams: the per-model computation, the starter of child processes and
-    // the program's own executable for the runs of multi-data mode.
+    // the program's own executable for the runs of multi-data mode.  The
+    // child runs end with this one: a SIGTERM, SIGINT or SIGHUP that reaches
+    // it is passed on to the running child.
     ModelStep computeModel = runModel;
     ProgramStarter startProgram = [](const std::vector<std::string>& args) {
-        return plon::run_program(args);
+        return plon::run_program(args, plon::Signals::EndWithCaller);
     };
     std::string selfPath = "/proc/self/exe";
+
+    // The signal that ended the run while a child ran; the process then
+    // ends by it (0: none).
+    int endSignal = 0;
 };
 
 }  // namespace vortan

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -129,15 +128,17 @@ CommandWords splitCommandLine(Context& ctx) {
     return words;
 }
 
+// The summary file is shared by every run in the folder: it is appended
+// to, and the header's four lines go in one write, whole, however many
+// runs start at once.
 void writeSummaryHeader(Context& ctx) {
-    fortio::Units& u = ctx.units;
-    u.open(kSummary, kSummaryFile, fortio::Status::Unknown, fortio::Form::Formatted,
-           fortio::Position::Append);
-    u.print(kSummary, "(A)", "");
-    u.print(kSummary, "(A)",
-            std::string(" Created by VORTAN v. ") + kReleaseDigits + " on " + ctx.dateStamp);
-    u.print(kSummary, "(A)", "");
-    u.print(kSummary, "(A)", " Batch: " + ctx.commandLine);
+    ctx.units.openAppending(kSummary, kSummaryFile);
+    const std::string header =
+        fortio::format("(A)", "") +
+        fortio::format("(A)", std::string(" Created by VORTAN v. ") + kReleaseDigits + " on " +
+                                  ctx.dateStamp) +
+        fortio::format("(A)", "") + fortio::format("(A)", " Batch: " + ctx.commandLine);
+    ctx.units.writeText(kSummary, header);
 }
 
 // The keyword error lines, to the summary file and standard output, and
@@ -291,16 +292,13 @@ std::vector<std::string> namedFiles(const CommandWords& words) {
     return inputs;
 }
 
-// The summary file is opened for appending, and the list files are
-// replaced and deleted: each is refused when it leads to a file that the
-// command line names.
+// The summary file is appended to: it is refused when it leads to a file
+// that the command line names.
 void refuseRunFilesOverInputs(Context& ctx, const std::vector<std::string>& inputs) {
-    for (const char* name : {kSummaryFile, kInputListFile, kDataListFile}) {
-        if (const std::string* in = plon::input_behind(name, inputs)) {
-            ctx.units.printList(kScreen, std::string(" Error -- Output file ") + name +
-                                             " leads to the input file " + *in);
-            throw Stop(1);
-        }
+    if (const std::string* in = plon::input_behind(kSummaryFile, inputs)) {
+        ctx.units.printList(kScreen, std::string(" Error -- Output file ") + kSummaryFile +
+                                         " leads to the input file " + *in);
+        throw Stop(1);
     }
 }
 
@@ -328,6 +326,15 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         models.push_back(std::move(m));
     }
     return models;
+}
+
+// A signal that ended this run while a child ran (passed on to the child,
+// which has ended): the run stops at once, with nothing more written, and
+// the process ends by that signal.
+void endWithChild(Context& ctx, const plon::Status& st) {
+    if (st.signal == 0) return;
+    ctx.endSignal = st.signal;
+    throw Stop(128 + st.signal);
 }
 
 [[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
@@ -377,28 +384,22 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     }
 
     ctx.units.close(kSummary);
-    removeIfExists(kDataListFile);
-    // A named data file that is missing is a requested fit not done: the
-    // run goes on with the others and ends with status 1.
+    // The data list is held by this run alone (no list file that another
+    // run in the folder could replace or read).  A named data file that is
+    // missing is a requested fit not done: the run goes on with the others
+    // and ends with status 1.
+    std::vector<std::string> dataList;
     bool dataMissing = false;
     for (std::size_t k = 0; k < words.files.size(); ++k) {
         if (!kinds[k].data) continue;
-        const plon::Status st =
-            plon::list_files(words.files[k], kDataListFile, plon::ListMode::Append);
+        const plon::Status st = plon::list_names(words.files[k], dataList);
         if (st.ok()) continue;
         appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : st.name + ": " + st.text));
         dataMissing = true;
     }
     // With no data file to fit, the models' save files are not deleted.
-    bool anyData = false;
-    {
-        std::ifstream list(kDataListFile);
-        for (std::string line; !anyData && std::getline(list, line);)
-            anyData = !trimmed(line).empty();
-    }
-    if (!anyData) {
+    if (dataList.empty()) {
         appendBoth(ctx, " Error -- No experimental data file exists; nothing is computed");
-        removeIfExists(kDataListFile);
         throw Stop(1);
     }
     for (std::size_t k = 0; k < words.files.size(); ++k) {
@@ -432,6 +433,7 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
         std::vector<std::string> argv{ctx.selfPath};
         argv.insert(argv.end(), modelRun.begin(), modelRun.end());
         st = ctx.startProgram(argv);
+        endWithChild(ctx, st);
         if (!st.ok()) {
             if (st.error != 0) I05MES(st.text);
             appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
@@ -465,59 +467,52 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     }
 
     if (models.empty() || !saves.empty()) {
-        try {
-            ctx.units.open(kDataList, kDataListFile, fortio::Status::Old);
-            std::string line;
-            while (ctx.units.readRecord(kDataList, line)) {
-                const std::string data = trimmed(line);
-                if (data.empty()) continue;
-                if (data.size() > kNameCapacity) {
-                    appendBoth(ctx, " Error -- Data file name longer than 255 characters: " + data);
-                    failed = true;
-                    continue;
-                }
-                if (hasWildcard(data)) {
-                    // Such a name would start multi-data mode once more.
-                    appendBoth(ctx, " Error -- Wildcard character in data file name: " + data);
-                    failed = true;
-                    continue;
-                }
-                std::vector<std::string> fit{ctx.selfPath};
-                fit.insert(fit.end(), child.fit.begin(), child.fit.end());
-                fit.insert(fit.end(), saves.begin(), saves.end());
-                fit.push_back(data);
-                st = ctx.startProgram(fit);
-                if (!st.ok()) {
-                    if (st.error != 0) I05MES(st.text);
-                    appendBoth(ctx, " Error -- The fitting run for " + data +
-                                        " ended with status " + std::to_string(st.status));
-                    failed = true;
-                }
+        for (const std::string& data : dataList) {
+            if (data.size() > kNameCapacity) {
+                appendBoth(ctx, " Error -- Data file name longer than 255 characters: " + data);
+                failed = true;
+                continue;
             }
-        } catch (const fortio::Error& e) {
-            appendBoth(ctx, std::string(" Error -- ") + e.what());
-            failed = true;
+            if (hasWildcard(data)) {
+                // Such a name would start multi-data mode once more.
+                appendBoth(ctx, " Error -- Wildcard character in data file name: " + data);
+                failed = true;
+                continue;
+            }
+            std::vector<std::string> fit{ctx.selfPath};
+            fit.insert(fit.end(), child.fit.begin(), child.fit.end());
+            fit.insert(fit.end(), saves.begin(), saves.end());
+            fit.push_back(data);
+            st = ctx.startProgram(fit);
+            endWithChild(ctx, st);
+            if (!st.ok()) {
+                if (st.error != 0) I05MES(st.text);
+                appendBoth(ctx, " Error -- The fitting run for " + data + " ended with status " +
+                                    std::to_string(st.status));
+                failed = true;
+            }
         }
-        ctx.units.close(kDataList);
     }
-    removeIfExists(kDataListFile);
     throw Stop(failed ? 1 : 0);
 }
 
 // -------------------------------------------------------- single data
 
-// The input list "vortan_inp.lst" from the remaining file words: the
-// listed files, or every ".pdb" and ".ent" file for "all" or no word.
-void buildInputList(Context& ctx, const std::vector<std::string>& files) {
+// The input list from the remaining file words: the listed files, or every
+// ".pdb" and ".ent" file for "all" or no word.  The list is held by this
+// run alone (no list file that another run in the folder could replace or
+// read).
+std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::string>& files) {
+    std::vector<std::string> list;
     const std::string selector = files.empty() ? std::string("ALL") : upper(files.front());
     if (selector == "ALL") {
         if (files.size() > 1) {
             writeBoth(ctx, " Error -- Unexpected words encountered ");
             throw Stop(1);
         }
-        reportFailure(plon::list_files("*.pdb", kInputListFile, plon::ListMode::Replace));
-        reportFailure(plon::list_files("*.ent", kInputListFile, plon::ListMode::Append));
-        return;
+        reportFailure(plon::list_names("*.pdb", list));
+        reportFailure(plon::list_names("*.ent", list));
+        return list;
     }
     ctx.OPTION = upperExtension(selector) == "SAV" ? 2 : 0;
     for (const std::string& w : files) {
@@ -531,33 +526,17 @@ void buildInputList(Context& ctx, const std::vector<std::string>& files) {
             writeBoth(ctx, " Error -- File does not exist " + w);
             throw Stop(1);
         }
-        reportFailure(plon::list_files(w, kInputListFile, plon::ListMode::Append));
+        reportFailure(plon::list_names(w, list));
     }
+    return list;
 }
 
 // Hands every name of the input list to the per-model computation; true
 // when a model was abandoned or a name refused.
-bool walkInputList(Context& ctx) {
-    try {
-        ctx.units.open(kInputList, kInputListFile, fortio::Status::Old);
-    } catch (const fortio::Error& e) {
-        writeBoth(ctx, std::string(" Error -- ") + e.what());
-        throw Stop(1);
-    }
+bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
     PRGBEG();
     bool failed = false;
-    bool named = false;
-    std::string line;
-    for (;;) {
-        try {
-            if (!ctx.units.readRecord(kInputList, line)) break;
-        } catch (const fortio::Error& e) {
-            writeBoth(ctx, std::string(" Error -- ") + e.what());
-            return true;
-        }
-        const std::string name = trimmed(line);
-        if (name.empty()) continue;
-        named = true;
+    for (const std::string& name : list) {
         if (name.size() > kNameCapacity) {
             writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
             failed = true;
@@ -573,7 +552,7 @@ bool walkInputList(Context& ctx) {
     }
     // A list that named no model (the listing's text says why) computed
     // nothing: not a success.
-    return failed || !named;
+    return failed || list.empty();
 }
 
 [[noreturn]] void singleData(Context& ctx, CommandWords& words) {
@@ -592,19 +571,7 @@ bool walkInputList(Context& ctx) {
         files.pop_back();
     }
 
-    removeIfExists(kInputListFile);
-    bool failed = false;
-    try {
-        buildInputList(ctx, files);
-        failed = walkInputList(ctx);
-    } catch (const Stop&) {
-        // Every end of the run removes the input list.
-        ctx.units.close(kInputList);
-        removeIfExists(kInputListFile);
-        throw;
-    }
-    ctx.units.close(kInputList);
-    removeIfExists(kInputListFile);
+    const bool failed = walkInputList(ctx, buildInputList(ctx, files));
     ctx.units.close(kSummary);
     PRGEND();
     throw Stop(failed ? 1 : 0);

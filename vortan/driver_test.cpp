@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -98,6 +99,11 @@ std::string header(const std::string& line) {
 
 void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
 
+// The names of the fixed list files of earlier versions: no run creates,
+// reads or deletes a file of these names.
+const char* const kInputListFile = "vortan_inp.lst";
+const char* const kDataListFile = "data_inp.lst";
+
 
 // What the per-model double saw of one model.
 struct Seen {
@@ -119,6 +125,9 @@ protected:
     std::function<int(const Words&)> child = [](const Words&) { return 0; };
     // Called for each model; may throw.
     std::function<void(const std::string&)> model = [](const std::string&) {};
+    // The signal that the starter reports as passed on to the child.
+    int childSignal = 0;
+    int endSignal = 0;  // what the run left in its context
     std::string out;
 
     int run(const Words& args) {
@@ -138,10 +147,12 @@ protected:
             children.push_back(a);
             plon::Status st;
             st.status = child(a);
+            st.signal = childSignal;
             return st;
         };
         int status = -1;
         out = printed([&] { status = runVortan(ctx); });
+        endSignal = ctx.endSignal;
         systemHooks().arguments.reset();
         systemHooks().localTime = nullptr;
         resetCommandLineStores();
@@ -439,10 +450,16 @@ void writeSaves(const Words& argv) {
 
 TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
     for (const char* f : {"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}) touch(f);
-    Words lists;
+    // What the folder holds, save files and summary aside, while each child
+    // runs: the inputs only, no list file.
+    std::vector<Words> folders;
     child = [&](const Words& a) {
         if (a.back() == "Y") writeSaves(a);
-        lists.push_back(readFile(kDataListFile));
+        Words all, kept;
+        plon::match_files("*", all);
+        for (const std::string& f : all)
+            if (f != kSummaryFile && f.find(".sav") == std::string::npos) kept.push_back(f);
+        folders.push_back(kept);
         return 0;
     };
     const std::string line = "m1.pdb m2.pdb e1.dat e2.dat /un 2 /dns 0.3 /cs n /kp";
@@ -455,7 +472,8 @@ TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
         {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m100.sav", "m200.sav", "e2.dat"},
     };
     EXPECT_EQ(children, expected);
-    EXPECT_EQ(lists, (Words{"e1.dat\ne2.dat\n", "e1.dat\ne2.dat\n", "e1.dat\ne2.dat\n"}));
+    const Words inputs{"e1.dat", "e2.dat", "m1.pdb", "m2.pdb"};
+    EXPECT_EQ(folders, (std::vector<Words>{inputs, inputs, inputs}));
     EXPECT_TRUE(models.empty());
     EXPECT_FALSE(fileExists(kDataListFile));
     EXPECT_EQ(readFile(kSummaryFile), header(line));
@@ -719,19 +737,74 @@ TEST_F(Driver, SummaryFileThatLeadsToAnInputIsRefusedBeforeItIsWritten) {
     }
 }
 
-// The list files are replaced and deleted: a list file name that the
-// command line names as an input is refused before anything is written.
-TEST_F(Driver, ListFileNamedAsAnInputIsRefused) {
-    touch("m.pdb");
-    for (const char* list : {kInputListFile, kDataListFile}) {
-        touch(list);
-        EXPECT_EQ(run({"m.pdb", "/dat", list}), 1) << list;
-        EXPECT_EQ(out, std::string("  Error -- Output file ") + list + " leads to the input file " +
-                           list + "\n");
-        EXPECT_EQ(readFile(list), "x\n");
-        EXPECT_TRUE(models.empty());
-        ::unlink(list);
+// The input and data lists are the run's own: a user's files of the names
+// that the list files once had are neither read as lists nor replaced nor
+// deleted, also when the command line names them.
+TEST_F(Driver, UsersFilesOfTheOldListNamesAreLeftAlone) {
+    struct Case {
+        Words args;
+        Words models;       // the models computed in this process
+        Words lastChild;    // the last child run, when there are any
+    };
+    const Case cases[] = {
+        {{"m.pdb", "/dat", kInputListFile}, {"m.pdb"}, {}},
+        {{"m.pdb", "/dat", kDataListFile}, {"m.pdb"}, {}},
+        {{"all"}, {"m.pdb"}, {}},
+        {{"/lm", "15"}, {"m.pdb"}, {}},
+        {{"m.pdb", "e1.dat", "e2.dat"}, {}, {"SELF", "m00.sav", "e2.dat"}},
+        {{"m.pdb", "e*.dat"}, {}, {"SELF", "m00.sav", "e2.dat"}},
+    };
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        for (const char* f : {"m.pdb", "e1.dat", "e2.dat"}) touch(f);
+        std::ofstream(kInputListFile) << "u.pdb\n";
+        std::ofstream(kDataListFile) << "u.dat\n";
+        models.clear();
+        children.clear();
+        EXPECT_EQ(run(c.args), 0) << out;
+        EXPECT_EQ(names(), c.models);
+        if (!c.lastChild.empty()) {
+            ASSERT_EQ(children.size(), 3u);
+            EXPECT_EQ(children.back(), c.lastChild);
+        }
+        EXPECT_EQ(readFile(kInputListFile), "u.pdb\n");
+        EXPECT_EQ(readFile(kDataListFile), "u.dat\n");
+        plon::remove_matching("*.sav");
     }
+}
+
+// A signal that reached the run while a child ran (and was passed on to
+// it) ends the run at once: no further child, no message, the signal's
+// conventional status, and the signal left for the process to end by.
+TEST_F(Driver, SignalDuringAChildRunEndsTheRun) {
+    for (const char* f : {"m1.pdb", "e1.dat", "e2.dat"}) touch(f);
+    struct Case {
+        int signal;
+        std::size_t atChild;  // the child run during which it arrives
+    } const cases[] = {{SIGTERM, 1}, {SIGINT, 1}, {SIGHUP, 1}, {SIGTERM, 2}, {SIGHUP, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + " at " + std::to_string(c.atChild));
+        children.clear();
+        std::remove(kSummaryFile);
+        plon::remove_matching("*.sav");
+        child = [&](const Words& a) {
+            writeSaves(a);
+            childSignal = children.size() == c.atChild ? c.signal : 0;
+            return childSignal == 0 ? 0 : 128 + childSignal;
+        };
+        EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat"}), 128 + c.signal);
+        EXPECT_EQ(endSignal, c.signal);
+        EXPECT_EQ(children.size(), c.atChild);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(readFile(kSummaryFile), header("m1.pdb e1.dat e2.dat"));
+    }
+    childSignal = 0;
 }
 
 TEST(FileNames, OutputStem) {

@@ -12,8 +12,6 @@
 namespace vortan {
 
 constexpr const char* kSummaryFile = "vortan_summary.txt";
-constexpr const char* kInputListFile = "vortan_inp.lst";
-constexpr const char* kDataListFile = "data_inp.lst";
 
 // True when NAME names an existing file (or directory).
 bool fileExists(const std::string& name);

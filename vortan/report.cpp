@@ -13,8 +13,7 @@ void writeBoth(Context& ctx, std::string_view text) {
 }
 
 void appendBoth(Context& ctx, std::string_view text) {
-    ctx.units.open(kSummary, kSummaryFile, fortio::Status::Unknown, fortio::Form::Formatted,
-                   fortio::Position::Append);
+    ctx.units.openAppending(kSummary, kSummaryFile);
     writeBoth(ctx, text);
     ctx.units.close(kSummary);
 }

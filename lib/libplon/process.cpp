@@ -1,8 +1,10 @@
 #include "libplon/process.h"
 
+#include <fcntl.h>
 #include <glob.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,22 +79,31 @@ Status match_files(std::string_view word, std::vector<std::string>& names) {
     return st;
 }
 
+Status list_names(std::string_view word, std::vector<std::string>& names) {
+    std::vector<std::string> matches;
+    Status st = match_files(word, matches);
+    for (std::string& name : matches) {
+        if (name.find('\n') != std::string::npos) {
+            // As a line of a list it would read back as two other names.
+            note(st, file_failure(EINVAL, name));
+            continue;
+        }
+        names.push_back(std::move(name));
+    }
+    return st;
+}
+
 Status list_files(std::string_view word, const std::string& list, ListMode mode) {
     // The shell expands the word before it opens the list file: a list file
     // created by this call is not among the names.
     std::vector<std::string> names;
-    Status st = match_files(word, names);
+    Status st = list_names(word, names);
 
     if (holds_nul(list)) return file_failure(EINVAL, list);
     std::FILE* f = std::fopen(list.c_str(), mode == ListMode::Append ? "a" : "w");
     if (f == nullptr) return file_failure(errno, list);
 
     for (const std::string& name : names) {
-        if (name.find('\n') != std::string::npos) {
-            // Written as it is, it would read back as two other names.
-            note(st, file_failure(EINVAL, name));
-            continue;
-        }
         if (std::fputs(name.c_str(), f) == EOF || std::fputc('\n', f) == EOF) {
             note(st, file_failure(errno, list));
             break;
@@ -132,22 +143,33 @@ void flush_all_output() {
     std::fflush(nullptr);
 }
 
-Status run_program(const std::vector<std::string>& args) {
-    if (args.empty() || args[0].empty()) return failure(127, ENOENT, "");
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& a : args) {
-        if (holds_nul(a)) return failure(127, EINVAL, args[0]);
-        argv.push_back(const_cast<char*>(a.c_str()));
+namespace {
+
+bool ignored(const struct sigaction& sa) {
+    return (sa.sa_flags & SA_SIGINFO) == 0 && sa.sa_handler == SIG_IGN;
+}
+
+// The status of a program that ended with the wait status WSTATUS.
+Status ended(int wstatus, const std::string& program) {
+    Status st;
+    if (WIFEXITED(wstatus)) {
+        st.status = WEXITSTATUS(wstatus);
+        if (st.status != 0) st.name = program;
+    } else if (WIFSIGNALED(wstatus)) {
+        const int sig = WTERMSIG(wstatus);
+        st.status = 128 + sig;
+        const char* text = strsignal(sig);
+        st.text = text != nullptr ? text : "";
+        st.name = program;
     }
-    argv.push_back(nullptr);
+    return st;
+}
 
-    flush_all_output();
-
-    // As system() does: while the program runs, the terminal's interrupt and
-    // quit signals stop the program, not this process, and SIGCHLD is held.
-    // The program starts with the caller's signal mask and with the default
-    // actions for the two signals unless the caller ignores them.
+// As system() does: while the program runs, the terminal's interrupt and
+// quit signals stop the program, not this process, and SIGCHLD is held.
+// The program starts with the caller's signal mask and with the default
+// actions for the two signals unless the caller ignores them.
+Status run_like_system(const std::string& program, std::vector<char*>& argv) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -161,9 +183,6 @@ Status run_program(const std::vector<std::string>& args) {
 
     sigset_t reset;
     sigemptyset(&reset);
-    auto ignored = [](const struct sigaction& sa) {
-        return (sa.sa_flags & SA_SIGINFO) == 0 && sa.sa_handler == SIG_IGN;
-    };
     if (!ignored(old_int)) sigaddset(&reset, SIGINT);
     if (!ignored(old_quit)) sigaddset(&reset, SIGQUIT);
 
@@ -178,31 +197,133 @@ Status run_program(const std::vector<std::string>& args) {
     const int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        st = failure(127, rc, args[0]);
+        st = failure(127, rc, program);
     } else {
         int wstatus = 0;
         pid_t w;
         do {
             w = waitpid(pid, &wstatus, 0);
         } while (w < 0 && errno == EINTR);
-        if (w < 0) {
-            st = failure(-1, errno, args[0]);
-        } else if (WIFEXITED(wstatus)) {
-            st.status = WEXITSTATUS(wstatus);
-            if (st.status != 0) st.name = args[0];
-        } else if (WIFSIGNALED(wstatus)) {
-            const int sig = WTERMSIG(wstatus);
-            st.status = 128 + sig;
-            const char* text = strsignal(sig);
-            st.text = text != nullptr ? text : "";
-            st.name = args[0];
-        }
+        st = w < 0 ? failure(-1, errno, program) : ended(wstatus, program);
     }
 
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     return st;
+}
+
+// The program ends with the caller.  The signals to pass on and SIGCHLD
+// are held from before the program starts until it has ended, and taken
+// one by one with sigtimedwait: each termination signal is sent on to the
+// program, and the first one is reported.  The program's parent-death
+// signal covers a caller that dies without passing anything on.
+Status run_ending_with_caller(const std::string& program, std::vector<char*>& argv) {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGCHLD);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal that the caller ignores (nohup, a background job) stays
+        // ignored: held, it would be queued and passed on.
+        struct sigaction sa {};
+        sigaction(sig, nullptr, &sa);
+        if (!ignored(sa)) sigaddset(&held, sig);
+    }
+    sigset_t old_mask;
+    sigprocmask(SIG_BLOCK, &held, &old_mask);
+
+    // The child reports a failed exec through a pipe that the exec closes.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+        return failure(127, e, program);
+    }
+    const pid_t caller = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to the exec.
+        close(report[0]);
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != caller) _exit(127);
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+        execvp(argv[0], argv.data());
+        const int e = errno;
+        ssize_t n;
+        do {
+            n = write(report[1], &e, sizeof e);
+        } while (n < 0 && errno == EINTR);
+        _exit(127);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        const int e = errno;
+        close(report[0]);
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+        return failure(127, e, program);
+    }
+    int exec_error = 0;
+    ssize_t n;
+    do {
+        n = read(report[0], &exec_error, sizeof exec_error);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n != static_cast<ssize_t>(sizeof exec_error)) exec_error = 0;
+
+    int passed = 0;
+    Status st;
+    for (;;) {
+        int wstatus = 0;
+        const pid_t w = waitpid(pid, &wstatus, WNOHANG);
+        if (w == pid) {
+            st = exec_error != 0 ? failure(127, exec_error, program) : ended(wstatus, program);
+            break;
+        }
+        if (w < 0 && errno != EINTR) {
+            st = failure(-1, errno, program);
+            break;
+        }
+        // SIGCHLD wakes the wait when the program ends; the time limit only
+        // matters when SIGCHLD is not delivered (a caller that ignores it).
+        const struct timespec limit = {1, 0};
+        const int sig = sigtimedwait(&held, nullptr, &limit);
+        if (sig == SIGTERM || sig == SIGINT || sig == SIGHUP) {
+            kill(pid, sig);
+            if (passed == 0) passed = sig;
+        }
+    }
+    st.signal = passed;
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    return st;
+}
+
+}  // namespace
+
+Status run_program(const std::vector<std::string>& args, Signals signals) {
+    if (args.empty() || args[0].empty()) return failure(127, ENOENT, "");
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) {
+        if (holds_nul(a)) return failure(127, EINVAL, args[0]);
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    flush_all_output();
+    return signals == Signals::EndWithCaller ? run_ending_with_caller(args[0], argv)
+                                             : run_like_system(args[0], argv);
+}
+
+void end_by_signal(int sig) {
+    flush_all_output();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
 }
 
 }  // namespace plon

@@ -48,6 +48,9 @@ struct Status {
     int error = 0;      // system error number of the failure, 0 when none
     std::string text;   // the system's text for the failure, empty when none
     std::string name;   // file, pattern or program the failure concerns
+    // run_program with Signals::EndWithCaller: the signal that reached the
+    // caller while the program ran and was passed on to it; 0 when none.
+    int signal = 0;
 
     bool ok() const { return status == 0; }
 };
@@ -59,6 +62,11 @@ std::string glob_pattern(std::string_view word);
 // The files matching WORD, in `ls` order, in NAMES (cleared first).  No
 // match: ENOENT ("No such file or directory"), as `ls` and `rm` report it.
 Status match_files(std::string_view word, std::vector<std::string>& names);
+
+// "ls WORD" kept in memory: appends the files matching WORD to NAMES, in
+// `ls` order.  A name holding a line end is left out and reported (EINVAL),
+// as list_files leaves it out; the other names are appended.
+Status list_names(std::string_view word, std::vector<std::string>& names);
 
 // How list_files opens the list file: like the shell's ">" or ">>".
 enum class ListMode { Replace, Append };
@@ -85,14 +93,35 @@ Status chmod_matching(std::string_view word, mode_t mode);
 // through C stdio) and the C++ standard streams.
 void flush_all_output();
 
+// How a program that run_program starts meets the signals sent to the
+// caller while it runs.
+enum class Signals {
+    // As with the C library's system(): the terminal's interrupt and quit
+    // signals go to the program only (the caller ignores them meanwhile);
+    // any other signal acts on the caller alone.
+    LikeSystem,
+    // The program ends with the caller.  SIGTERM, SIGINT and SIGHUP (each
+    // unless the caller ignores it) are passed on to the program; the caller
+    // waits for the program to end and reports the first such signal in
+    // Status::signal, after which it should end itself by that signal
+    // (end_by_signal).  Should the caller die without passing a signal on
+    // (SIGKILL), the program receives SIGTERM.
+    EndWithCaller,
+};
+
 // Starts the program ARGS[0] with the arguments ARGS (ARGS[0] becomes the
 // program's argument 0) and waits for it to end.  A name without "/" is
 // searched along PATH, as the shell does.  All output is flushed first so
 // that it comes before the program's own.  Standard input, output and error
-// are shared with the program.  While it runs, interrupt and quit signals
-// from the terminal go to the program only, as with the C library's
-// system().  The Status holds the program's exit status (see Status).
-Status run_program(const std::vector<std::string>& args);
+// are shared with the program.  SIGNALS says how the caller's signals reach
+// the program.  The Status holds the program's exit status (see Status).
+Status run_program(const std::vector<std::string>& args,
+                   Signals signals = Signals::LikeSystem);
+
+// Ends the process by the signal SIG with its default action, so that the
+// shell sees the conventional status (128 + SIG).  Returns only when the
+// signal does not end the process.
+void end_by_signal(int sig);
 
 }  // namespace plon
 

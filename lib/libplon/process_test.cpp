@@ -1,6 +1,8 @@
 #include "libplon/process.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +19,12 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "test_support/files.h"
+#include "test_support/program_run.h"
 #include "test_support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -216,27 +220,48 @@ TEST_F(PlonProcess, ChmodMatchingChangesOnlyTheMatches) {
 
 // ------------------------------------------------------------ programs
 
+using plon::Signals;
+
+const Signals kBothWays[] = {Signals::LikeSystem, Signals::EndWithCaller};
+
+std::string signalsName(const ::testing::TestParamInfo<Signals>& info) {
+    return info.param == Signals::LikeSystem ? "LikeSystem" : "EndWithCaller";
+}
+
 struct ExitCase {
     std::string how;
     int status;
+    Signals signals;
 };
 
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.how; }
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.how << (c.signals == Signals::LikeSystem ? " like system()" : " ending with caller");
+}
 
 class PlonExit : public PlonProcess, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(PlonExit, ReturnsTheExitStatus) {
     Status st;
-    capture([&] { st = plon::run_program({PLON_TEST_CHILD, GetParam().how}); });
+    capture([&] { st = plon::run_program({PLON_TEST_CHILD, GetParam().how}, GetParam().signals); });
     EXPECT_EQ(st.status, GetParam().status);
     EXPECT_EQ(st.ok(), GetParam().status == 0);
+    // The program's own signal is not one that reached the caller.
+    EXPECT_EQ(st.signal, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, PlonExit,
-                         ::testing::Values(ExitCase{"0", 0}, ExitCase{"3", 3},
-                                           ExitCase{"signal", 128 + SIGTERM}));
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, PlonExit,
+    ::testing::Values(ExitCase{"0", 0, Signals::LikeSystem}, ExitCase{"3", 3, Signals::LikeSystem},
+                      ExitCase{"signal", 128 + SIGTERM, Signals::LikeSystem},
+                      ExitCase{"0", 0, Signals::EndWithCaller},
+                      ExitCase{"3", 3, Signals::EndWithCaller},
+                      ExitCase{"signal", 128 + SIGTERM, Signals::EndWithCaller}));
 
-TEST_F(PlonProcess, ArgumentsPassUnchangedAfterEarlierOutput) {
+class PlonRun : public PlonProcess, public ::testing::WithParamInterface<Signals> {};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, PlonRun, ::testing::ValuesIn(kBothWays), signalsName);
+
+TEST_P(PlonRun, ArgumentsPassUnchangedAfterEarlierOutput) {
     const std::vector<std::string> args = {
         "a b", "it's", "\"q\"", "$HOME", "`touch pwned`", "; touch pwned", "-rf",
         "line\nend", "*", "[ab].sav", ""};
@@ -246,7 +271,7 @@ TEST_F(PlonProcess, ArgumentsPassUnchangedAfterEarlierOutput) {
     Status st;
     const std::string out = capture([&] {
         std::fputs("parent-before", stdout);  // still in the stdio buffer
-        st = plon::run_program(argv);
+        st = plon::run_program(argv, GetParam());
     });
     EXPECT_TRUE(st.ok()) << st.text;
     std::string expected = "parent-before";
@@ -256,15 +281,15 @@ TEST_F(PlonProcess, ArgumentsPassUnchangedAfterEarlierOutput) {
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
-TEST_F(PlonProcess, BareProgramNameIsSearchedAlongPath) {
+TEST_P(PlonRun, BareProgramNameIsSearchedAlongPath) {
     Status st;
-    const std::string out =
-        capture([&] { st = plon::run_program({"printf", "%s|", "a b", "$HOME", "*"}); });
+    const std::string out = capture(
+        [&] { st = plon::run_program({"printf", "%s|", "a b", "$HOME", "*"}, GetParam()); });
     EXPECT_TRUE(st.ok()) << st.text;
     EXPECT_EQ(out, "a b|$HOME|*|");
 }
 
-TEST_F(PlonProcess, ProgramThatCannotStartIsAFailure) {
+TEST_P(PlonRun, ProgramThatCannotStartIsAFailure) {
     struct Case {
         std::vector<std::string> argv;
         int error;
@@ -277,11 +302,133 @@ TEST_F(PlonProcess, ProgramThatCannotStartIsAFailure) {
         {{}, ENOENT, "No such file or directory"},
     };
     for (const Case& c : cases) {
-        const Status st = plon::run_program(c.argv);
+        const Status st = plon::run_program(c.argv, GetParam());
         EXPECT_EQ(st.status, 127);
         EXPECT_EQ(st.error, c.error);
         EXPECT_EQ(st.text, c.text);
     }
+}
+
+// ------------------------------------------------ signals to the caller
+
+
+// A caller in a process of its own: it starts the test child that waits
+// for a signal, with Signals::EndWithCaller, and reports what run_program
+// returned.  The test sends signals to the caller and looks at both.
+class Caller {
+public:
+    // IGNORED: a signal that the caller ignores from its start.
+    explicit Caller(int ignored = 0) {
+        std::fflush(nullptr);  // nothing buffered is written twice
+        int out[2], report[2];
+        // Only the caller holds them: the program gets its standard output.
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(out[0]);
+            close(report[0]);
+            // A test run from a background job has interrupts ignored.
+            for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
+            dup2(out[1], 1);
+            const Status st = plon::run_program({PLON_TEST_CHILD, "wait"}, Signals::EndWithCaller);
+            const int r[2] = {st.status, st.signal};
+            if (write(report[1], r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(3);
+            _exit(0);
+        }
+        close(out[1]);
+        close(report[1]);
+        report_ = report[0];
+        // The child's first line: it runs.
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        close(out[0]);
+        if (line.rfind("child:", 0) == 0) child_ = static_cast<pid_t>(std::stol(line.substr(6)));
+    }
+    ~Caller() {
+        if (!ended_) {
+            // The child is the caller's until the caller reaps it.
+            if (child_ > 0) kill(child_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(report_);
+    }
+
+    pid_t pid() const { return pid_; }
+    pid_t child() const { return child_; }
+
+    // Waits for the caller to end (20 seconds at most, far beyond what it
+    // needs) and returns its wait status (waitForProgram); the status and
+    // signal that run_program reported, when it returned, in STATUS and
+    // SIGNAL.
+    int end(int& status, int& signal) {
+        const int wstatus = waitForProgram(pid_, 20);
+        ended_ = true;
+        int r[2] = {-1, -1};
+        if (wstatus == -1 || !WIFEXITED(wstatus) ||
+            read(report_, r, sizeof r) != static_cast<ssize_t>(sizeof r))
+            r[0] = r[1] = -1;
+        status = r[0];
+        signal = r[1];
+        return wstatus;
+    }
+
+private:
+    pid_t pid_ = -1;
+    pid_t child_ = -1;
+    int report_ = -1;
+    bool ended_ = false;
+};
+
+class PlonSignal : public PlonProcess, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Passed, PlonSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+// The signal reaches the program, which ends by it; the caller has waited
+// for that and reports the signal.
+TEST_P(PlonSignal, SignalToTheCallerEndsTheProgramFirst) {
+    Caller caller;
+    ASSERT_GT(caller.child(), 0);
+    kill(caller.pid(), GetParam());
+    int status = 0, signal = 0;
+    const int wstatus = caller.end(status, signal);
+    ASSERT_TRUE(WIFEXITED(wstatus)) << wstatus;
+    EXPECT_EQ(status, 128 + GetParam());
+    EXPECT_EQ(signal, GetParam());
+    // Reaped by the caller: no such process any more.
+    EXPECT_NE(kill(caller.child(), 0), 0);
+}
+
+// A signal that the caller ignores stays ignored: it is not passed on.
+TEST_F(PlonProcess, IgnoredSignalIsNotPassedOn) {
+    Caller caller(SIGHUP);
+    ASSERT_GT(caller.child(), 0);
+    kill(caller.pid(), SIGHUP);
+    kill(caller.pid(), SIGTERM);
+    int status = 0, signal = 0;
+    caller.end(status, signal);
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(signal, SIGTERM);
+}
+
+// A caller killed outright takes the program with it (SIGTERM).
+TEST_F(PlonProcess, ProgramEndsWhenTheCallerIsKilled) {
+    // Orphans of this process come back to it, so that the program's end
+    // can be waited for.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Caller caller;
+    ASSERT_GT(caller.child(), 0);
+    kill(caller.pid(), SIGKILL);
+    int status = 0, signal = 0;
+    caller.end(status, signal);
+    const int wstatus = waitForProgram(caller.child(), 20);
+    EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

@@ -6,6 +6,14 @@
 // the files the program writes (bytes): writes beyond it fail as on a full
 // device.  A STANDARDOUTPUT path other than "" takes standard output in
 // place of the capture (for example /dev/full, which takes no byte).
+//
+// startProgram starts a program the same way without waiting for it (to
+// signal it, or to run several at once), with standard output and error
+// going to the files OUTPUT and ERROR; the caller waits for it.  Both start
+// the program with the default actions for SIGTERM, SIGINT and SIGHUP,
+// whatever the test run ignores (a background job ignores SIGINT).
+// waitForProgram waits for a started program, or any child, within a time
+// limit.
 
 #ifndef TEST_SUPPORT_PROGRAM_RUN_H
 #define TEST_SUPPORT_PROGRAM_RUN_H
@@ -39,14 +47,9 @@ inline std::string programRunRead(const std::string& path) {
     return s.str();
 }
 
-inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& dir, rlim_t fileLimit = 0,
-                             const std::string& standardOutput = "") {
-    char templ[] = "/tmp/program_run_XXXXXX";
-    if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
-    const std::string capture = templ;
-    const std::string outp = capture + "/stdout", errp = capture + "/stderr";
-
+inline pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& dir, const std::string& output,
+                          const std::string& error, rlim_t fileLimit = 0) {
     std::vector<std::string> words;
     words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
@@ -54,16 +57,16 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    ProgramRun r;
+    std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const std::string& outTo = standardOutput.empty() ? outp : standardOutput;
-        const int out = ::open(outTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0)
             ::_exit(126);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
         if (fileLimit > 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{fileLimit, fileLimit};
@@ -72,24 +75,41 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    if (pid > 0) {
+    return pid;
+}
+
+// Waits for the child PID to end, at most SECONDS, and returns its wait
+// status; -1 when it did not end in time (it is then killed and reaped) or
+// cannot be waited for.
+inline int waitForProgram(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
         int wstatus = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool ended = false;
-        for (;;) {
-            const pid_t w = ::waitpid(pid, &wstatus, WNOHANG);
-            if (w == pid) {
-                ended = true;
-                break;
-            }
-            if (w < 0 || std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &wstatus, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const pid_t w = ::waitpid(pid, &wstatus, WNOHANG);
+        if (w == pid) return wstatus;
+        if (w < 0 || std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
         }
-        if (ended && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& dir, rlim_t fileLimit = 0,
+                             const std::string& standardOutput = "") {
+    char templ[] = "/tmp/program_run_XXXXXX";
+    if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
+    const std::string capture = templ;
+    const std::string outp = capture + "/stdout", errp = capture + "/stderr";
+
+    ProgramRun r;
+    const pid_t pid = startProgram(program, args, dir,
+                                   standardOutput.empty() ? outp : standardOutput, errp, fileLimit);
+    if (pid > 0) {
+        const int wstatus = waitForProgram(pid, 60);
+        if (wstatus != -1 && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
         r.out = programRunRead(outp);
         r.err = programRunRead(errp);
     }

@@ -1,0 +1,111 @@
+// Units opened for appending by several processes at once: every write
+// statement lands whole at the end of the file, nothing is cut or
+// overwritten, and an output that would hold the open for ever is refused.
+
+#include "fortio/fortio.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lib/test_support/files.h"
+#include "lib/test_support/work_dir.h"
+
+namespace {
+
+constexpr int kUnit = 77;
+
+TEST(FortioAppending, WritesAfterWhatTheFileHoldsAndCreatesAMissingFile) {
+    TempDir dir;
+    const std::string name = dir.file("s.txt");
+    {
+        std::ofstream(name) << "earlier run\n";
+    }
+    fortio::Units u;
+    u.openAppending(kUnit, name);
+    u.print(kUnit, "(A)", " one");
+    u.printList(kUnit, "two", 2);
+    u.close(kUnit);
+    EXPECT_EQ(readFile(name), "earlier run\n one\n two 2\n");
+
+    const std::string fresh = dir.file("new.txt");
+    u.openAppending(kUnit, fresh);
+    u.writeText(kUnit, "a\nb\n");
+    u.close(kUnit);
+    EXPECT_EQ(readFile(fresh), "a\nb\n");
+}
+
+// Processes that append at once: each statement of two records stays whole
+// and in one piece, and no record is lost.
+TEST(FortioAppending, StatementsOfProcessesAppendingAtOnceStayWhole) {
+    TempDir dir;
+    const std::string name = dir.file("summary.txt");
+    constexpr int kProcesses = 4;
+    constexpr int kStatements = 300;
+    const std::string pad(200, '.');
+    std::vector<pid_t> pids;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int status = 0;
+            try {
+                fortio::Units u;
+                u.openAppending(kUnit, name);
+                for (int k = 0; k < kStatements; ++k)
+                    u.print(kUnit, "(A,I1,A,I3,A/A,I1,A,I3)", " p", p, " first ", k, pad, " p", p,
+                            " second", k);
+                u.close(kUnit);
+            } catch (...) {
+                status = 1;
+            }
+            _exit(status);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int wstatus = 0;
+        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+        EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+    }
+    const std::vector<std::string> l = textLines(readFile(name));
+    ASSERT_EQ(l.size(), static_cast<std::size_t>(2 * kProcesses * kStatements));
+    std::map<int, int> next;  // the next statement of each process
+    for (std::size_t k = 0; k < l.size(); k += 2) {
+        ASSERT_EQ(l[k].size(), 3u + 7 + 3 + pad.size()) << k;
+        const int p = l[k][2] - '0';
+        const std::string number = l[k].substr(10, 3);
+        EXPECT_EQ(l[k], " p" + std::to_string(p) + " first " + number + pad) << k;
+        EXPECT_EQ(l[k + 1], " p" + std::to_string(p) + " second" + number) << k;
+        EXPECT_EQ(std::stoi(number), next[p]++) << k;
+    }
+    for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(next[p], kStatements);
+}
+
+// A FIFO without a reader would hold a plain write-only open for ever; a
+// directory cannot take records.  Both are refused with the system's text.
+TEST(FortioAppending, OutputsThatCannotTakeRecordsAreRefused) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fortio::Units u;
+    const auto error = [&](const std::string& name) {
+        try {
+            u.openAppending(kUnit, name);
+        } catch (const fortio::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("(opened)");
+    };
+    EXPECT_EQ(error(fifo), "cannot open file '" + fifo + "' (unit 77): No such device or address");
+    EXPECT_EQ(error(dir.path()), "cannot open file '" + dir.path() + "' (unit 77): Is a directory");
+    EXPECT_FALSE(u.isOpen(kUnit));
+}
+
+}  // namespace

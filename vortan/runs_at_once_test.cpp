@@ -1,0 +1,303 @@
+// Whole runs of the program that meet in one folder or are stopped by a
+// signal: several runs started at once (job arrays, GNU parallel) each fit
+// their own curves and append their own summary records, and leave a
+// user's files of the names that list files once had alone; a run of
+// several data files that receives SIGTERM, SIGINT or SIGHUP (or is
+// killed) takes its running child with it.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support/files.h"
+#include "test_support/program_run.h"
+#include "test_support/work_dir.h"
+
+#ifndef VORTAN_EXE
+#error "VORTAN_EXE must name the vortan program"
+#endif
+#ifndef VORTAN_FIXTURES
+#error "VORTAN_FIXTURES must name the folder of the test models"
+#endif
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+const std::string kModel = std::string(VORTAN_FIXTURES) + "/1hel.pdb";
+
+std::vector<double> numbersOf(const std::string& line) {
+    std::vector<double> v;
+    std::istringstream in(line);
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+// The lysozyme model's own intensity at its 51 s points, computed once.
+const std::vector<std::vector<double>>& modelCurve() {
+    static const std::vector<std::vector<double>> curve = [] {
+        TempDir dir;
+        std::filesystem::copy_file(kModel, dir.file("1hel.pdb"));
+        const ProgramRun r = runProgram(VORTAN_EXE, {"1hel.pdb", "/kp", "y"}, dir.path());
+        std::vector<std::vector<double>> points;
+        if (r.status != 0) return points;
+        const Words l = textLines(readFile(dir.file("1hel00.int")));
+        for (std::size_t k = 1; k < l.size(); ++k) points.push_back(numbersOf(l[k]));
+        return points;
+    }();
+    return curve;
+}
+
+// A curve of the model intensity times SCALE, points 2 to 40, 2 % errors:
+// its intensities tell which curve a fit was made to.
+std::string curveText(double scale) {
+    std::string text = "lysozyme times " + std::to_string(scale) + "\n";
+    char line[128];
+    const auto& c = modelCurve();
+    for (std::size_t k = 1; k < 40 && k < c.size(); ++k) {
+        const double y = c[k][1] * scale;
+        std::snprintf(line, sizeof line, "%.6e %.6e %.6e\n", c[k][0], y, 0.02 * y);
+        text += line;
+    }
+    return text;
+}
+
+// The last data line of a curve or fit file: s and I.
+std::vector<double> lastPoint(const std::string& file) {
+    const Words l = textLines(readFile(file));
+    return l.empty() ? std::vector<double>{} : numbersOf(l.back());
+}
+
+bool near(double a, double b) { return std::fabs(a - b) <= 1e-5 * std::fabs(b); }
+
+// ------------------------------------------------------ runs at once
+
+enum class Mode { Single, Multi };
+
+struct AtOnceCase {
+    Mode mode;
+    int runs;
+};
+
+void PrintTo(const AtOnceCase& c, std::ostream* os) {
+    *os << c.runs << (c.mode == Mode::Single ? " single-data runs" : " multi-data runs");
+}
+
+class RunsAtOnce : public ::testing::TestWithParam<AtOnceCase> {};
+
+// Run k (1..n) fits model mK.pdb to its curves eKa.dat (single-data mode)
+// or eKa.dat and eKb.dat (multi-data mode), each curve scaled by its own
+// factor; all runs start together in one folder, where a user keeps files
+// of the names that list files once had.  Three rounds, each in a fresh
+// folder.
+TEST_P(RunsAtOnce, EveryRunFitsItsOwnCurvesAndAppendsItsOwnRecords) {
+    ASSERT_EQ(modelCurve().size(), 51u);
+    const AtOnceCase c = GetParam();
+    const bool multi = c.mode == Mode::Multi;
+    const Words curves = multi ? Words{"a", "b"} : Words{"a"};
+    const auto scale = [](int run, std::size_t curve) { return 10.0 * run + 3.0 * curve + 1.0; };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        writeFile(dir.file("vortan_inp.lst"), "u.pdb\n");
+        writeFile(dir.file("data_inp.lst"), "u.dat\n");
+        std::vector<Words> args;
+        for (int k = 1; k <= c.runs; ++k) {
+            const std::string m = "m" + std::to_string(k);
+            std::filesystem::copy_file(kModel, dir.file(m + ".pdb"));
+            Words a{m + ".pdb"};
+            for (std::size_t j = 0; j < curves.size(); ++j) {
+                const std::string e = "e" + std::to_string(k) + curves[j] + ".dat";
+                writeFile(dir.file(e), curveText(scale(k, j)));
+                a.push_back(e);
+            }
+            args.push_back(a);
+        }
+
+        std::vector<ProgramRun> results(args.size());
+        std::vector<std::thread> threads;
+        for (std::size_t k = 0; k < args.size(); ++k)
+            threads.emplace_back([&, k] { results[k] = runProgram(VORTAN_EXE, args[k], dir.path()); });
+        for (std::thread& t : threads) t.join();
+        for (std::size_t k = 0; k < args.size(); ++k)
+            EXPECT_EQ(results[k].status, 0) << args[k][0] << "\n" << results[k].out << results[k].err;
+
+        // Every fit is the model's own, made to its own curve: the fits of
+        // multi-data mode have serials 01 and 02 (after the model run's 00).
+        std::set<std::string> expected = {"vortan_inp.lst", "data_inp.lst", "vortan_summary.txt"};
+        for (int k = 1; k <= c.runs; ++k) {
+            const std::string m = "m" + std::to_string(k);
+            expected.insert(m + ".pdb");
+            // The model run of multi-data mode keeps its outputs.
+            if (multi)
+                for (const char* ext : {".log", ".sav", ".flm", ".int", ".alm"})
+                    expected.insert(m + "00" + ext);
+            for (std::size_t j = 0; j < curves.size(); ++j) {
+                const std::string e = "e" + std::to_string(k) + curves[j] + ".dat";
+                const std::string base = m + (multi ? "0" + std::to_string(j + 1) : "00");
+                expected.insert({e, base + ".fit", base + ".log"});
+                const std::string log = readFile(dir.file(base + ".log"));
+                EXPECT_NE(log.find("Data file name ......................................... : " + e +
+                                   "\n"),
+                          std::string::npos)
+                    << base;
+                const std::vector<double> fit = lastPoint(dir.file(base + ".fit"));
+                const std::vector<double> data = lastPoint(dir.file(e));
+                ASSERT_GE(fit.size(), 2u) << base;
+                ASSERT_GE(data.size(), 2u) << e;
+                EXPECT_TRUE(near(fit[0], data[0]) && near(fit[1], data[1]))
+                    << base << ": " << fit[1] << " is not the last intensity of " << e;
+            }
+        }
+        // No other file: no list file, nothing of another run.
+        const Words names = dir.names();
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+        EXPECT_EQ(readFile(dir.file("vortan_inp.lst")), "u.pdb\n");
+        EXPECT_EQ(readFile(dir.file("data_inp.lst")), "u.dat\n");
+
+        // Summary: every record whole, and exactly those of the runs.  A
+        // multi-data run is itself, its model run and one run per curve.
+        std::map<std::string, int> count;
+        for (const std::string& l : textLines(readFile(dir.file("vortan_summary.txt")))) {
+            std::string kind;
+            if (l.empty()) {
+                kind = "empty";
+            } else if (l.rfind(" Created by VORTAN v. 10 on   ", 0) == 0 && l.size() == 52) {
+                kind = "created";
+            } else if (l.rfind(" Batch: ", 0) == 0) {
+                kind = "batch " + l.substr(8);
+            } else if (l.rfind(" Data file name ", 0) == 0) {
+                kind = "data " + l.substr(l.rfind(' ') + 1);
+            } else if (l.rfind(" PDB file: ", 0) == 0 && l.find("Theoretical Rg:") == 33) {
+                kind = "model " + l.substr(11, l.find(' ', 11) - 11) +
+                       (l.find("     Chi:") != std::string::npos ? " fitted" : "");
+            } else {
+                kind = "broken: " + l;
+            }
+            ++count[kind];
+        }
+        const int perRun = multi ? 2 + static_cast<int>(curves.size()) : 1;
+        std::map<std::string, int> want = {{"empty", 2 * perRun * c.runs},
+                                           {"created", perRun * c.runs}};
+        for (int k = 1; k <= c.runs; ++k) {
+            const std::string m = "m" + std::to_string(k);
+            std::string line = m + ".pdb";
+            for (const std::string& j : curves) line += " e" + std::to_string(k) + j + ".dat";
+            ++want["batch " + line];
+            if (multi) {
+                ++want["batch " + m + ".pdb /kp Y"];
+                ++want["model " + m + ".pdb"];
+                for (const std::string& j : curves)
+                    ++want["batch " + m + "00.sav e" + std::to_string(k) + j + ".dat"];
+            }
+            for (const std::string& j : curves) {
+                ++want["data e" + std::to_string(k) + j + ".dat"];
+                ++want["model " + m + ".pdb fitted"];
+            }
+        }
+        EXPECT_EQ(count, want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folder, RunsAtOnce,
+                         ::testing::Values(AtOnceCase{Mode::Single, 2}, AtOnceCase{Mode::Single, 4},
+                                           AtOnceCase{Mode::Multi, 2}, AtOnceCase{Mode::Multi, 4}));
+
+// ------------------------------------------------------------- signals
+
+// The process numbers of the children of PARENT.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> out;
+    DIR* d = opendir("/proc");
+    if (d == nullptr) return out;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = readFile("/proc/" + name + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    closedir(d);
+    return out;
+}
+
+
+class RunStopped : public ::testing::TestWithParam<int> {};
+
+// The model is a FIFO that nobody writes: the model run waits at its open
+// until the model comes.  The run is signalled while its model run waits;
+// afterwards nobody waits to read the model (a writer finds no reader),
+// and nothing of a computed model is written.
+TEST_P(RunStopped, ChildEndsWithTheRun) {
+    const int sig = GetParam();
+    TempDir dir;
+    const std::string fifo = dir.file("f.pdb");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    writeFile(dir.file("e1.dat"), "c\n0.01 1 0.1\n0.02 1 0.1\n0.03 1 0.1\n");
+    writeFile(dir.file("e2.dat"), "c\n0.01 2 0.1\n0.02 2 0.1\n0.03 2 0.1\n");
+    // A killed run's child comes back to this process.
+    if (sig == SIGKILL) {
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    const pid_t run = startProgram(VORTAN_EXE, {"f.pdb", "e1.dat", "e2.dat"}, dir.path(),
+                                   dir.file("out.txt"), dir.file("err.txt"));
+    ASSERT_GT(run, 0);
+    std::vector<pid_t> child;
+    for (int k = 0; k < 2000 && child.empty(); ++k) {
+        usleep(10000);
+        child = childrenOf(run);
+    }
+    ASSERT_EQ(child.size(), 1u) << "no model run started";
+
+    kill(run, sig);
+    const int wstatus = waitForProgram(run, 20);
+    EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
+    if (sig == SIGKILL) {
+        // Ended by SIGTERM; or, killed before it could start, at once.
+        const int childStatus = waitForProgram(child[0], 20);
+        EXPECT_TRUE(childStatus != -1 &&
+                    ((WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM) ||
+                     (WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 127)))
+            << childStatus;
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_EQ(writer, -1) << "the model run still waits for its model";
+    EXPECT_EQ(errno, ENXIO);
+    if (writer >= 0) {
+        kill(child[0], SIGKILL);  // the model run of a faulty build
+        close(writer);
+    }
+    for (const char* ext : {".sav", ".int", ".alm", ".fit"})
+        EXPECT_FALSE(pathExists(dir.file(std::string("f00") + ext))) << ext;
+    EXPECT_EQ(readFile(dir.file("vortan_summary.txt")).find(" PDB file:"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunStopped, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+}  // namespace
