@@ -24,6 +24,7 @@
 #include "libtresk/word_grammar.h"
 #include "release.h"
 #include "report.h"
+#include "save_report.h"
 
 namespace vortan {
 
@@ -424,14 +425,21 @@ void endWithChild(Context& ctx, const plon::Status& st) {
                                                  " of the model " + m.name);
                 reportFailure(plon::remove_file(f));
             }
+            // A save file that could not be deleted is no output of this run.
+            m.before = ownSaveFiles(m.stem);
         }
     }
 
     bool failed = dataMissing;
     plon::Status st;
+    // The save files that the model run reports as written; without a
+    // report, those of the models' stems that were not there before it.
+    std::optional<std::vector<std::string>> written;
     if (modelFiles) {
         std::vector<std::string> argv{ctx.selfPath};
         argv.insert(argv.end(), modelRun.begin(), modelRun.end());
+        const SaveReport report;
+        if (!report.ok()) I05MES("Warning: " + report.error());
         st = ctx.startProgram(argv);
         endWithChild(ctx, st);
         if (!st.ok()) {
@@ -439,9 +447,11 @@ void endWithChild(Context& ctx, const plon::Status& st) {
             appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
             failed = true;
         }
+        if (report.ok()) written = report.names();
     }
 
-    // The save files that the fitting runs read: those the model run wrote.
+    // The save files that the fitting runs read: those the model run wrote
+    // (another run in the folder may write save files of the same stem).
     std::vector<std::string> saves;
     for (const MultiModel& m : models) {
         std::vector<std::string> own;
@@ -449,9 +459,14 @@ void endWithChild(Context& ctx, const plon::Status& st) {
             if (fileExists(m.name)) own.push_back(m.name);
         } else if (!m.stemless) {
             for (const std::string& f : ownSaveFiles(m.stem)) {
-                bool old = false;
-                for (const std::string& b : m.before) old = old || b == f;
-                if (!old) own.push_back(f);
+                bool ours = true;
+                for (const std::string& b : m.before) ours = ours && b != f;
+                if (written) {
+                    bool reported = false;
+                    for (const std::string& w : *written) reported = reported || w == f;
+                    ours = ours && reported;
+                }
+                if (ours) own.push_back(f);
             }
         }
         if (own.empty()) {

@@ -25,6 +25,7 @@
 #include "libplon/process.h"
 #include "libquib/system_services.h"
 #include "libtresk/stop.h"
+#include "save_report.h"
 #include "test_support/clock.h"
 #include "test_support/files.h"
 #include "test_support/printed.h"
@@ -442,6 +443,7 @@ void writeSaves(const Words& argv) {
             std::snprintf(s, sizeof s, "%02d", serial);
             if (!fileExists(stem + s + ".sav")) {
                 touch(stem + s + ".sav");
+                reportSaveFile(stem + s + ".sav");
                 break;
             }
         }
@@ -539,6 +541,26 @@ TEST_F(Driver, MultiDataNeverDeletesANamedSaveFileAndNamesTheOthers) {
                                   "a.dat"}));
 }
 
+// The fits take the save files that the model run reports as written: not
+// an earlier save file that could not be deleted, nor one of the same stem
+// that another run in the folder writes meanwhile.
+TEST_F(Driver, MultiDataFitsOnlyTheSaveFilesItsModelRunWrote) {
+    for (const char* f : {"1hel.pdb", "a.dat", "b.dat"}) touch(f);
+    ASSERT_EQ(::mkdir("1hel00.sav", 0755), 0);  // cannot be deleted as a file
+    child = [](const Words& a) {
+        if (a.back() != "Y") return 0;
+        writeSaves(a);        // 1hel01.sav, reported
+        touch("1hel02.sav");  // another run's
+        return 0;
+    };
+    EXPECT_EQ(run({"1hel.pdb", "a.dat", "b.dat"}), 0);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "1hel01.sav", "a.dat"}));
+    EXPECT_EQ(children[2], (Words{"SELF", "1hel01.sav", "b.dat"}));
+    // The report is the run's own and goes with it.
+    EXPECT_EQ(std::getenv(kSaveReportVariable), nullptr);
+}
+
 // Save files named as models go to the fits as they are: the model run
 // gets the model files only, and is not started without any.
 TEST_F(Driver, MultiDataFitsNamedSaveFilesWithoutAModelRun) {
@@ -617,6 +639,7 @@ TEST_F(Driver, FailedModelRunSkipsItsFits) {
     // The model run computes m1 and stops at m2.
     child = [&](const Words& a) {
         touch("m100.sav");
+        reportSaveFile("m100.sav");
         return a.back() == "Y" ? 1 : 0;
     };
     EXPECT_EQ(run({"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}), 1);

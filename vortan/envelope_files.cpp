@@ -13,6 +13,7 @@
 #include "libtresk/string_utilities.h"
 #include "model_setup.h"
 #include "report.h"
+#include "save_report.h"
 
 namespace vortan {
 
@@ -368,6 +369,7 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
     const std::string savName = md.BASENAME + ".sav";
     refuseInputAsOutput(ctx, md, savName);
     md.savSaved = writeSaveFile(ctx, md, savName);
+    if (md.savSaved) reportSaveFile(savName);
     if (md.savSaved)
         u.printList(kScreen, "VORTAN data    saved to file " + savName);
     else
