@@ -86,6 +86,7 @@ struct Branch {
     // a case whose calculation failed.
     std::vector<std::string> skipped = {};
     bool failsACase = false;   // a case of the run has no results
+    bool readsOn = true;       // the walker reads on to the case after a stop
 };
 
 void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
@@ -145,7 +146,7 @@ TEST_P(WalkerAgainstRun, FindsTheFilesTheRunOpensAndEndsWhereItEnds) {
         // run opening only files of the cases up to it, and reads on to the
         // later case.
         EXPECT_EQ(walk.end, DataFileWalk::End::Stop) << screen;
-        EXPECT_GT(walk.named, walk.cases);
+        EXPECT_EQ(walk.named > walk.cases, b.readsOn);
         ASSERT_LE(opened.size(), walk.runInputs);
         ASSERT_LE(walk.runInputs, walk.inputs.size());
         EXPECT_EQ(std::vector<std::string>(walk.inputs.begin(), walk.inputs.begin() + static_cast<long>(opened.size())),
@@ -247,6 +248,11 @@ const Branch kStoppingRuns[] = {
      beadsStop(names("NDIST", "three", "three.bea") + conditions("      0\n   1001\n-1.\n")), 1},
     {"nq_above_the_table_in_a_failed_case", 11, 0, {{"close.bea", kCloseBeads}},
      beadsStop(names("NQ", "close", "close.bea") + conditions("    501\n1.0E7\n      0\n")), 1, {}, true},
+    // The reading on ends at a record of the stopping case that does not
+    // read: the run stops at the value before it.
+    {"temperature_not_positive_before_an_unread_record", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n$     0\n      0\n0\n"),
+     1, {}, false, false},
     {"nsigma_1", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n1\n" + conditions()), 1},
     {"nsigma_0", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n0\n" + conditions()), 1},
     {"nsigma_above_50", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n51\n1.5\n2.5\n" + conditions()), 1},

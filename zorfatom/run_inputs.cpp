@@ -27,11 +27,16 @@ DataFileWalk walkDataFile(int IMODE, const std::string& datafile) {
     fortio::Units u;
     try {
         u.open(kReadAhead, datafile, fortio::Status::Old);
-        for (;;) {
-            // A value that stops the run leaves the later records readable:
-            // the reading goes on to the cases after it.
-            CaseWalker walker(u, kReadAhead, IMODE, AtStop::ReadOn);
-            const WalkEnd end = walker.walkCase([&](const RecordValue& v) {
+    } catch (const fortio::Error&) {
+        return walk;
+    }
+    for (;;) {
+        // A value that stops the run leaves the later records readable: the
+        // reading goes on to the cases after it.
+        CaseWalker walker(u, kReadAhead, IMODE, AtStop::ReadOn);
+        WalkEnd end = WalkEnd::Read;
+        try {
+            end = walker.walkCase([&](const RecordValue& v) {
                 if (v.record != Record::StructuralFile && v.record != Record::DipoleFile) return;
                 walk.inputs.push_back(trimBlanks(v.text));
                 if (v.record == Record::StructuralFile) ++walk.named;
@@ -39,19 +44,21 @@ DataFileWalk walkDataFile(int IMODE, const std::string& datafile) {
                 if (v.record == Record::StructuralFile) ++walk.cases;
                 walk.runInputs = walk.inputs.size();
             });
-            if (end == WalkEnd::ClosingTitle) {
-                if (!past) walk.end = DataFileWalk::End::ClosingTitle;
-                break;
-            }
-            if (end == WalkEnd::Stops && !past) {
-                past = true;
-                walk.end = DataFileWalk::End::Stop;
-            }
+        } catch (const fortio::Error&) {
+            // A record that does not read stops the run when the case
+            // reaches it, with its message, unless a value read before it
+            // stops the run first; the names before it are known.
+            if (!past) walk.end = walker.stopped() ? DataFileWalk::End::Stop : DataFileWalk::End::Unread;
+            break;
         }
-    } catch (const fortio::Error&) {
-        // A record that does not read stops the run when the case reaches
-        // it, with its message; the names before it are known.
-        if (!past) walk.end = DataFileWalk::End::Unread;
+        if (end == WalkEnd::ClosingTitle) {
+            if (!past) walk.end = DataFileWalk::End::ClosingTitle;
+            break;
+        }
+        if (end == WalkEnd::Stops && !past) {
+            past = true;
+            walk.end = DataFileWalk::End::Stop;
+        }
     }
     u.tryClose(kReadAhead);
     return walk;
