@@ -3,6 +3,7 @@
 
 #include "case_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "context.h"
@@ -104,13 +105,14 @@ bool CaseWalker::has(RecordGroup g) const {
 }
 
 WalkEnd CaseWalker::walk(RecordGroup first, RecordGroup last, const Visitor& visit) {
+    stopped_ = false;
     for (int g = static_cast<int>(first); g <= static_cast<int>(last); ++g) {
         const RecordGroup group_ = static_cast<RecordGroup>(g);
         if (!has(group_)) continue;
         const WalkEnd end = group(group_, visit);
         if (end != WalkEnd::Read) return end;
     }
-    return WalkEnd::Read;
+    return stopped_ ? WalkEnd::Stops : WalkEnd::Read;
 }
 
 WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
@@ -118,19 +120,21 @@ WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
         case RecordGroup::Names: {
             const RecordValue& title = read(Record::Title, visit);
             if (!title.text.empty() && title.text[0] == '*') return WalkEnd::ClosingTitle;
-            if (jobNameFault(read(Record::JobName, visit).text)) return WalkEnd::Stops;
+            if (jobNameFault(read(Record::JobName, visit).text) && stopsHere()) return WalkEnd::Stops;
             read(Record::StructuralFile, visit);
             return WalkEnd::Read;
         }
         case RecordGroup::Structure: {
             if (IMODE_ != 31) {
-                return std::isfinite(read(Record::AtomRadius, visit).real) ? WalkEnd::Read : WalkEnd::Stops;
+                if (!std::isfinite(read(Record::AtomRadius, visit).real) && stopsHere()) return WalkEnd::Stops;
+                return WalkEnd::Read;
             }
             read(Record::Threshold, visit);
-            if (!positiveLength(read(Record::Spacing, visit).real)) return WalkEnd::Stops;
+            if (!positiveLength(read(Record::Spacing, visit).real) && stopsHere()) return WalkEnd::Stops;
             const int type = read(Record::MapType, visit).whole;
             // Type 1, SPIDER maps of SGI and SUN machines, is not read.
-            if (type < 2 || type > 4) return WalkEnd::Stops;
+            // Only type 4 has extents records.
+            if ((type < 2 || type > 4) && stopsHere()) return WalkEnd::Stops;
             if (type != 4) return WalkEnd::Read;
             // The formatted map's extents: each from 1 up to the tables' size.
             bool fit = true;
@@ -138,15 +142,17 @@ WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
                 const int n = read(r, visit).whole;
                 fit = fit && n >= 1 && n <= kFormattedMapLimit;
             }
-            return fit ? WalkEnd::Read : WalkEnd::Stops;
+            if (!fit && stopsHere()) return WalkEnd::Stops;
+            return WalkEnd::Read;
         }
         case RecordGroup::Shells: {
             const int NSIGMA = read(Record::NSigma, visit).whole;
             if (NSIGMA == -1) return WalkEnd::Read;
-            if (NSIGMA < 2) return WalkEnd::Stops;
+            // The radii follow only a number of 2 or more.
+            if (NSIGMA < 2) return stopsHere() ? WalkEnd::Stops : WalkEnd::Read;
             const float lo = read(Record::SigmaMin, visit).real;
             const float hi = read(Record::SigmaMax, visit).real;
-            if (NSIGMA > kMaxSigmas || !positiveLength(lo) || !positiveLength(hi) || lo == hi)
+            if ((NSIGMA > kMaxSigmas || !positiveLength(lo) || !positiveLength(hi) || lo == hi) && stopsHere())
                 return WalkEnd::Stops;
             return WalkEnd::Read;
         }
@@ -156,7 +162,8 @@ WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
             float eta = read(Record::Viscosity, visit).real;
             if (T == -1.0f) T = 293.0f;
             if (eta == -1.0f) eta = 0.01f;
-            return T > 0.0f && eta > 0.0f ? WalkEnd::Read : WalkEnd::Stops;
+            if (!(T > 0.0f && eta > 0.0f) && stopsHere()) return WalkEnd::Stops;
+            return WalkEnd::Read;
         }
         case RecordGroup::Solute: {
             const float M = read(Record::MolecularWeight, visit).real;
@@ -164,14 +171,15 @@ WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
             read(Record::Density, visit);
             // Only the atomic structure gives a molecular weight and a
             // specific volume of its own.
-            return (M < 0.0f || vbar < 0.0f) && IMODE_ != 21 ? WalkEnd::Stops : WalkEnd::Read;
+            if ((M < 0.0f || vbar < 0.0f) && IMODE_ != 21 && stopsHere()) return WalkEnd::Stops;
+            return WalkEnd::Read;
         }
         case RecordGroup::Requests: {
             const int NQ = read(Record::NQ, visit).whole;
-            if (NQ > kMaxScatteringPoints) return WalkEnd::Stops;
-            if (NQ > 0 && !positiveLength(read(Record::HMax, visit).real)) return WalkEnd::Stops;
+            if (NQ > kMaxScatteringPoints && stopsHere()) return WalkEnd::Stops;
+            if (NQ > 0 && !positiveLength(read(Record::HMax, visit).real) && stopsHere()) return WalkEnd::Stops;
             const int NDIST = read(Record::NDist, visit).whole;
-            if (NDIST > kMaxDistanceIntervals) return WalkEnd::Stops;
+            if (NDIST > kMaxDistanceIntervals && stopsHere()) return WalkEnd::Stops;
             if (NDIST > 0) read(Record::DMax, visit);
             read(Record::NTrials, visit);
             return WalkEnd::Read;
@@ -181,7 +189,7 @@ WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
             return WalkEnd::Read;
         case RecordGroup::Dipoles: {
             const int IFLAG = read(Record::DipoleSet, visit).whole;
-            if (!knownDipoleSet(IFLAG)) return WalkEnd::Stops;
+            if (!knownDipoleSet(IFLAG) && stopsHere()) return WalkEnd::Stops;
             if (IFLAG == 9) read(Record::DipoleFile, visit);
             return WalkEnd::Read;
         }
@@ -190,14 +198,18 @@ WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
             const float rHX = read(Record::BondLength, visit).real;
             const float csa = read(Record::ShiftAnisotropy, visit).real;
             const int NTES = read(Record::NFields, visit).whole;
-            if (NTES > kMaxFields) return WalkEnd::Stops;
-            for (int k = 0; k < NTES; ++k)
+            if (NTES > kMaxFields && stopsHere()) return WalkEnd::Stops;
+            // A number of fields read on past (at most 9, one digit) fills
+            // the table no further than its size.
+            const int shown = std::min(NTES, static_cast<int>(fields_.size()));
+            for (int k = 0; k < shown; ++k)
                 fields_[static_cast<std::size_t>(k)] = read(Record::Field, visit).real;
             // A case without dipoles relaxes nothing: its constants are not
             // used.
             if (seen_[static_cast<std::size_t>(Record::DipoleSet)].whole != 0)
-                relaxation_stop_ = relaxationFault(gammaX, rHX, csa, fields_.data(), NTES);
-            return relaxation_stop_ ? WalkEnd::Stops : WalkEnd::Read;
+                relaxation_stop_ = relaxationFault(gammaX, rHX, csa, fields_.data(), shown);
+            if (relaxation_stop_ && stopsHere()) return WalkEnd::Stops;
+            return WalkEnd::Read;
         }
     }
     return WalkEnd::Read;

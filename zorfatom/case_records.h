@@ -77,6 +77,13 @@ enum class WalkEnd {
     Stops,          // a record whose value stops the run (it was read)
 };
 
+// What a walk does at a record whose value stops the run.
+enum class AtStop {
+    End,       // ends the walk there: the run and the skipping stop
+    ReadOn,    // reads on to the end of the case, in the branches that the
+               // values read give, and reports the stop at its end
+};
+
 // Reads a case's records from `unit` group by group, in the order of the
 // mode, handing each record to the visitor as soon as it is read (the
 // visitor may stop the run by throwing).  The walker keeps what it has read
@@ -86,7 +93,8 @@ class CaseWalker {
 public:
     using Visitor = std::function<void(const RecordValue&)>;
 
-    CaseWalker(fortio::Units& units, int unit, int IMODE) : u_(units), unit_(unit), IMODE_(IMODE) {}
+    CaseWalker(fortio::Units& units, int unit, int IMODE, AtStop at_stop = AtStop::End)
+        : u_(units), unit_(unit), IMODE_(IMODE), at_stop_(at_stop) {}
 
     // The groups from `first` to `last` that the mode has.
     WalkEnd walk(RecordGroup first, RecordGroup last, const Visitor& visit = {});
@@ -95,6 +103,10 @@ public:
         return walk(RecordGroup::Names, RecordGroup::Relaxation, visit);
     }
 
+    // Whether the walk has read a value that stops the run (in a walk that
+    // reads on past it).
+    bool stopped() const { return stopped_; }
+
     // Why the relaxation records of the last walk stop the run, or nullptr.
     const char* relaxationStop() const { return relaxation_stop_; }
 
@@ -102,10 +114,17 @@ private:
     bool has(RecordGroup g) const;
     WalkEnd group(RecordGroup g, const Visitor& visit);
     RecordValue& read(Record r, const Visitor& visit);
+    // Notes a stopping value; whether the walk ends there.
+    bool stopsHere() {
+        stopped_ = true;
+        return at_stop_ == AtStop::End;
+    }
 
     fortio::Units& u_;
     int unit_;
     int IMODE_;
+    AtStop at_stop_;
+    bool stopped_ = false;
     std::array<RecordValue, static_cast<std::size_t>(Record::Field) + 1> seen_{};
     std::array<float, 16> fields_{};
     const char* relaxation_stop_ = nullptr;

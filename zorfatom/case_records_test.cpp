@@ -1,7 +1,7 @@
 // The walker of a data file's cases against the run itself: in every mode
 // and branch the input files the walker finds are the files the run opens,
-// in the same order, and a record that stops the run stops the walker at
-// the same case.
+// in the same order, and a record that stops the run is where the walker
+// finds the run's stop, reading on for the files of the later cases.
 
 #include "case_records.h"
 
@@ -86,6 +86,7 @@ struct Branch {
     // a case whose calculation failed.
     std::vector<std::string> skipped = {};
     bool failsACase = false;   // a case of the run has no results
+    bool readsOn = true;       // the walker reads on to the case after a stop
 };
 
 void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
@@ -141,10 +142,13 @@ TEST_P(WalkerAgainstRun, FindsTheFilesTheRunOpensAndEndsWhereItEnds) {
         EXPECT_EQ(expected.size() + b.skipped.size(), walk.inputs.size());
         EXPECT_EQ(expected, opened) << screen;
     } else {
-        // The run stops at a record: the walker stops there too, having
-        // named at most the stopping case's files beyond the ones opened.
+        // The run stops at a record: the walker finds the stop there, the
+        // run opening only files of the cases up to it, and reads on to the
+        // later case.
         EXPECT_EQ(walk.end, DataFileWalk::End::Stop) << screen;
-        ASSERT_LE(opened.size(), walk.inputs.size());
+        EXPECT_EQ(walk.named > walk.cases, b.readsOn);
+        ASSERT_LE(opened.size(), walk.runInputs);
+        ASSERT_LE(walk.runInputs, walk.inputs.size());
         EXPECT_EQ(std::vector<std::string>(walk.inputs.begin(), walk.inputs.begin() + static_cast<long>(opened.size())),
                   opened);
     }
@@ -208,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, WalkerAgainstRun, ::testing::ValuesIn(kSound
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A record whose value stops the run, in the first case of two: the walker
-// stops at that case and names nothing of the second.
+// finds the run's stop at that case and still names the second's files.
 const std::string kLater = "later.bea";
 
 std::string beadsStop(const std::string& first) {
@@ -244,6 +248,11 @@ const Branch kStoppingRuns[] = {
      beadsStop(names("NDIST", "three", "three.bea") + conditions("      0\n   1001\n-1.\n")), 1},
     {"nq_above_the_table_in_a_failed_case", 11, 0, {{"close.bea", kCloseBeads}},
      beadsStop(names("NQ", "close", "close.bea") + conditions("    501\n1.0E7\n      0\n")), 1, {}, true},
+    // The reading on ends at a record of the stopping case that does not
+    // read: the run stops at the value before it.
+    {"temperature_not_positive_before_an_unread_record", 11, 1, {{"three.bea", kBeads}},
+     beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n$     0\n      0\n0\n"),
+     1, {}, false, false},
     {"nsigma_1", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n1\n" + conditions()), 1},
     {"nsigma_0", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n0\n" + conditions()), 1},
     {"nsigma_above_50", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n51\n1.5\n2.5\n" + conditions()), 1},
@@ -263,6 +272,83 @@ const Branch kStoppingRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(StoppingRecords, WalkerAgainstRun, ::testing::ValuesIn(kStoppingRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A case that writes its outputs before a record whose value stops the run
+// (here the first of job "a"), and a later case whose input is named like
+// one of them: the reading ahead goes on past the stop, so the case is
+// refused before it writes anything and the user's file keeps its bytes.
+struct PastAStop {
+    const char* name;
+    int IMODE;
+    std::string data;
+    std::string kept;   // the later case's input, named like an output of "a"
+};
+
+void PrintTo(const PastAStop& p, std::ostream* os) { *os << p.name; }
+
+class ReadingOnPastAStop : public ::testing::TestWithParam<PastAStop> {};
+
+TEST_P(ReadingOnPastAStop, RefusesTheOutputOverALaterCasesInput) {
+    const PastAStop& p = GetParam();
+    WorkDir dir;
+    writeFile("t.bea", kBeads);
+    writeFile("one.pdb", kOneAtom);
+    writeFile("cube.fmt", formattedCube());
+    const std::string mine = "the user's own file\n";
+    writeFile(p.kept, mine);
+    writeFile(dataFileName(p.IMODE), p.data);
+
+    auto ctx = std::make_unique<Context>();
+    ctx->settings.modezorfa.IND = 1;
+    // Only the internal working mode writes a log.
+    const bool log = p.kept == "a.log";
+    if (log) ctx->settings.modepub = 1;
+    const int status = runDriver(*ctx, p.IMODE);
+    const std::string screen = readFile("screen.txt");
+    EXPECT_EQ(status, 1) << screen;
+    EXPECT_NE(screen.find(" ***ERROR: Output file " + p.kept), std::string::npos) << screen;
+    EXPECT_EQ(readFile(p.kept), mine);
+    for (const char* other : {"a.res", "a.log", "a.vmt"}) {
+        if (p.kept != other) {
+            EXPECT_FALSE(pathExists(other)) << other;
+        }
+    }
+}
+
+std::string laterBeads(const std::string& file) { return names("Later", "later", file) + conditions() + "*\n"; }
+
+const PastAStop kPastAStop[] = {
+    // 1E-99 is read as 0.
+    {"temperature_read_as_0", 11,
+     names("Cold", "a", "t.bea") + "1E-99\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n" +
+         laterBeads("a.res"),
+     "a.res"},
+    {"nq_above_the_table", 11,
+     names("NQ", "a", "t.bea") + conditions("    501\n1.0E7\n      0\n") + laterBeads("a.log"), "a.log"},
+    {"hmax_zero", 11, names("HMAX", "a", "t.bea") + conditions("     11\n0.\n      0\n") + laterBeads("a.res"),
+     "a.res"},
+    // The sound first case writes its outputs before the second stops the
+    // run at its job name.
+    {"job_name_of_the_next_case", 11,
+     names("First", "a", "t.bea") + conditions() + names("Blank", " b", "t.bea") + conditions() +
+         laterBeads("a.vmt"),
+     "a.vmt"},
+    {"nsigma_0", 21,
+     names("N", "a", "one.pdb") + "4.0\n0\n" + conditions() + names("Later", "later", "a.log") + "4.0\n-1\n" +
+         conditions() + "*\n",
+     "a.log"},
+    {"map_type_1", 31,
+     names("Type 1", "a", "cube.fmt") + "0.5\n2.0\n1\n-1\n" + conditions() + names("Later", "later", "a.res") +
+         "0.5\n2.0\n4\n3\n3\n3\n-1\n" + conditions() + "*\n",
+     "a.res"},
+    {"dipole_set_5", 25,
+     names("Set 5", "a", "one.pdb") + "4.0\n" + kTwoRadii + nmrTail("5\n") + names("Later", "later", "one.pdb") +
+         "4.0\n-1\n" + nmrTail("9\na.log\n") + "*\n",
+     "a.log"},
+};
+
+INSTANTIATE_TEST_SUITE_P(LaterInputs, ReadingOnPastAStop, ::testing::ValuesIn(kPastAStop),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,10 +6,11 @@
 // In the bead-model mode the data file is also run, when its files have
 // plain names of bead files and its covolumes are small: a model of three
 // beads is written under each name the walker found, in a scratch folder.
-// The run must open only the walker's files, in the walker's order (all of
-// them when it ends at the closing title), begin no case the walker did not
-// read, stop wherever the walker stops, and the walker must stop wherever a
-// record stops the run.
+// The run must open only files the walker found, in the walker's order (all
+// of them when it ends at the closing title), begin no case the walker did
+// not read, stop at the first case where the walker finds a stopping value,
+// and the walker must find one wherever a record stops the run; the walker
+// reads on past that value for the files of the later cases.
 
 #include <unistd.h>
 
@@ -65,7 +66,7 @@ bool plainBeadName(const std::string& name) {
 bool shortRun(const std::uint8_t* text, std::size_t size, const std::string& file, const DataFileWalk& walk) {
     for (std::size_t k = 0; k < size; ++k)
         if (text[k] == '/') return false;
-    if (walk.cases > 20) return false;
+    if (walk.named > 20) return false;
     for (const std::string& name : walk.inputs)
         if (!plainBeadName(name)) return false;
     bool cheap = true;
@@ -123,14 +124,15 @@ void runBeadMode(const std::uint8_t* text, std::size_t size, const DataFileWalk&
     if (::chdir(back.c_str()) != 0) std::abort();
     const int begun = countOf(screen, "\n Case: ");
 
-    // Every file the run opened, the walker found, in the same order.
-    check(opened.size() <= walk.inputs.size());
+    // Every file the run opened, the walker found, in the same order, among
+    // the files of the cases up to the run's end.
+    check(opened.size() <= walk.runInputs && walk.runInputs <= walk.inputs.size());
     for (std::size_t k = 0; k < opened.size(); ++k) check(opened[k] == walk.inputs[k]);
     // The run never goes beyond the walker.
     check(begun <= walk.cases);
     if (status == 0) {
         check(walk.end == DataFileWalk::End::ClosingTitle);
-        check(begun == walk.cases);
+        check(begun == walk.cases && walk.named == walk.cases);
         check(opened.size() == walk.inputs.size());
     }
     // A stop of the run that is not the refusal of an output over an input
@@ -154,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = runFolder() + "/walked.dat";
     if (!writeFuzzInput(file, data + 1, size - 1)) return 0;
     const DataFileWalk walk = walkDataFile(IMODE, file);
-    const std::size_t n = walk.inputs.size(), cases = static_cast<std::size_t>(walk.cases);
+    const std::size_t n = walk.inputs.size(), cases = static_cast<std::size_t>(walk.named);
+    check(walk.cases <= walk.named && walk.runInputs <= n);
     if (IMODE == 25)
         check(n >= cases && n <= 2 * cases);
     else

@@ -3,6 +3,7 @@
 #ifndef ZORFATOM_DRIVER_H
 #define ZORFATOM_DRIVER_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -52,18 +53,24 @@ std::string inputBehindOutput(const Context& ctx, const std::string& name);
 
 // The structural files and user dipole files that the data file names in
 // the cases of mode IMODE, read from the file without acting on them, up to
-// the closing title or to the first record that would stop the run.  Empty
-// when the data file is not a regular file (a pipe cannot be read twice).
+// the closing title or to the first record that does not read: a record
+// whose value stops the run does not end the reading, so that no output
+// written before the stop replaces a later case's file.  Empty when the
+// data file is not a regular file (a pipe cannot be read twice).
 std::vector<std::string> dataFileInputs(int IMODE, const std::string& datafile);
 
-// The walk of a whole data file in the mode IMODE, case after case, as the
-// run reads it: the structural and dipole files in case order, the number
-// of cases whose names (title, job name, structural file) were read and
-// how the walk ended.
+// The walk of a whole data file in the mode IMODE, case after case: the
+// structural and dipole files in case order, read on past records whose
+// values stop the run, and the number of cases whose names (title, job
+// name, structural file) were read.  `cases`, `runInputs` and `end` tell
+// where the run itself ends: the cases it begins, the files of those cases
+// and how it ends (at its first stopping value, if any).
 struct DataFileWalk {
     enum class End { ClosingTitle, Stop, Unread };
     std::vector<std::string> inputs;
+    int named = 0;
     int cases = 0;
+    std::size_t runInputs = 0;
     End end = End::Unread;
 };
 DataFileWalk walkDataFile(int IMODE, const std::string& datafile);

@@ -21,29 +21,44 @@ constexpr int kReadAhead = 45;
 
 DataFileWalk walkDataFile(int IMODE, const std::string& datafile) {
     DataFileWalk walk;
+    // Whether a value that stops the run was read: the run begins no case
+    // and opens no file after it.
+    bool past = false;
     fortio::Units u;
     try {
         u.open(kReadAhead, datafile, fortio::Status::Old);
-        for (;;) {
-            CaseWalker walker(u, kReadAhead, IMODE);
-            const WalkEnd end = walker.walkCase([&](const RecordValue& v) {
-                if (v.record == Record::StructuralFile) ++walk.cases;
-                if (v.record == Record::StructuralFile || v.record == Record::DipoleFile)
-                    walk.inputs.push_back(trimBlanks(v.text));
-            });
-            if (end == WalkEnd::ClosingTitle) {
-                walk.end = DataFileWalk::End::ClosingTitle;
-                break;
-            }
-            if (end == WalkEnd::Stops) {
-                walk.end = DataFileWalk::End::Stop;
-                break;
-            }
-        }
     } catch (const fortio::Error&) {
-        // A record that does not read stops the run when the case reaches
-        // it, with its message; the names before it are known.
-        walk.end = DataFileWalk::End::Unread;
+        return walk;
+    }
+    for (;;) {
+        // A value that stops the run leaves the later records readable: the
+        // reading goes on to the cases after it.
+        CaseWalker walker(u, kReadAhead, IMODE, AtStop::ReadOn);
+        WalkEnd end = WalkEnd::Read;
+        try {
+            end = walker.walkCase([&](const RecordValue& v) {
+                if (v.record != Record::StructuralFile && v.record != Record::DipoleFile) return;
+                walk.inputs.push_back(trimBlanks(v.text));
+                if (v.record == Record::StructuralFile) ++walk.named;
+                if (past || walker.stopped()) return;
+                if (v.record == Record::StructuralFile) ++walk.cases;
+                walk.runInputs = walk.inputs.size();
+            });
+        } catch (const fortio::Error&) {
+            // A record that does not read stops the run when the case
+            // reaches it, with its message, unless a value read before it
+            // stops the run first; the names before it are known.
+            if (!past) walk.end = walker.stopped() ? DataFileWalk::End::Stop : DataFileWalk::End::Unread;
+            break;
+        }
+        if (end == WalkEnd::ClosingTitle) {
+            if (!past) walk.end = DataFileWalk::End::ClosingTitle;
+            break;
+        }
+        if (end == WalkEnd::Stops && !past) {
+            past = true;
+            walk.end = DataFileWalk::End::Stop;
+        }
     }
     u.tryClose(kReadAhead);
     return walk;
