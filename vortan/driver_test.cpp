@@ -737,7 +737,7 @@ TEST_F(Driver, ListFileNamedAsAnInputIsRefused) {
 TEST(FileNames, OutputStem) {
     const std::pair<const char*, const char*> cases[] = {
         {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"},     {"mypdb.pdb", "mypdb"},
-        {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", ""},
+        {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", "?"},
         {"a b.pdb", "a b"},      {"d x/a  b.c.pdb", "a  b"}, {"pdba b.pdb", "a b"},
     };
     for (const auto& c : cases) EXPECT_EQ(outputStem(c.first).value_or("?"), c.second) << c.first;

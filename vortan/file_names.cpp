@@ -86,12 +86,13 @@ std::optional<std::string> outputStem(std::string_view inputName) {
     // A name that the specification cut, or could not take, gives no stem.
     if (ierr != 0) return std::nullopt;
     name.resize(static_cast<std::size_t>(nch));
-    // Nothing before the extension: no name of the model's own.
+    if (name.compare(0, 3, "pdb") == 0 || name.compare(0, 3, "PDB") == 0) name.erase(0, 3);
+    // Nothing before the extension but the prefix and blanks ("pdb.pdb",
+    // "PDB.ent", ".pdb"): no name of the model's own.
     if (name.find_first_not_of(std::string(" ") + kBlankMark) == std::string::npos)
         return std::nullopt;
     for (char& c : name)
         if (c == kBlankMark) c = ' ';
-    if (name.compare(0, 3, "pdb") == 0 || name.compare(0, 3, "PDB") == 0) name.erase(0, 3);
     return name;
 }
 

@@ -294,7 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{Path::MultiData, "   .pdb", true, "MultiDataBlank"},
         NameCase{Path::MultiData, kLongName.c_str(), true, "MultiDataLong"},
         NameCase{Path::MultiData, "./1hel.pdb", false, "MultiDataDotSlash"},
-        NameCase{Path::MultiData, "sub/1hel.pdb", false, "MultiDataInAFolder"}),
+        NameCase{Path::MultiData, "sub/1hel.pdb", false, "MultiDataInAFolder"},
+        NameCase{Path::ModelRun, "pdb.pdb", true, "ModelRunOnlyThePrefix"},
+        NameCase{Path::ModelRun, "PDB.ent", true, "ModelRunOnlyTheCapitalPrefix"},
+        NameCase{Path::ModelRun, "pdb   .pdb", true, "ModelRunThePrefixAndBlanks"},
+        NameCase{Path::Restart, "pdb.pdb", true, "RestartOnlyThePrefix"},
+        NameCase{Path::Restart, "sub/PDB.ent", true, "RestartOnlyTheCapitalPrefix"},
+        NameCase{Path::MultiData, "pdb.pdb", true, "MultiDataOnlyThePrefix"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A name holding a tab or a line end cannot pass the command line: it is
