@@ -506,18 +506,36 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
 
 // -------------------------------------------------------- single data
 
+// A name that WORD matches and that holds a line end cannot be one line of
+// the input list (the listing leaves it out): it is refused as a name that
+// cannot be taken.  True when one was.
+bool refuseUnlistable(Context& ctx, std::string_view word) {
+    std::vector<std::string> names;
+    plon::match_files(word, names);
+    bool refused = false;
+    for (const std::string& n : names) {
+        if (n.find('\n') == std::string::npos) continue;
+        writeBoth(ctx, nameCannotBeTaken(n));
+        refused = true;
+    }
+    return refused;
+}
+
 // The input list "vortan_inp.lst" from the remaining file words: the
 // listed files, or every ".pdb" and ".ent" file for "all" or no word.
-void buildInputList(Context& ctx, const std::vector<std::string>& files) {
+// True when a matching name was refused (it is not listed).
+bool buildInputList(Context& ctx, const std::vector<std::string>& files) {
+    bool refused = false;
     const std::string selector = files.empty() ? std::string("ALL") : upper(files.front());
     if (selector == "ALL") {
         if (files.size() > 1) {
             writeBoth(ctx, " Error -- Unexpected words encountered ");
             throw Stop(1);
         }
+        refused = refuseUnlistable(ctx, "*.pdb") | refuseUnlistable(ctx, "*.ent");
         reportFailure(plon::list_files("*.pdb", kInputListFile, plon::ListMode::Replace));
         reportFailure(plon::list_files("*.ent", kInputListFile, plon::ListMode::Append));
-        return;
+        return refused;
     }
     ctx.OPTION = upperExtension(selector) == "SAV" ? 2 : 0;
     for (const std::string& w : files) {
@@ -531,8 +549,10 @@ void buildInputList(Context& ctx, const std::vector<std::string>& files) {
             writeBoth(ctx, " Error -- File does not exist " + w);
             throw Stop(1);
         }
+        if (refuseUnlistable(ctx, w)) refused = true;
         reportFailure(plon::list_files(w, kInputListFile, plon::ListMode::Append));
     }
+    return refused;
 }
 
 // Hands every name of the input list to the per-model computation; true
@@ -595,8 +615,8 @@ bool walkInputList(Context& ctx) {
     removeIfExists(kInputListFile);
     bool failed = false;
     try {
-        buildInputList(ctx, files);
-        failed = walkInputList(ctx);
+        const bool refused = buildInputList(ctx, files);
+        failed = walkInputList(ctx) || refused;
     } catch (const Stop&) {
         // Every end of the run removes the input list.
         ctx.units.close(kInputList);

@@ -80,6 +80,10 @@ std::optional<std::string> outputStem(std::string_view inputName) {
         for (std::size_t k = first; k < last; ++k)
             if (spec[k] == ' ') spec[k] = kBlankMark;
     }
+    // A tab or a line end would end the name inside the file
+    // specification (giving another model's stem) and cannot be written in
+    // the list files and message lines: no stem (nameCannotBeTaken says why).
+    if (!nameCannotBeTaken(inputName).empty()) return std::nullopt;
     int nch = 0;
     int ierr = 0;
     std::string name = R02FSE(spec, "NAME", SYSINF().fileSystem, nch, ierr, 255);

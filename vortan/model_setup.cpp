@@ -188,6 +188,8 @@ int nextSerial(const std::string& stem) {
 
 std::string modelStem(Context& ctx, std::string_view modelName) {
     const std::optional<std::string> stem = outputStem(modelName);
+    const std::string untakable = nameCannotBeTaken(modelName);
+    if (!untakable.empty()) failModel(ctx, untakable);
     if (!stem)
         failModel(ctx, " Error -- No output file name can be formed from the model file name " +
                            std::string(modelName));

@@ -86,6 +86,14 @@ TEST(BaseName, StemOfRestart) {
                   std::string::npos)
             << out;
     }
+    // A name with a control character (stored in a save file) names no
+    // outputs: the part after a tab would be another model's stem.
+    for (const char* untakable : {"a\tb.pdb", "a\nb.pdb", "dir/x\x01.pdb"}) {
+        const std::string out =
+            printed([&] { EXPECT_THROW(modelStem(ctx, untakable), ModelFailed); });
+        EXPECT_NE(out.find(nameCannotBeTaken(untakable)), std::string::npos) << out;
+        EXPECT_FALSE(outputStem(untakable).has_value()) << untakable;
+    }
 }
 
 TEST(BaseName, SerialText) {

@@ -324,6 +324,60 @@ TEST(BatchNamesWithControlCharacters, AreRefusedAsNamesThatCannotBeTaken) {
     }
 }
 
+// A name with a tab or a line end that reaches a run by another way than
+// the command line (a wildcard, "all", the model name stored in a save file)
+// is refused by the same message, with the summary line of a refused model;
+// the other models go on, and no output takes the stem of the name's part
+// after the control character ("b" of "z<tab>b.pdb").
+struct UntakableCase {
+    const char* file;    // the model file in the folder
+    bool restart;        // the name is stored in a save file instead
+    Words args;
+    const char* shown;   // the name as the message shows it
+    const char* name;
+};
+
+class UntakableNames : public ::testing::TestWithParam<UntakableCase> {};
+
+TEST_P(UntakableNames, AreRefusedOnEveryPath) {
+    const UntakableCase& c = GetParam();
+    TempDir d("gate_untakable");
+    fs::copy_file(kFixtures + "/1hel.pdb", d.file("b.pdb"));
+    if (c.restart)
+        writeFile(d.file("keep.sav"), saveMadeFrom(c.file));
+    else
+        fs::copy_file(kFixtures + "/1hel.pdb", d.file(c.file));
+    const ProgramRun r = runVortan(c.args, d.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string line = std::string("  Error -- The name ") + c.shown +
+                             " cannot be taken: it holds a tab, a line end or another control "
+                             "character\n";
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_NE(readFile(d.file("vortan_summary.txt")).find(line.substr(1)), std::string::npos);
+    // "all" goes on with b.pdb, whose outputs are its own; nothing else is
+    // named after b.
+    const bool all = c.args.front() == "all";
+    for (const std::string& n : d.names()) {
+        if (n.compare(0, 3, "b00") == 0) {
+            EXPECT_TRUE(all) << n;
+        } else {
+            EXPECT_EQ(n.find("00."), std::string::npos) << n;
+        }
+    }
+    if (all) {
+        EXPECT_TRUE(fs::is_regular_file(d.file("b00.int")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UntakableNames,
+    ::testing::Values(
+        UntakableCase{"z\tb.pdb", false, {"z*.pdb"}, "z\\tb.pdb", "WildcardTab"},
+        UntakableCase{"z\nb.pdb", false, {"z*.pdb"}, "z\\nb.pdb", "WildcardLineEnd"},
+        UntakableCase{"y\nq.pdb", false, {"all"}, "y\\nq.pdb", "AllLineEnd"},
+        UntakableCase{"a\tb.pdb", true, {"keep.sav"}, "a\\tb.pdb", "RestartStoredTab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------ the dialog's prompt
 
 // The coefficient file's name is taken by a folder once the serial is
