@@ -162,13 +162,21 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
     }
     OutputGate own;
     OutputGate& g = gate != nullptr ? *gate : own;
+    const std::string planned = trimmed(FNAME);
     for (;;) {
         const std::string name = trimmed(FNAME);
         try {
-            if (reading)
+            if (reading) {
                 u.open(UNIT, name, fortio::Status::Old);
-            else
+            } else {
+                // A name typed in place of the planned one may not be
+                // another output of the model.
+                if (name != planned) {
+                    const std::string why = g.typedRefusal(name, planned);
+                    if (!why.empty()) throw OutputRefused(why);
+                }
                 g.open(UNIT, name);
+            }
         } catch (const fortio::Error& e) {
             u.print(kScreen, "( ' LOASAV: Error  --  cannot open file  ', A )", name);
             if (dynamic_cast<const OutputRefused*>(&e) != nullptr) u.printList(kScreen, e.what());

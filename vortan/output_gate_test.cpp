@@ -473,6 +473,32 @@ TEST_F(DialogPrompt, TheModelTypedAtThePromptIsRefused) {
     EXPECT_TRUE(fs::is_regular_file("good.flm"));
 }
 
+// Another output name of the model, typed in place of the coefficient file,
+// is refused as a name taken: written now, it would stop the model's own
+// output later (or hold coefficients under the save file's name).
+TEST_F(DialogPrompt, AnotherOutputOfTheModelTypedAtThePromptIsRefused) {
+    fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
+    modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
+        fs::create_directory("1hel00.flm");
+        atoms(cx, md, lm, ns, noamp);
+    };
+    StandardInput in;
+    in.feed("0\n1hel\n\n\n\n\n\n1hel00.sav\n./1hel00.int\n1hel00.alm\n1hel00.fit\ngood\nn\n\n\n\n\n");
+    ctx.batch = false;
+    ctx.KEEPOUT = 'Y';
+    const std::string out = printed([&] { runModel(ctx, std::string()); });
+    for (const char* own : {"1hel00.sav", "./1hel00.int", "1hel00.alm", "1hel00.fit"}) {
+        EXPECT_NE(out.find(std::string("  Error -- Output file ") + own +
+                           " is another output of this model\n"),
+                  std::string::npos)
+            << own << out;
+    }
+    EXPECT_TRUE(fs::is_regular_file("good.flm"));
+    EXPECT_NE(out.find("VORTAN data    saved to file 1hel00.sav"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error writing file"), std::string::npos) << out;
+    EXPECT_NE(readFile("1hel00.sav").find("1hel.pdb"), std::string::npos);
+}
+
 // ------------------------------------------- removal and interruption
 
 // The outputs that batch mode deletes are removed only while they are the
