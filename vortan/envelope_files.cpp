@@ -179,7 +179,10 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
             }
         } catch (const fortio::Error& e) {
             u.print(kScreen, "( ' LOASAV: Error  --  cannot open file  ', A )", name);
-            if (dynamic_cast<const OutputRefused*>(&e) != nullptr) u.printList(kScreen, e.what());
+            if (dynamic_cast<const OutputRefused*>(&e) != nullptr)
+                u.printList(kScreen, e.what());
+            else
+                u.printList(kScreen, std::string(" Error -- ") + e.what());
             if (!ASK) {
                 IERR = -1;
                 return;
@@ -209,7 +212,8 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
     }
 }
 
-bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
+bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name,
+                   std::string* reason) {
     const RunPar& rp = ctx.RUNPAR;
     const int NS = ctx.NS;
     const int NLM = LMINDEX(rp.LM, rp.LM);
@@ -242,9 +246,10 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
         u.writeUnformatted(kWork, r);
         ctx.outputs.finish(kWork);
         return true;
-    } catch (const fortio::Error&) {
+    } catch (const fortio::Error& e) {
         // A partial save file would be read back as a model.
         ctx.outputs.abandon(kWork);
+        if (reason != nullptr) *reason = e.what();
         return false;
     }
 }
@@ -375,11 +380,14 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
 
     const std::string savName = md.BASENAME + ".sav";
     refuseInputAsOutput(ctx, md, savName);
-    md.savSaved = writeSaveFile(ctx, md, savName);
-    if (md.savSaved)
+    std::string reason;
+    md.savSaved = writeSaveFile(ctx, md, savName, &reason);
+    if (md.savSaved) {
         u.printList(kScreen, "VORTAN data    saved to file " + savName);
-    else
+    } else {
         u.printList(kScreen, " Warning: Error writing file " + savName);
+        if (!reason.empty()) u.printList(kScreen, " Error -- " + reason);
+    }
 }
 
 void restartFromSave(Context& ctx, ModelData& md) {

@@ -254,7 +254,9 @@ TEST(CoefficientFile, UnopenableFileIsReportedWithoutAsking) {
     int ierr = 0;
     const std::string out = printed([&] { LOFLMS("WRITE", 3, name, title, S, false, ierr); });
     EXPECT_EQ(ierr, -1);
-    EXPECT_EQ(out, " LOASAV: Error  --  cannot open file  /nonexistent-dir/x.flm\n");
+    EXPECT_EQ(out, " LOASAV: Error  --  cannot open file  /nonexistent-dir/x.flm\n"
+                   "  Error -- cannot open file '/nonexistent-dir/x.flm' (unit 3): No such file "
+                   "or directory\n");
 }
 
 // -------------------------------------------------------------- save file

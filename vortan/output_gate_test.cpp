@@ -447,7 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "LinkToModel"},
         PromptCase{Hazard::Folder, "dir", "  Error -- Output file dir.flm exists already\n",
                    "Folder"},
-        PromptCase{Hazard::MissingFolder, "gone/x", "", "FolderThatIsNotThere"}),
+        PromptCase{Hazard::MissingFolder, "gone/x",
+                   "  Error -- cannot open file 'gone/x.flm' (unit 3): No such file or directory\n",
+                   "FolderThatIsNotThere"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The model itself, typed with its extension, is refused as the input.
@@ -497,6 +499,21 @@ TEST_F(DialogPrompt, AnotherOutputOfTheModelTypedAtThePromptIsRefused) {
     EXPECT_NE(out.find("VORTAN data    saved to file 1hel00.sav"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error writing file"), std::string::npos) << out;
     EXPECT_NE(readFile("1hel00.sav").find("1hel.pdb"), std::string::npos);
+}
+
+// A save file that cannot be made gives the system's reason after its
+// warning.
+TEST(SaveFileNotMade, GivesTheSystemsReason) {
+    TempDir d("gate_reason");
+    fs::copy_file(kFixtures + "/1hel.pdb", d.file("1hel.pdb"));
+    writeFile(d.file("1hel00.sav.part"), "");
+    for (int k = 1; k <= 999; ++k) writeFile(d.file("1hel00.sav.part" + std::to_string(k)), "");
+    const ProgramRun r = runVortan({"1hel.pdb", "/kp", "y"}, d.path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("  Warning: Error writing file 1hel00.sav\n  Error -- cannot open file "
+                         "'1hel00.sav' (unit 3): File exists\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // ------------------------------------------- removal and interruption
