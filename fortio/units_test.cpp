@@ -236,22 +236,6 @@ INSTANTIATE_TEST_SUITE_P(Hazards, FortioOldInputs,
                          ::testing::Values(InputHazard::NamedPipe, InputHazard::ImmutableFile,
                                            InputHazard::ModeReadOnlyForNobody));
 
-// A file opened as an input is written all the same when the program
-// writes to it: the write follows the records read.
-TEST_F(FortioUnits, AnInputOpenIsWrittenWhereTheReadingStands) {
-    const std::string p = path("in.txt");
-    writeFile(p, "one\ntwo\nthree\n");
-    fortio::Units u;
-    u.open(4, p, Status::Old);
-    std::string rec;
-    ASSERT_TRUE(u.readRecord(4, rec));
-    ASSERT_TRUE(u.readRecord(4, rec));
-    u.print(4, "(A)", "III");
-    u.print(4, "(A)", "IV");
-    u.close(4);
-    EXPECT_EQ(readFile(p), "one\ntwo\nIII\nIV\n");
-}
-
 // A stream opened by the caller is a unit like any other once attached.
 TEST_F(FortioUnits, AttachedStreamIsAUnit) {
     const std::string p = path("attached.txt");

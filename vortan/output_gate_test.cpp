@@ -396,6 +396,20 @@ protected:
         for (int u : {kWork, kLog}) ctx.units.close(u);
         modelStages().atoms = atoms;
     }
+    // Runs the dialog for 1hel.pdb with a folder at its coefficient file's
+    // name: TYPED (names, one a line) then "good" answer the new-name
+    // prompt.  What the run printed.
+    std::string answerThePrompt(const std::string& typed) {
+        modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
+            fs::create_directory("1hel00.flm");
+            atoms(cx, md, lm, ns, noamp);
+        };
+        StandardInput in;
+        in.feed("0\n1hel\n\n\n\n\n\n" + typed + "good\nn\n\n\n\n\n");
+        ctx.batch = false;
+        ctx.KEEPOUT = 'Y';
+        return printed([&] { runModel(ctx, std::string()); });
+    }
     WorkDir dir{"gate_prompt"};
     Context ctx;
     decltype(ModelStages::atoms) atoms = modelStages().atoms;
@@ -456,15 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialogPrompt, TheModelTypedAtThePromptIsRefused) {
     fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
     const std::string model = readFile("1hel.pdb");
-    modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
-        fs::create_directory("1hel00.flm");
-        atoms(cx, md, lm, ns, noamp);
-    };
-    StandardInput in;
-    in.feed("0\n1hel\n\n\n\n\n\n1hel.pdb\n./1hel.pdb\ngood\nn\n\n\n\n\n");
-    ctx.batch = false;
-    ctx.KEEPOUT = 'Y';
-    const std::string out = printed([&] { runModel(ctx, std::string()); });
+    const std::string out = answerThePrompt("1hel.pdb\n./1hel.pdb\n");
     EXPECT_NE(out.find("  Error -- Output file 1hel.pdb leads to the input file 1hel.pdb\n"),
               std::string::npos)
         << out;
@@ -480,15 +486,7 @@ TEST_F(DialogPrompt, TheModelTypedAtThePromptIsRefused) {
 // output later (or hold coefficients under the save file's name).
 TEST_F(DialogPrompt, AnotherOutputOfTheModelTypedAtThePromptIsRefused) {
     fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
-    modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
-        fs::create_directory("1hel00.flm");
-        atoms(cx, md, lm, ns, noamp);
-    };
-    StandardInput in;
-    in.feed("0\n1hel\n\n\n\n\n\n1hel00.sav\n./1hel00.int\n1hel00.alm\n1hel00.fit\ngood\nn\n\n\n\n\n");
-    ctx.batch = false;
-    ctx.KEEPOUT = 'Y';
-    const std::string out = printed([&] { runModel(ctx, std::string()); });
+    const std::string out = answerThePrompt("1hel00.sav\n./1hel00.int\n1hel00.alm\n1hel00.fit\n");
     for (const char* own : {"1hel00.sav", "./1hel00.int", "1hel00.alm", "1hel00.fit"}) {
         EXPECT_NE(out.find(std::string("  Error -- Output file ") + own +
                            " is another output of this model\n"),
