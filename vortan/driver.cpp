@@ -532,7 +532,10 @@ bool buildInputList(Context& ctx, const std::vector<std::string>& files) {
             writeBoth(ctx, " Error -- Unexpected words encountered ");
             throw Stop(1);
         }
-        refused = refuseUnlistable(ctx, "*.pdb") | refuseUnlistable(ctx, "*.ent");
+        // Both kinds are looked through, whatever the first gave.
+        const bool pdb = refuseUnlistable(ctx, "*.pdb");
+        const bool ent = refuseUnlistable(ctx, "*.ent");
+        refused = pdb || ent;
         reportFailure(plon::list_files("*.pdb", kInputListFile, plon::ListMode::Replace));
         reportFailure(plon::list_files("*.ent", kInputListFile, plon::ListMode::Append));
         return refused;
