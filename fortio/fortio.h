@@ -313,8 +313,11 @@ public:
     // existing file, New refuses an existing one, Replace and Unknown create
     // or truncate (Unknown with Append keeps the contents), Scratch opens an
     // anonymous file that is removed when closed.  Throws Error on failure.
-    // Old opens a file that cannot be written for reading only; Unknown,
-    // New and Replace refuse it (they open outputs).
+    // Old opens the file for reading only (a named pipe ends with its
+    // writer; a file that may not be written is read all the same); the
+    // first write opens it again for writing at the place reached.  Unknown,
+    // New and Replace refuse a file that cannot be written (they open
+    // outputs).
     // As in Fortran sequential access, the first write after the open (or
     // after reading or a rewind) makes the written record the last one: an
     // Old or Unknown file is cut there, so an Unknown file that is only read

@@ -38,6 +38,10 @@ struct Units::Connection {
     // The next record read is the first of the file (after opening or a
     // rewind, nothing written since): a byte-order mark there is skipped.
     bool atStart = true;
+    // An Old file is opened for reading only (a named pipe, a file that
+    // may not be written): the first write opens it again for writing, at
+    // the place that the records read have reached.
+    bool readOnly = false;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -186,13 +190,25 @@ LineRead readLine(C& c, std::string& record) {
 // write after opening, reading or rewinding cuts the file at the current
 // position (reads and writes on one stdio stream also need a seek between).
 template <class C>
-void beforeWrite(C& c) {
+void beforeWrite(C& c, int unit) {
     if (c.last == C::Last::Write) return;
     if (c.kind != C::Kind::Std && !c.appending) {
         // Records read ahead but not handed out are still to come: the
         // written record follows the last one read.
         if (c.left > 0) std::fseek(c.f, -static_cast<long>(c.left), SEEK_CUR);
         c.next = c.left = c.lf = c.cr = 0;
+        if (c.readOnly) {
+            const long at = std::ftell(c.f);
+            errno = 0;
+            std::FILE* w = std::fopen(c.name.c_str(), "r+");
+            if (w == nullptr)
+                throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
+                            errnoText(errno ? errno : EIO));
+            if (at > 0) std::fseek(w, at, SEEK_SET);
+            std::fclose(c.f);
+            c.f = w;
+            c.readOnly = false;
+        }
         std::fseek(c.f, 0, SEEK_CUR);
         long pos = std::ftell(c.f);
         if (pos >= 0) {
@@ -269,8 +285,11 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
         c->kind = Connection::Kind::Scratch;
         break;
     case Status::Old:
-        f = std::fopen(file.c_str(), "r+");
-        if (!f && (errno == EACCES || errno == EROFS)) f = std::fopen(file.c_str(), "r");
+        // An input: read only, so that a named pipe sees its writer's end
+        // and a file that may not be written (permissions, an immutable
+        // file, a read-only file system) is read all the same.
+        f = std::fopen(file.c_str(), "r");
+        c->readOnly = f != nullptr;
         break;
     case Status::New:
         f = std::fopen(file.c_str(), "w+x");
@@ -449,7 +468,7 @@ template <class C>
 void putText(C& c, int unit, std::string_view text) {
     if (c.form != Form::Formatted)
         throw Error("formatted output to unit " + std::to_string(unit) + ", which is open for unformatted records");
-    beforeWrite(c);
+    beforeWrite(c, unit);
     if (text.empty()) return;
     errno = 0;
     const bool written = c.appending ? appendWhole(fileno(c.f), text)
@@ -570,7 +589,7 @@ void Units::writeUnformatted(int unit, const RecordWriter& rec) {
     if (b.size() > 0x7fffffffu)
         throw Error("unformatted record of " + std::to_string(b.size()) + " bytes is too long (unit " +
                     std::to_string(unit) + ")");
-    beforeWrite(c);
+    beforeWrite(c, unit);
     unsigned char m[4];
     marker(m, static_cast<std::uint32_t>(b.size()));
     bool ok = std::fwrite(m, 1, 4, c.f) == 4;

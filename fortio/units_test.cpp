@@ -17,6 +17,9 @@
 #include <tuple>
 #include <sstream>
 #include <unistd.h>
+#include <csignal>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -136,6 +139,102 @@ TEST_F(FortioUnits, AReadOnlyFileIsNeverOpenedAsAnOutput) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readFile(p), "kept\n");
 }
+
+// An input (Old) is opened for reading only, whatever the file is: a named
+// pipe ends when its writer has finished (a reader that also held a write
+// end would wait for ever), and a file that may not be written (an
+// immutable file: EPERM, not EACCES) is read all the same.  Each reading
+// runs in a child process that is ended after a bound, so that a reader
+// that waits for ever fails the case instead of hanging the test.
+enum class InputHazard { NamedPipe, ImmutableFile, ModeReadOnlyForNobody };
+
+class FortioOldInputs : public ::testing::TestWithParam<InputHazard> {
+protected:
+    TempDir dir_{"fortio_inputs"};
+};
+
+TEST_P(FortioOldInputs, AreReadToTheirEnd) {
+    const std::string p = dir_.file("in.txt");
+    pid_t writer = -1;
+    switch (GetParam()) {
+    case InputHazard::NamedPipe:
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const int fd = ::open(p.c_str(), O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, "one\ntwo\n", 8) == 8;
+            ::_exit(ok ? 0 : 1);
+        }
+        break;
+    case InputHazard::ImmutableFile: {
+        std::ofstream(p) << "one\ntwo\n";
+        const int fd = ::open(p.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(fd);
+        if (!set) GTEST_SKIP() << "the file system or the user cannot make a file immutable";
+        break;
+    }
+    case InputHazard::ModeReadOnlyForNobody:
+        std::ofstream(p) << "one\ntwo\n";
+        ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+        break;
+    }
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        if (GetParam() == InputHazard::ModeReadOnlyForNobody && ::geteuid() == 0 &&
+            (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        int code = 0;
+        try {
+            fortio::Units u;
+            u.open(3, p, Status::Old);
+            std::string a, b, c;
+            if (!u.readRecord(3, a) || !u.readRecord(3, b) || a != "one" || b != "two") code |= 2;
+            if (u.readRecord(3, c)) code |= 4;
+            u.close(3);
+        } catch (const fortio::Error&) {
+            code |= 8;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int tenth = 0; tenth < 300 && done == 0; ++tenth) {
+        done = ::waitpid(reader, &status, WNOHANG);
+        if (done == 0) ::usleep(100000);
+    }
+    if (done == 0) {
+        ::kill(reader, SIGKILL);
+        ::waitpid(reader, &status, 0);
+    }
+    if (writer > 0) {
+        if (done == 0) ::kill(writer, SIGKILL);
+        int ws = 0;
+        ::waitpid(writer, &ws, 0);
+    }
+    if (GetParam() == InputHazard::ImmutableFile) {
+        const int fd = ::open(p.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ASSERT_NE(done, 0) << "the reader still waited after 30 s";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hazards, FortioOldInputs,
+                         ::testing::Values(InputHazard::NamedPipe, InputHazard::ImmutableFile,
+                                           InputHazard::ModeReadOnlyForNobody));
 
 // A stream opened by the caller is a unit like any other once attached.
 TEST_F(FortioUnits, AttachedStreamIsAUnit) {

@@ -513,11 +513,28 @@ void endWithChild(Context& ctx, const plon::Status& st) {
 
 // -------------------------------------------------------- single data
 
+// A name that WORD matches and that holds a line end cannot be one name
+// of the input list (the listing leaves it out): it is refused as a name
+// that cannot be taken.  True when one was.
+bool refuseUnlistable(Context& ctx, std::string_view word) {
+    std::vector<std::string> names;
+    plon::match_files(word, names);
+    bool refused = false;
+    for (const std::string& n : names) {
+        if (n.find('\n') == std::string::npos) continue;
+        writeBoth(ctx, nameCannotBeTaken(n));
+        refused = true;
+    }
+    return refused;
+}
+
 // The input list from the remaining file words: the listed files, or every
 // ".pdb" and ".ent" file for "all" or no word.  The list is held by this
 // run alone (no list file that another run in the folder could replace or
-// read).
-std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::string>& files) {
+// read).  REFUSED is set when a matching name was refused (it is not
+// listed).
+std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::string>& files,
+                                        bool& refused) {
     std::vector<std::string> list;
     const std::string selector = files.empty() ? std::string("ALL") : upper(files.front());
     if (selector == "ALL") {
@@ -525,6 +542,10 @@ std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::str
             writeBoth(ctx, " Error -- Unexpected words encountered ");
             throw Stop(1);
         }
+        // Both kinds are looked through, whatever the first gave.
+        const bool pdb = refuseUnlistable(ctx, "*.pdb");
+        const bool ent = refuseUnlistable(ctx, "*.ent");
+        refused = pdb || ent;
         reportFailure(plon::list_names("*.pdb", list));
         reportFailure(plon::list_names("*.ent", list));
         return list;
@@ -541,6 +562,7 @@ std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::str
             writeBoth(ctx, " Error -- File does not exist " + w);
             throw Stop(1);
         }
+        if (refuseUnlistable(ctx, w)) refused = true;
         reportFailure(plon::list_names(w, list));
     }
     return list;
@@ -586,7 +608,9 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
         files.pop_back();
     }
 
-    const bool failed = walkInputList(ctx, buildInputList(ctx, files));
+    bool refused = false;
+    const std::vector<std::string> list = buildInputList(ctx, files, refused);
+    const bool failed = walkInputList(ctx, list) || refused;
     ctx.units.close(kSummary);
     PRGEND();
     throw Stop(failed ? 1 : 0);

@@ -437,7 +437,10 @@ void writeSaves(const Words& argv) {
     }
     for (const std::string& a : files) {
         if (a.size() < 4 || a.compare(a.size() - 4, 4, ".pdb") != 0) continue;
-        const std::string stem = outputStem(a).value();
+        // A model that forms no output name is refused by its run.
+        const std::optional<std::string> formed = outputStem(a);
+        if (!formed) continue;
+        const std::string stem = *formed;
         for (int serial = 0; serial < 100; ++serial) {
             char s[3];
             std::snprintf(s, sizeof s, "%02d", serial);
@@ -508,15 +511,19 @@ TEST_F(Driver, MultiDataDeletesOnlyTheModelsOwnSaveFiles) {
     ASSERT_EQ(children.size(), 3u);
     EXPECT_EQ(children[1], (Words{"SELF", "m100.sav", "e1.dat"}));
 
-    // "all" names every model file; an empty stem deletes nothing and its
-    // fits take only the save file that the model run wrote.
+    // "all" names every model file; pdb.pdb forms no output name (it would
+    // name every two-digit save file): it deletes nothing, has no save file
+    // and no fits, and the run ends with status 1.
     children.clear();
-    EXPECT_EQ(run({"ALL", "e1.dat", "e2.dat"}), 0);
+    EXPECT_EQ(run({"ALL", "e1.dat", "e2.dat"}), 1);
     EXPECT_EQ(before, (Words{"00.sav", "m1.sav", "m1ab.sav"}));
     ASSERT_EQ(children.size(), 3u);
     EXPECT_EQ(children[0], (Words{"SELF", "ALL", "/kp", "Y"}));
-    EXPECT_EQ(children[1], (Words{"SELF", "m100.sav", "m1000.sav", "01.sav", "e1.dat"}));
+    EXPECT_EQ(children[1], (Words{"SELF", "m100.sav", "m1000.sav", "e1.dat"}));
     EXPECT_TRUE(fileExists("00.sav"));
+    EXPECT_NE(out.find("  Error -- No save file of the model pdb.pdb; its fits are skipped\n"),
+              std::string::npos)
+        << out;
 }
 
 // A save file that the command line names, or that a named file links to,
@@ -833,7 +840,7 @@ TEST_F(Driver, SignalDuringAChildRunEndsTheRun) {
 TEST(FileNames, OutputStem) {
     const std::pair<const char*, const char*> cases[] = {
         {"pdb6lyz.ent", "6lyz"}, {"PDBX.pdb", "X"},     {"mypdb.pdb", "mypdb"},
-        {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", ""},
+        {"Pdbx.pdb", "Pdbx"},    {"dir/m10.pdb", "m10"}, {"pdb.pdb", "?"},
         {"a b.pdb", "a b"},      {"d x/a  b.c.pdb", "a  b"}, {"pdba b.pdb", "a b"},
     };
     for (const auto& c : cases) EXPECT_EQ(outputStem(c.first).value_or("?"), c.second) << c.first;

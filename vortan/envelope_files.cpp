@@ -163,16 +163,27 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
     }
     OutputGate own;
     OutputGate& g = gate != nullptr ? *gate : own;
+    const std::string planned = trimmed(FNAME);
     for (;;) {
         const std::string name = trimmed(FNAME);
         try {
-            if (reading)
+            if (reading) {
                 u.open(UNIT, name, fortio::Status::Old);
-            else
+            } else {
+                // A name typed in place of the planned one may not be
+                // another output of the model.
+                if (name != planned) {
+                    const std::string why = g.typedRefusal(name, planned);
+                    if (!why.empty()) throw OutputRefused(why);
+                }
                 g.open(UNIT, name);
+            }
         } catch (const fortio::Error& e) {
             u.print(kScreen, "( ' LOASAV: Error  --  cannot open file  ', A )", name);
-            if (dynamic_cast<const OutputRefused*>(&e) != nullptr) u.printList(kScreen, e.what());
+            if (dynamic_cast<const OutputRefused*>(&e) != nullptr)
+                u.printList(kScreen, e.what());
+            else
+                u.printList(kScreen, std::string(" Error -- ") + e.what());
             if (!ASK) {
                 IERR = -1;
                 return;
@@ -202,7 +213,8 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
     }
 }
 
-bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
+bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name,
+                   std::string* reason) {
     const RunPar& rp = ctx.RUNPAR;
     const int NS = ctx.NS;
     const int NLM = LMINDEX(rp.LM, rp.LM);
@@ -235,9 +247,10 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name) {
         u.writeUnformatted(kWork, r);
         ctx.outputs.finish(kWork);
         return true;
-    } catch (const fortio::Error&) {
+    } catch (const fortio::Error& e) {
         // A partial save file would be read back as a model.
         ctx.outputs.abandon(kWork);
+        if (reason != nullptr) *reason = e.what();
         return false;
     }
 }
@@ -368,12 +381,15 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
 
     const std::string savName = md.BASENAME + ".sav";
     refuseInputAsOutput(ctx, md, savName);
-    md.savSaved = writeSaveFile(ctx, md, savName);
-    if (md.savSaved) reportSaveFile(savName);
-    if (md.savSaved)
+    std::string reason;
+    md.savSaved = writeSaveFile(ctx, md, savName, &reason);
+    if (md.savSaved) {
+        reportSaveFile(savName);
         u.printList(kScreen, "VORTAN data    saved to file " + savName);
-    else
+    } else {
         u.printList(kScreen, " Warning: Error writing file " + savName);
+        if (!reason.empty()) u.printList(kScreen, " Error -- " + reason);
+    }
 }
 
 void restartFromSave(Context& ctx, ModelData& md) {

@@ -49,7 +49,9 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
 //      values, slot fastest, NLM = (LM + 1)(LM + 2)/2
 // Writing goes through the run's output gate and returns false (nothing
 // left under the name) when the file cannot be opened or written.
-bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name);
+// A failure leaves the system's reason in *REASON when it is given.
+bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name,
+                   std::string* reason = nullptr);
 
 // Reads a save file written by writeSaveFile: LM, IORD, SMAX and NS into the
 // run settings, the PDB name into the current input name, the rest into MD.

@@ -80,18 +80,23 @@ std::optional<std::string> outputStem(std::string_view inputName) {
         for (std::size_t k = first; k < last; ++k)
             if (spec[k] == ' ') spec[k] = kBlankMark;
     }
+    // A tab or a line end would end the name inside the file
+    // specification (giving another model's stem) and cannot be written in
+    // the list files and message lines: no stem (nameCannotBeTaken says why).
+    if (!nameCannotBeTaken(inputName).empty()) return std::nullopt;
     int nch = 0;
     int ierr = 0;
     std::string name = R02FSE(spec, "NAME", SYSINF().fileSystem, nch, ierr, 255);
     // A name that the specification cut, or could not take, gives no stem.
     if (ierr != 0) return std::nullopt;
     name.resize(static_cast<std::size_t>(nch));
-    // Nothing before the extension: no name of the model's own.
+    if (name.compare(0, 3, "pdb") == 0 || name.compare(0, 3, "PDB") == 0) name.erase(0, 3);
+    // Nothing before the extension but the prefix and blanks ("pdb.pdb",
+    // "PDB.ent", ".pdb"): no name of the model's own.
     if (name.find_first_not_of(std::string(" ") + kBlankMark) == std::string::npos)
         return std::nullopt;
     for (char& c : name)
         if (c == kBlankMark) c = ' ';
-    if (name.compare(0, 3, "pdb") == 0 || name.compare(0, 3, "PDB") == 0) name.erase(0, 3);
     return name;
 }
 

@@ -42,9 +42,11 @@ std::string upperExtension(std::string_view word);
 // file specification cannot take the name whole (a name element longer
 // than its 128 characters, after its own message): a cut stem would name
 // another model's files; nor when the name has nothing before its
-// extension (".pdb" or blanks and ".pdb"): its outputs would have no name
-// of their own.  Model runs, restarts from a save file (from the model
-// name stored in it) and the fits of several data files all name their
+// extension but blanks and the prefix (".pdb", "   .pdb", "pdb.pdb",
+// "PDB.ent"): its outputs would have no name of their own; nor when the
+// name holds a tab, a line end or another control character
+// (nameCannotBeTaken).  Model runs, restarts from a save file (from the
+// model name stored in it) and the fits of several data files all name their
 // outputs by this one rule.
 std::optional<std::string> outputStem(std::string_view inputName);
 

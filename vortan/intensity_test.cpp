@@ -243,7 +243,9 @@ TEST_F(AmplitudeFile, FailuresGiveTheirStatus) {
     EXPECT_EQ(out, "  LOALMS ---E- Error opening data file \" \".\n");
     out = printed([&] { LOALMS("READ", 3, "none.alm", title, lmax, npts, s, *a, ierr); });
     EXPECT_EQ(ierr, -1);
-    EXPECT_EQ(out, "  LOALMS ---E- Error opening data file \"none.alm\".\n");
+    // The system's reason follows.
+    EXPECT_EQ(out, "  LOALMS ---E- Error opening data file \"none.alm\".\n"
+                   "  Error -- cannot open file 'none.alm' (unit 3): No such file or directory\n");
     std::ofstream("short.alm", std::ios::binary) << std::string("\4\0\0\0\1\0\0\0\4\0\0\0", 12);
     out = printed([&] { LOALMS("READ", 3, "short.alm", title, lmax, npts, s, *a, ierr); });
     EXPECT_EQ(ierr, -2);

@@ -188,6 +188,8 @@ int nextSerial(const std::string& stem) {
 
 std::string modelStem(Context& ctx, std::string_view modelName) {
     const std::optional<std::string> stem = outputStem(modelName);
+    const std::string untakable = nameCannotBeTaken(modelName);
+    if (!untakable.empty()) failModel(ctx, untakable);
     if (!stem)
         failModel(ctx, " Error -- No output file name can be formed from the model file name " +
                            std::string(modelName));
@@ -244,6 +246,7 @@ void openLog(Context& ctx, const ModelData& md) {
     // The log is open when the serial was claimed with it.
     const bool claimed =
         ctx.units.isOpen(kLog) && ctx.units.fileName(kLog) == name && ctx.outputs.created(name);
+    ctx.outputs.reserve(modelOutputNames(md.BASENAME, ctx.OPTION == 2));
     try {
         for (const std::string& out : modelOutputNames(md.BASENAME, ctx.OPTION == 2))
             refuseInputAsOutput(ctx, md, out);  // all before the first is written

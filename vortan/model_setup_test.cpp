@@ -69,7 +69,7 @@ TEST(BaseName, StemOfModelFile) {
 // completion writes it, "../", a folder that may be gone since).
 TEST(BaseName, StemOfRestart) {
     const StemCase cases[] = {
-        {"pdb1abc.ent", "1abc"}, {"PDB.ent", ""},     {"model", "model"},
+        {"pdb1abc.ent", "1abc"}, {"model", "model"},
         {"../x/y.pdb", "y"},     {"dir/m.pdb", "m"},  {"mypdb.pdb", "mypdb"},
         {"./1hel.pdb", "1hel"},  {"../m/1hel.pdb", "1hel"},
     };
@@ -77,12 +77,22 @@ TEST(BaseName, StemOfRestart) {
     ctx.batch = true;
     for (const StemCase& c : cases) EXPECT_EQ(modelStem(ctx, c.input), c.stem) << c.input;
     // A name with nothing before its extension names no outputs.
-    for (const char* none : {"   .pdb", ".pdb", "sub/.pdb", " .x.pdb"}) {
+    // Nor a name that is the "pdb" prefix and blanks before it.
+    for (const char* none : {"   .pdb", ".pdb", "sub/.pdb", " .x.pdb", "PDB.ent", "pdb.pdb",
+                             "pdb   .pdb", "d/PDB  .ent"}) {
         const std::string out = printed([&] { EXPECT_THROW(modelStem(ctx, none), ModelFailed); });
         EXPECT_NE(out.find(std::string(" Error -- No output file name can be formed from the "
                                        "model file name ") + none),
                   std::string::npos)
             << out;
+    }
+    // A name with a control character (stored in a save file) names no
+    // outputs: the part after a tab would be another model's stem.
+    for (const char* untakable : {"a\tb.pdb", "a\nb.pdb", "dir/x\x01.pdb"}) {
+        const std::string out =
+            printed([&] { EXPECT_THROW(modelStem(ctx, untakable), ModelFailed); });
+        EXPECT_NE(out.find(nameCannotBeTaken(untakable)), std::string::npos) << out;
+        EXPECT_FALSE(outputStem(untakable).has_value()) << untakable;
     }
 }
 
@@ -244,7 +254,9 @@ TEST(CoefficientFile, UnopenableFileIsReportedWithoutAsking) {
     int ierr = 0;
     const std::string out = printed([&] { LOFLMS("WRITE", 3, name, title, S, false, ierr); });
     EXPECT_EQ(ierr, -1);
-    EXPECT_EQ(out, " LOASAV: Error  --  cannot open file  /nonexistent-dir/x.flm\n");
+    EXPECT_EQ(out, " LOASAV: Error  --  cannot open file  /nonexistent-dir/x.flm\n"
+                   "  Error -- cannot open file '/nonexistent-dir/x.flm' (unit 3): No such file "
+                   "or directory\n");
 }
 
 // -------------------------------------------------------------- save file

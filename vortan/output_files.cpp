@@ -114,9 +114,13 @@ void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::st
             u.open(UNIT, name, fortio::Status::Old, fortio::Form::Unformatted);
         else
             g.open(UNIT, name, fortio::Form::Unformatted);
-    } catch (const fortio::Error&) {
+    } catch (const fortio::Error& e) {
         IERR = -1;
         u.printList(kScreen, " LOALMS ---E- Error opening data file \"" + name.substr(0, 80) + "\".");
+        if (dynamic_cast<const OutputRefused*>(&e) != nullptr)
+            u.printList(kScreen, e.what());
+        else
+            u.printList(kScreen, std::string(" Error -- ") + e.what());
         return;
     }
     try {

@@ -31,6 +31,20 @@ std::FILE* streamOf(int fd) {
     return f;
 }
 
+// True when A and B name the same directory entry: the same last element
+// in the same folder (the entry itself need not exist).
+bool sameEntryName(const std::string& a, const std::string& b) {
+    const auto split = [](const std::string& n, std::string& dir, std::string& base) {
+        const std::size_t slash = n.find_last_of('/');
+        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : n.substr(0, slash);
+        base = slash == std::string::npos ? n : n.substr(slash + 1);
+    };
+    std::string da, ba, db, bb;
+    split(a, da, ba);
+    split(b, db, bb);
+    return ba == bb && (da == db || plon::same_file(da, db));
+}
+
 }  // namespace
 
 const std::string* OutputGate::inputBehind(const std::string& name) const {
@@ -45,6 +59,16 @@ std::string OutputGate::refusal(const std::string& name) const {
     if (const std::string* in = inputBehind(name))
         return " Error -- Output file " + name + " leads to the input file " + *in;
     if (entryExists(name)) return " Error -- Output file " + name + " exists already";
+    return std::string();
+}
+
+std::string OutputGate::typedRefusal(const std::string& name, const std::string& planned) const {
+    const std::string why = refusal(name);
+    if (!why.empty()) return why;
+    for (const std::string& own : reserved_) {
+        if (!sameEntryName(own, planned) && sameEntryName(own, name))
+            return " Error -- Output file " + name + " is another output of this model";
+    }
     return std::string();
 }
 

@@ -57,6 +57,16 @@ public:
     // character), a name that leads to an input, or any entry at the name.
     std::string refusal(const std::string& name) const;
 
+    // The output names of the current model (its log, save, coefficient,
+    // intensity, fit and amplitude files).
+    void reserve(std::vector<std::string> names) { reserved_ = std::move(names); }
+
+    // The message that refuses NAME, typed in place of the output PLANNED,
+    // "" when it may be made: as refusal(), and also when NAME is another
+    // of the model's own output names (in any spelling of its folder),
+    // which the model would write later or has written.
+    std::string typedRefusal(const std::string& name, const std::string& planned) const;
+
     // Creates NAME as a new file of this run and connects it to UNIT
     // (formatted).  0 when claimed; else the system error number, EEXIST
     // when any entry is at NAME (the claim of another run).
@@ -105,6 +115,7 @@ private:
 
     fortio::Units& units_;
     std::vector<std::string> inputs_;
+    std::vector<std::string> reserved_;
     std::map<std::string, FileId> created_;
     std::map<int, Pending> pending_;
 };

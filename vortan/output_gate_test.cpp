@@ -294,7 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{Path::MultiData, "   .pdb", true, "MultiDataBlank"},
         NameCase{Path::MultiData, kLongName.c_str(), true, "MultiDataLong"},
         NameCase{Path::MultiData, "./1hel.pdb", false, "MultiDataDotSlash"},
-        NameCase{Path::MultiData, "sub/1hel.pdb", false, "MultiDataInAFolder"}),
+        NameCase{Path::MultiData, "sub/1hel.pdb", false, "MultiDataInAFolder"},
+        NameCase{Path::ModelRun, "pdb.pdb", true, "ModelRunOnlyThePrefix"},
+        NameCase{Path::ModelRun, "PDB.ent", true, "ModelRunOnlyTheCapitalPrefix"},
+        NameCase{Path::ModelRun, "pdb   .pdb", true, "ModelRunThePrefixAndBlanks"},
+        NameCase{Path::Restart, "pdb.pdb", true, "RestartOnlyThePrefix"},
+        NameCase{Path::Restart, "sub/PDB.ent", true, "RestartOnlyTheCapitalPrefix"},
+        NameCase{Path::MultiData, "pdb.pdb", true, "MultiDataOnlyThePrefix"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A name holding a tab or a line end cannot pass the command line: it is
@@ -318,6 +324,60 @@ TEST(BatchNamesWithControlCharacters, AreRefusedAsNamesThatCannotBeTaken) {
     }
 }
 
+// A name with a tab or a line end that reaches a run by another way than
+// the command line (a wildcard, "all", the model name stored in a save file)
+// is refused by the same message, with the summary line of a refused model;
+// the other models go on, and no output takes the stem of the name's part
+// after the control character ("b" of "z<tab>b.pdb").
+struct UntakableCase {
+    const char* file;    // the model file in the folder
+    bool restart;        // the name is stored in a save file instead
+    Words args;
+    const char* shown;   // the name as the message shows it
+    const char* name;
+};
+
+class UntakableNames : public ::testing::TestWithParam<UntakableCase> {};
+
+TEST_P(UntakableNames, AreRefusedOnEveryPath) {
+    const UntakableCase& c = GetParam();
+    TempDir d("gate_untakable");
+    fs::copy_file(kFixtures + "/1hel.pdb", d.file("b.pdb"));
+    if (c.restart)
+        writeFile(d.file("keep.sav"), saveMadeFrom(c.file));
+    else
+        fs::copy_file(kFixtures + "/1hel.pdb", d.file(c.file));
+    const ProgramRun r = runVortan(c.args, d.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string line = std::string("  Error -- The name ") + c.shown +
+                             " cannot be taken: it holds a tab, a line end or another control "
+                             "character\n";
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_NE(readFile(d.file("vortan_summary.txt")).find(line.substr(1)), std::string::npos);
+    // "all" goes on with b.pdb, whose outputs are its own; nothing else is
+    // named after b.
+    const bool all = c.args.front() == "all";
+    for (const std::string& n : d.names()) {
+        if (n.compare(0, 3, "b00") == 0) {
+            EXPECT_TRUE(all) << n;
+        } else {
+            EXPECT_EQ(n.find("00."), std::string::npos) << n;
+        }
+    }
+    if (all) {
+        EXPECT_TRUE(fs::is_regular_file(d.file("b00.int")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UntakableNames,
+    ::testing::Values(
+        UntakableCase{"z\tb.pdb", false, {"z*.pdb"}, "z\\tb.pdb", "WildcardTab"},
+        UntakableCase{"z\nb.pdb", false, {"z*.pdb"}, "z\\nb.pdb", "WildcardLineEnd"},
+        UntakableCase{"y\nq.pdb", false, {"all"}, "y\\nq.pdb", "AllLineEnd"},
+        UntakableCase{"a\tb.pdb", true, {"keep.sav"}, "a\\tb.pdb", "RestartStoredTab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------ the dialog's prompt
 
 // The coefficient file's name is taken by a folder once the serial is
@@ -335,6 +395,20 @@ protected:
     void TearDown() override {
         for (int u : {kWork, kLog}) ctx.units.close(u);
         modelStages().atoms = atoms;
+    }
+    // Runs the dialog for 1hel.pdb with a folder at its coefficient file's
+    // name: TYPED (names, one a line) then "good" answer the new-name
+    // prompt.  What the run printed.
+    std::string answerThePrompt(const std::string& typed) {
+        modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
+            fs::create_directory("1hel00.flm");
+            atoms(cx, md, lm, ns, noamp);
+        };
+        StandardInput in;
+        in.feed("0\n1hel\n\n\n\n\n\n" + typed + "good\nn\n\n\n\n\n");
+        ctx.batch = false;
+        ctx.KEEPOUT = 'Y';
+        return printed([&] { runModel(ctx, std::string()); });
     }
     WorkDir dir{"gate_prompt"};
     Context ctx;
@@ -387,22 +461,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "LinkToModel"},
         PromptCase{Hazard::Folder, "dir", "  Error -- Output file dir.flm exists already\n",
                    "Folder"},
-        PromptCase{Hazard::MissingFolder, "gone/x", "", "FolderThatIsNotThere"}),
+        PromptCase{Hazard::MissingFolder, "gone/x",
+                   "  Error -- cannot open file 'gone/x.flm' (unit 3): No such file or directory\n",
+                   "FolderThatIsNotThere"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The model itself, typed with its extension, is refused as the input.
 TEST_F(DialogPrompt, TheModelTypedAtThePromptIsRefused) {
     fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
     const std::string model = readFile("1hel.pdb");
-    modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
-        fs::create_directory("1hel00.flm");
-        atoms(cx, md, lm, ns, noamp);
-    };
-    StandardInput in;
-    in.feed("0\n1hel\n\n\n\n\n\n1hel.pdb\n./1hel.pdb\ngood\nn\n\n\n\n\n");
-    ctx.batch = false;
-    ctx.KEEPOUT = 'Y';
-    const std::string out = printed([&] { runModel(ctx, std::string()); });
+    const std::string out = answerThePrompt("1hel.pdb\n./1hel.pdb\n");
     EXPECT_NE(out.find("  Error -- Output file 1hel.pdb leads to the input file 1hel.pdb\n"),
               std::string::npos)
         << out;
@@ -411,6 +479,39 @@ TEST_F(DialogPrompt, TheModelTypedAtThePromptIsRefused) {
         << out;
     EXPECT_EQ(readFile("1hel.pdb"), model);
     EXPECT_TRUE(fs::is_regular_file("good.flm"));
+}
+
+// Another output name of the model, typed in place of the coefficient file,
+// is refused as a name taken: written now, it would stop the model's own
+// output later (or hold coefficients under the save file's name).
+TEST_F(DialogPrompt, AnotherOutputOfTheModelTypedAtThePromptIsRefused) {
+    fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
+    const std::string out = answerThePrompt("1hel00.sav\n./1hel00.int\n1hel00.alm\n1hel00.fit\n");
+    for (const char* own : {"1hel00.sav", "./1hel00.int", "1hel00.alm", "1hel00.fit"}) {
+        EXPECT_NE(out.find(std::string("  Error -- Output file ") + own +
+                           " is another output of this model\n"),
+                  std::string::npos)
+            << own << out;
+    }
+    EXPECT_TRUE(fs::is_regular_file("good.flm"));
+    EXPECT_NE(out.find("VORTAN data    saved to file 1hel00.sav"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error writing file"), std::string::npos) << out;
+    EXPECT_NE(readFile("1hel00.sav").find("1hel.pdb"), std::string::npos);
+}
+
+// A save file that cannot be made gives the system's reason after its
+// warning.
+TEST(SaveFileNotMade, GivesTheSystemsReason) {
+    TempDir d("gate_reason");
+    fs::copy_file(kFixtures + "/1hel.pdb", d.file("1hel.pdb"));
+    writeFile(d.file("1hel00.sav.part"), "");
+    for (int k = 1; k <= 999; ++k) writeFile(d.file("1hel00.sav.part" + std::to_string(k)), "");
+    const ProgramRun r = runVortan({"1hel.pdb", "/kp", "y"}, d.path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("  Warning: Error writing file 1hel00.sav\n  Error -- cannot open file "
+                         "'1hel00.sav' (unit 3): File exists\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // ------------------------------------------- removal and interruption
