@@ -259,8 +259,8 @@ struct MultiModel {
     std::string stem;                  // output stem of a model file
     bool stemless = false;             // no stem can be formed: no save files of its own
     // Its save files that stay through the model run and are not its
-    // output: every two-digit save file for an empty stem, and those that
-    // the command line names (fitted as the models they are).
+    // output: those that the command line names (fitted as the models they
+    // are) and those that could not be deleted.
     std::vector<std::string> before;
 };
 
@@ -408,12 +408,7 @@ void endWithChild(Context& ctx, const plon::Status& st) {
         for (std::size_t j = kinds[k].first; j < kinds[k].last; ++j) {
             MultiModel& m = models[j];
             if (m.restart || m.stemless) continue;
-            // Only this model's own save files go; an empty stem would name
-            // every two-digit save file, so those stay and are remembered.
-            if (m.stem.empty()) {
-                m.before = ownSaveFiles(m.stem);
-                continue;
-            }
+            // Only this model's own save files go (a stem is never empty).
             for (const std::string& f : ownSaveFiles(m.stem)) {
                 // A file that the command line names (or a link to it) stays,
                 // and is not taken for one that the model run wrote.
