@@ -1,5 +1,9 @@
 #include "driver.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -338,6 +342,36 @@ void endWithChild(Context& ctx, const plon::Status& st) {
     throw Stop(128 + st.signal);
 }
 
+// The runs of several data files in one folder.  Each holds a shared lock
+// on the folder from the deletion of its models' earlier save files until
+// its last fit; a run deletes earlier save files only under the exclusive
+// lock, that is when no other such run is under way.  Where the folder
+// cannot be locked, the run is taken to be alone.
+class FolderRuns {
+public:
+    FolderRuns() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        alone_ = errno != EWOULDBLOCK;
+    }
+    ~FolderRuns() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderRuns(const FolderRuns&) = delete;
+    FolderRuns& operator=(const FolderRuns&) = delete;
+
+    bool alone() const { return alone_; }
+
+    // From now on the run only marks itself as under way.
+    void deletionsDone() const {
+        if (fd_ >= 0) ::flock(fd_, LOCK_SH);
+    }
+
+private:
+    int fd_;
+    bool alone_ = true;
+};
+
 [[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
                             const std::vector<std::string>& named) {
     // Per file word: a data word, or the range of its models in MODELS.
@@ -403,6 +437,13 @@ void endWithChild(Context& ctx, const plon::Status& st) {
         appendBoth(ctx, " Error -- No experimental data file exists; nothing is computed");
         throw Stop(1);
     }
+    // Another run of several data files under way in the folder may be
+    // about to fit save files of the same names: the earlier save files
+    // are deleted only when no such run is.
+    const FolderRuns folder;
+    if (!folder.alone())
+        ctx.units.printList(kScreen, " Keeping the earlier save files of the models: another run with"
+                                     " several data files is under way in this folder");
     for (std::size_t k = 0; k < words.files.size(); ++k) {
         if (kinds[k].data) continue;
         for (std::size_t j = kinds[k].first; j < kinds[k].last; ++j) {
@@ -410,6 +451,7 @@ void endWithChild(Context& ctx, const plon::Status& st) {
             if (m.restart || m.stemless) continue;
             // Only this model's own save files go (a stem is never empty).
             for (const std::string& f : ownSaveFiles(m.stem)) {
+                if (!folder.alone()) break;
                 // A file that the command line names (or a link to it) stays,
                 // and is not taken for one that the model run wrote.
                 if (plon::input_behind(f, named)) {
@@ -424,6 +466,7 @@ void endWithChild(Context& ctx, const plon::Status& st) {
             m.before = ownSaveFiles(m.stem);
         }
     }
+    folder.deletionsDone();
 
     bool failed = dataMissing;
     plon::Status st;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
@@ -566,6 +568,34 @@ TEST_F(Driver, MultiDataFitsOnlyTheSaveFilesItsModelRunWrote) {
     EXPECT_EQ(children[2], (Words{"SELF", "1hel01.sav", "b.dat"}));
     // The report is the run's own and goes with it.
     EXPECT_EQ(std::getenv(kSaveReportVariable), nullptr);
+}
+
+// While another run of several data files is under way in the folder (it
+// holds the folder's shared lock), the earlier save files stay: they may
+// be that run's, about to be fitted.
+TEST_F(Driver, MultiDataKeepsEarlierSaveFilesWhileAnotherSuchRunIsUnderWay) {
+    for (const char* f : {"1hel.pdb", "a.dat", "b.dat", "1hel00.sav"}) touch(f);
+    child = [](const Words& a) {
+        if (a.back() == "Y") writeSaves(a);
+        return 0;
+    };
+    const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    EXPECT_EQ(run({"1hel.pdb", "a.dat", "b.dat"}), 0);
+    EXPECT_TRUE(fileExists("1hel00.sav"));
+    EXPECT_EQ(out, "  Keeping the earlier save files of the models: another run with several data files"
+                   " is under way in this folder\n");
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "1hel01.sav", "a.dat"}));
+
+    // Once that run has ended, they go.
+    ::close(other);
+    children.clear();
+    EXPECT_EQ(run({"1hel.pdb", "a.dat", "b.dat"}), 0);
+    EXPECT_FALSE(fileExists("1hel01.sav"));
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "1hel00.sav", "a.dat"}));  // the new one
 }
 
 // Save files named as models go to the fits as they are: the model run
