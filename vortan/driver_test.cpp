@@ -884,5 +884,35 @@ TEST(FileNames, OutputStem) {
     EXPECT_NE(out.find("R02PFS"), std::string::npos) << out;
 }
 
+// ----------------------------------------------------------- save report
+
+// The report of written save files goes only into a report file as a
+// starting run makes it: never into another file that the environment
+// names, through a link, or into a pipe (which would hold the run).
+TEST(SaveReportFile, TakesOnlyAReportFileOfItsOwn) {
+    WorkDir dir;
+    {
+        const SaveReport report;
+        ASSERT_TRUE(report.ok()) << report.error();
+        reportSaveFile("m00.sav");
+        reportSaveFile("m01.sav");
+        EXPECT_EQ(report.names(), (std::vector<std::string>{"m00.sav", "m01.sav"}));
+    }
+    EXPECT_EQ(std::getenv(kSaveReportVariable), nullptr);
+
+    std::ofstream("victim.txt") << "precious\n";
+    std::ofstream("vortan-saves-target") << "precious\n";
+    ASSERT_EQ(::symlink("vortan-saves-target", "vortan-saves-link"), 0);
+    ASSERT_EQ(::mkfifo("vortan-saves-fifo", 0600), 0);
+    for (const char* named : {"victim.txt", "vortan-saves-link", "vortan-saves-fifo"}) {
+        const std::string path = dir.path() + "/" + named;
+        ASSERT_EQ(::setenv(kSaveReportVariable, path.c_str(), 1), 0);
+        reportSaveFile("m00.sav");  // returns at once
+    }
+    ::unsetenv(kSaveReportVariable);
+    EXPECT_EQ(readFile("victim.txt"), "precious\n");
+    EXPECT_EQ(readFile("vortan-saves-target"), "precious\n");
+}
+
 }  // namespace
 }  // namespace vortan

@@ -1,6 +1,7 @@
 #include "save_report.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,12 +46,21 @@ std::vector<std::string> SaveReport::names() const {
 void reportSaveFile(const std::string& name) {
     const char* path = std::getenv(kSaveReportVariable);
     if (!path || !*path) return;
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    // Only a report file as a starting run makes it: a regular file of this
+    // user named by the pattern above (never a pipe, a device or a link,
+    // nor another file that the variable happens to name).
+    const std::string p(path);
+    const std::size_t slash = p.find_last_of('/');
+    if (p.compare(slash == std::string::npos ? 0 : slash + 1, 13, "vortan-saves-") != 0) return;
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    // One write per name: the line reaches the file whole.
-    const std::string line = name + "\n";
-    const ssize_t n = ::write(fd, line.data(), line.size());
-    (void)n;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        // One write per name: the line reaches the file whole.
+        const std::string line = name + "\n";
+        const ssize_t n = ::write(fd, line.data(), line.size());
+        (void)n;
+    }
     ::close(fd);
 }
 
