@@ -1,6 +1,9 @@
 #include "libquib/curve_files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -356,6 +359,27 @@ TEST_F(CurveFile, MissingFile) {
     EXPECT_EQ(c.ncol, 0);
     const std::string msg = "LOADATS --E- Cannot open data file \"" + path("none.dat") + "\".";
     EXPECT_EQ(out, " " + msg.substr(0, 80) + "\n");
+}
+
+// A curve from a pipe cannot be read from its start again: it is refused
+// instead of read without its first lines.
+TEST_F(CurveFile, PipeIsRefusedRatherThanReadWithoutItsFirstLines) {
+    const std::string fifo = path("pipe.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::alarm(20);
+        std::ofstream(fifo) << "title\n0.01 5 1\n0.02 4 1\n0.03 3 1\n0.04 2 1\n";
+        ::_exit(0);
+    }
+    Curve c(8);
+    const std::string out = loadFile(c, fifo, "READ SAS", 2);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(c.ierr, -5);
+    EXPECT_EQ(c.npts, 0);
+    EXPECT_EQ(out, " LOADATS --E- A pipe cannot be read as a data file: \"" + fifo + "\".\n");
 }
 
 // ------------------------------------------------------------ writing
