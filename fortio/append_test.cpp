@@ -41,6 +41,25 @@ TEST(FortioAppending, WritesAfterWhatTheFileHoldsAndCreatesAMissingFile) {
     EXPECT_EQ(readFile(fresh), "a\nb\n");
 }
 
+// Runs that overlap in time: the records of each run stand together in the
+// file, in the order in which the runs end, so that a run's last record is
+// never parted from its first.
+TEST(FortioAppending, RecordsOfOneRunStandTogether) {
+    TempDir dir;
+    const std::string name = dir.file("s.txt");
+    fortio::Units first, second;
+    first.openAppending(kUnit, name);
+    second.openAppending(kUnit, name);
+    first.print(kUnit, "(A)", " Batch: a");
+    second.print(kUnit, "(A)", " Batch: b");
+    first.print(kUnit, "(A)", " result a");
+    second.print(kUnit, "(A)", " result b");
+    EXPECT_EQ(readFile(name), "");  // nothing before the end of a run
+    second.close(kUnit);
+    first.close(kUnit);
+    EXPECT_EQ(readFile(name), " Batch: b\n result b\n Batch: a\n result a\n");
+}
+
 // Processes that append at once: each statement of two records stays whole
 // and in one piece, and no record is lost.
 TEST(FortioAppending, StatementsOfProcessesAppendingAtOnceStayWhole) {

@@ -331,10 +331,11 @@ public:
     void attach(int unit, std::FILE* f, const std::string& file, Form form = Form::Formatted);
     // OPEN of a file that other processes may append to at the same time
     // (ACTION='WRITE', POSITION='APPEND'): created when absent, never cut.
-    // Every write statement on the unit goes to the end of the file as one
-    // write(2) under an exclusive lock of the file, so that the records of
-    // processes that append at once neither mix nor overwrite each other.
-    // Throws Error on failure.
+    // The records written to the unit are held until it is closed and then
+    // go to the end of the file as one write(2) under an exclusive lock of
+    // the file, so that the records of processes that append at once
+    // neither mix nor overwrite each other, and those of one run stand
+    // together.  Throws Error on failure.
     void openAppending(int unit, const std::string& file);
     // CLOSE: flushes and closes; a scratch file is removed.  Closing a unit
     // that is not connected does nothing.

@@ -22,7 +22,8 @@ struct Units::Connection {
     Form form = Form::Formatted;
     long long records = 0;      // records read so far
     Last last = Last::None;
-    bool appending = false;     // openAppending: each statement one write(2)
+    bool appending = false;     // openAppending: the run's records one write(2) at close
+    std::string held;           // the records written to an appending unit so far
     // Bytes read from the stream but not yet handed out as records: from
     // buf + next, `left` of them.  A regular file is read in blocks, any
     // other stream (a terminal, a pipe, a device) up to the next line end.
@@ -355,6 +356,10 @@ void Units::openAppending(int unit, const std::string& file) {
     units_[unit] = std::move(c);
 }
 
+namespace {
+bool appendWhole(int fd, std::string_view text);
+}  // namespace
+
 void Units::close(int unit) {
     if (unit == lastUnit_) last_ = nullptr;
     auto it = units_.find(unit);
@@ -366,9 +371,14 @@ void Units::close(int unit) {
         return;
     }
     bool failed = std::ferror(c->f) != 0;
+    int e = 0;
+    if (c->appending && !c->held.empty() && !appendWhole(fileno(c->f), c->held)) {
+        failed = true;
+        e = errno;
+    }
     if (std::fclose(c->f) != 0) failed = true;
     if (failed) {
-        int e = errno ? errno : EIO;
+        if (e == 0) e = errno ? errno : EIO;
         throw Error("error closing " + c->what() + " (unit " + std::to_string(unit) + "): " + errnoText(e));
     }
 }
@@ -471,8 +481,11 @@ void putText(C& c, int unit, std::string_view text) {
     beforeWrite(c, unit);
     if (text.empty()) return;
     errno = 0;
-    const bool written = c.appending ? appendWhole(fileno(c.f), text)
-                                     : std::fwrite(text.data(), 1, text.size(), c.f) == text.size();
+    if (c.appending) {
+        c.held.append(text);
+        return;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), c.f) == text.size();
     if (!written)
         throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
                     errnoText(errno ? errno : EIO));
