@@ -69,6 +69,8 @@ std::string OutputGate::typedRefusal(const std::string& name, const std::string&
         if (!sameEntryName(own, planned) && sameEntryName(own, name))
             return " Error -- Output file " + name + " is another output of this model";
     }
+    if (sameEntryName(kSummaryFile, name))
+        return " Error -- Output file " + name + " is the summary file of the runs";
     return std::string();
 }
 

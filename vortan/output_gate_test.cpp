@@ -486,13 +486,18 @@ TEST_F(DialogPrompt, TheModelTypedAtThePromptIsRefused) {
 // output later (or hold coefficients under the save file's name).
 TEST_F(DialogPrompt, AnotherOutputOfTheModelTypedAtThePromptIsRefused) {
     fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
-    const std::string out = answerThePrompt("1hel00.sav\n./1hel00.int\n1hel00.alm\n1hel00.fit\n");
+    const std::string out =
+        answerThePrompt("1hel00.sav\n./1hel00.int\n1hel00.alm\n1hel00.fit\nvortan_summary.txt\n");
     for (const char* own : {"1hel00.sav", "./1hel00.int", "1hel00.alm", "1hel00.fit"}) {
         EXPECT_NE(out.find(std::string("  Error -- Output file ") + own +
                            " is another output of this model\n"),
                   std::string::npos)
             << own << out;
     }
+    EXPECT_NE(out.find("  Error -- Output file vortan_summary.txt is the summary file of the runs\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists("vortan_summary.txt"));
     EXPECT_TRUE(fs::is_regular_file("good.flm"));
     EXPECT_NE(out.find("VORTAN data    saved to file 1hel00.sav"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error writing file"), std::string::npos) << out;
