@@ -429,7 +429,9 @@ private:
         if (!kinds[k].data) continue;
         const plon::Status st = plon::list_names(words.files[k], dataList);
         if (st.ok()) continue;
-        appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : st.name + ": " + st.text));
+        const std::string untakable = nameCannotBeTaken(st.name);
+        appendBoth(ctx, !untakable.empty() ? untakable
+                                           : " Error -- " + (st.name.empty() ? st.text : st.name + ": " + st.text));
         dataMissing = true;
     }
     // With no data file to fit, the models' save files are not deleted.
@@ -521,6 +523,11 @@ private:
 
     if (models.empty() || !saves.empty()) {
         for (const std::string& data : dataList) {
+            if (const std::string untakable = nameCannotBeTaken(data); !untakable.empty()) {
+                appendBoth(ctx, untakable);
+                failed = true;
+                continue;
+            }
             if (data.size() > kNameCapacity) {
                 appendBoth(ctx, " Error -- Data file name longer than 255 characters: " + data);
                 failed = true;

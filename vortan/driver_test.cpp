@@ -711,6 +711,20 @@ TEST_F(Driver, MultiDataRefusesWhatItCannotPassOn) {
     EXPECT_NE(out.find("  Error -- Wildcard character in data file name: e*.dat\n"),
               std::string::npos);
 
+    // Listed names with control characters are refused as such.
+    touch("e\t2.dat");
+    touch("e\n3.dat");
+    children.clear();
+    EXPECT_EQ(run({"m1.pdb", "e?*.dat"}), 1);
+    for (const char* shown : {"e\\t2.dat", "e\\n3.dat"})
+        EXPECT_NE(out.find(std::string("  Error -- The name ") + shown +
+                           " cannot be taken: it holds a tab, a line end or another control character\n"),
+                  std::string::npos)
+            << shown << out;
+    for (const Words& c : children) EXPECT_EQ(c.back().find_first_of("\t\n"), std::string::npos);
+    std::remove("e\t2.dat");
+    std::remove("e\n3.dat");
+
     // Commands longer than their texts: nothing is deleted or run.
     touch("m100.sav");
     children.clear();
