@@ -413,7 +413,12 @@ void Units::rewind(int unit) {
     if (it == units_.end()) return;
     Connection& c = *it->second;
     if (c.kind == Connection::Kind::Std) return;
-    std::rewind(c.f);
+    // A pipe cannot go back to its start: reading it again would go on
+    // where the first reading ended, without a word.
+    if (std::fseek(c.f, 0, SEEK_SET) != 0)
+        throw Error("cannot rewind " + c.what() + " (unit " + std::to_string(unit) + "): " +
+                    errnoText(errno ? errno : ESPIPE));
+    std::clearerr(c.f);
     c.next = c.left = c.lf = c.cr = 0;
     c.atStart = true;
     c.records = 0;

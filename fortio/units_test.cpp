@@ -779,6 +779,41 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"short trailer", std::string("\x04\0\0\0\x07\0\0\0\x04\0", 10),
                    "record length 4 runs past the end of the file"}));
 
+// A pipe cannot go back to its start: a rewind of it is an error, not a
+// second reading that silently starts where the first one ended.
+TEST(FortioRewind, OfAPipeIsAnError) {
+    TempDir dir("fortio_rewind");
+    const std::string p = dir.file("pipe.txt");
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::alarm(20);
+        const int fd = ::open(p.c_str(), O_WRONLY);
+        const bool ok = fd >= 0 && ::write(fd, "one\ntwo\n", 8) == 8;
+        ::_exit(ok ? 0 : 1);
+    }
+    fortio::Units u;
+    u.open(3, p, Status::Old);
+    std::string a, b;
+    EXPECT_TRUE(u.readRecord(3, a));
+    EXPECT_TRUE(u.readRecord(3, b));
+    EXPECT_THROW(u.rewind(3), fortio::Error);
+    u.close(3);
+    int st = 0;
+    ::waitpid(writer, &st, 0);
+
+    // A file goes back to its start.
+    const std::string f = dir.file("file.txt");
+    std::ofstream(f) << "one\ntwo\n";
+    u.open(3, f, Status::Old);
+    EXPECT_TRUE(u.readRecord(3, a));
+    u.rewind(3);
+    EXPECT_TRUE(u.readRecord(3, b));
+    EXPECT_EQ(b, "one");
+    u.close(3);
+}
+
 TEST_F(FortioUnits, FormMismatchIsAnError) {
     fortio::Units u;
     u.open(3, path("f"), Status::Replace, Form::Formatted);
