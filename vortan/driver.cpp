@@ -498,14 +498,11 @@ private:
         if (m.restart) {
             if (fileExists(m.name)) own.push_back(m.name);
         } else if (!m.stemless) {
-            for (const std::string& f : ownSaveFiles(m.stem)) {
-                bool ours = true;
+            // The reported names need no listing of the folder (which may
+            // not be readable); without a report, the folder is looked at.
+            for (const std::string& f : written ? savesOfStem(*written, m.stem) : ownSaveFiles(m.stem)) {
+                bool ours = entryExists(f);
                 for (const std::string& b : m.before) ours = ours && b != f;
-                if (written) {
-                    bool reported = false;
-                    for (const std::string& w : *written) reported = reported || w == f;
-                    ours = ours && reported;
-                }
                 if (ours) own.push_back(f);
             }
         }

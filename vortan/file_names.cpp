@@ -100,21 +100,25 @@ std::optional<std::string> outputStem(std::string_view inputName) {
     return name;
 }
 
-std::vector<std::string> ownSaveFiles(const std::string& stem) {
-    // Every save file of the directory, then those that are the stem, two
-    // digits and ".sav" exactly; the stem is compared as text, so wildcard
-    // characters in it match only themselves.
-    std::vector<std::string> all;
-    plon::match_files(!stem.empty() && stem[0] == '.' ? ".*.sav" : "*.sav", all);
+std::vector<std::string> savesOfStem(const std::vector<std::string>& names, const std::string& stem) {
+    // The stem is compared as text, so wildcard characters in it match
+    // only themselves.
     std::vector<std::string> own;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    for (const std::string& f : all) {
+    for (const std::string& f : names) {
         if (f.size() == stem.size() + 6 && f.compare(0, stem.size(), stem) == 0 &&
             digit(f[stem.size()]) && digit(f[stem.size() + 1]) &&
             f.compare(stem.size() + 2, 4, ".sav") == 0)
             own.push_back(f);
     }
     return own;
+}
+
+std::vector<std::string> ownSaveFiles(const std::string& stem) {
+    // Every save file of the directory, then those of the stem.
+    std::vector<std::string> all;
+    plon::match_files(!stem.empty() && stem[0] == '.' ? ".*.sav" : "*.sav", all);
+    return savesOfStem(all, stem);
 }
 
 }  // namespace vortan

@@ -50,6 +50,9 @@ std::string upperExtension(std::string_view word);
 // outputs by this one rule.
 std::optional<std::string> outputStem(std::string_view inputName);
 
+// The names among NAMES that are STEM, two digits and ".sav".
+std::vector<std::string> savesOfStem(const std::vector<std::string>& names, const std::string& stem);
+
 // The save files of STEM in the working directory: STEM, two digits and
 // ".sav", in `ls` order.
 std::vector<std::string> ownSaveFiles(const std::string& stem);

@@ -55,7 +55,7 @@ void reportSaveFile(const std::string& name) {
     const int fd = ::open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
         // One write per name: the line reaches the file whole.
         const std::string line = name + "\n";
         const ssize_t n = ::write(fd, line.data(), line.size());
