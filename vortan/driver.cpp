@@ -429,9 +429,7 @@ private:
         if (!kinds[k].data) continue;
         const plon::Status st = plon::list_names(words.files[k], dataList);
         if (st.ok()) continue;
-        const std::string untakable = nameCannotBeTaken(st.name);
-        appendBoth(ctx, !untakable.empty() ? untakable
-                                           : " Error -- " + (st.name.empty() ? st.text : st.name + ": " + st.text));
+        appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : st.name + ": " + st.text));
         dataMissing = true;
     }
     // With no data file to fit, the models' save files are not deleted.
@@ -555,28 +553,12 @@ private:
 
 // -------------------------------------------------------- single data
 
-// A name that WORD matches and that holds a line end cannot be one name
-// of the input list (the listing leaves it out): it is refused as a name
-// that cannot be taken.  True when one was.
-bool refuseUnlistable(Context& ctx, std::string_view word) {
-    std::vector<std::string> names;
-    plon::match_files(word, names);
-    bool refused = false;
-    for (const std::string& n : names) {
-        if (n.find('\n') == std::string::npos) continue;
-        writeBoth(ctx, nameCannotBeTaken(n));
-        refused = true;
-    }
-    return refused;
-}
-
 // The input list from the remaining file words: the listed files, or every
 // ".pdb" and ".ent" file for "all" or no word.  The list is held by this
 // run alone (no list file that another run in the folder could replace or
-// read).  REFUSED is set when a matching name was refused (it is not
-// listed).
-std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::string>& files,
-                                        bool& refused) {
+// read).  A listed name that no output name can be formed from is refused
+// at its turn, as every model name is.
+std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::string>& files) {
     std::vector<std::string> list;
     const std::string selector = files.empty() ? std::string("ALL") : upper(files.front());
     if (selector == "ALL") {
@@ -584,10 +566,6 @@ std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::str
             writeBoth(ctx, " Error -- Unexpected words encountered ");
             throw Stop(1);
         }
-        // Both kinds are looked through, whatever the first gave.
-        const bool pdb = refuseUnlistable(ctx, "*.pdb");
-        const bool ent = refuseUnlistable(ctx, "*.ent");
-        refused = pdb || ent;
         reportFailure(plon::list_names("*.pdb", list));
         reportFailure(plon::list_names("*.ent", list));
         return list;
@@ -604,7 +582,6 @@ std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::str
             writeBoth(ctx, " Error -- File does not exist " + w);
             throw Stop(1);
         }
-        if (refuseUnlistable(ctx, w)) refused = true;
         reportFailure(plon::list_names(w, list));
     }
     return list;
@@ -650,9 +627,7 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
         files.pop_back();
     }
 
-    bool refused = false;
-    const std::vector<std::string> list = buildInputList(ctx, files, refused);
-    const bool failed = walkInputList(ctx, list) || refused;
+    const bool failed = walkInputList(ctx, buildInputList(ctx, files));
     ctx.units.close(kSummary);
     PRGEND();
     throw Stop(failed ? 1 : 0);

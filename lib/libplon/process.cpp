@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -82,22 +83,25 @@ Status match_files(std::string_view word, std::vector<std::string>& names) {
 Status list_names(std::string_view word, std::vector<std::string>& names) {
     std::vector<std::string> matches;
     Status st = match_files(word, matches);
-    for (std::string& name : matches) {
-        if (name.find('\n') != std::string::npos) {
-            // As a line of a list it would read back as two other names.
-            note(st, file_failure(EINVAL, name));
-            continue;
-        }
-        names.push_back(std::move(name));
-    }
+    names.insert(names.end(), std::make_move_iterator(matches.begin()),
+                 std::make_move_iterator(matches.end()));
     return st;
 }
 
 Status list_files(std::string_view word, const std::string& list, ListMode mode) {
     // The shell expands the word before it opens the list file: a list file
     // created by this call is not among the names.
+    std::vector<std::string> matches;
+    Status st = match_files(word, matches);
     std::vector<std::string> names;
-    Status st = list_names(word, names);
+    for (std::string& name : matches) {
+        if (name.find('\n') != std::string::npos) {
+            // As a line of the list it would read back as two other names.
+            note(st, file_failure(EINVAL, name));
+            continue;
+        }
+        names.push_back(std::move(name));
+    }
 
     if (holds_nul(list)) return file_failure(EINVAL, list);
     std::FILE* f = std::fopen(list.c_str(), mode == ListMode::Append ? "a" : "w");

@@ -64,8 +64,8 @@ std::string glob_pattern(std::string_view word);
 Status match_files(std::string_view word, std::vector<std::string>& names);
 
 // "ls WORD" kept in memory: appends the files matching WORD to NAMES, in
-// `ls` order.  A name holding a line end is left out and reported (EINVAL),
-// as list_files leaves it out; the other names are appended.
+// `ls` order, every name as it is (the caller judges whether it can take
+// a name holding a line end).
 Status list_names(std::string_view word, std::vector<std::string>& names);
 
 // How list_files opens the list file: like the shell's ">" or ">>".
