@@ -3,7 +3,6 @@
 
 #include "libquib/curve_files.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -320,17 +319,6 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
         NPTS = stored;
         IERR = -6;
     };
-    // The curve is read twice (its data block is found first, then read
-    // from the start): a pipe or another stream that cannot go back to
-    // its start would lose its first lines without a word.
-    if (std::FILE* f = units.stream(CHANNEL); !f || std::fseek(f, 0, SEEK_CUR) != 0) {
-        message("LOADATS --E- A pipe cannot be read as a data file: " + quotedName(FNAME));
-        units.close(CHANNEL);
-        NPTS = 0;
-        NCOL = 0;
-        IERR = -5;
-        return;
-    }
 
     CurveReader reader(CHANNEL, FINDWRD("SAS", ACTION, 1, 0, "?", 1) > 0);
     long first = 0;
@@ -349,7 +337,17 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
     }
     NCOL = ncol;
 
-    units.rewind(CHANNEL);
+    // The data are read from the start again: a pipe cannot go back there.
+    try {
+        units.rewind(CHANNEL);
+    } catch (const fortio::Error&) {
+        message("LOADATS --E- A pipe cannot be read as a data file: " + quotedName(FNAME));
+        units.close(CHANNEL);
+        NPTS = 0;
+        NCOL = 0;
+        IERR = -5;
+        return;
+    }
     reader.rewound();
     bool titled = false;
     int hstatus = 0;
