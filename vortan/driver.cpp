@@ -450,19 +450,14 @@ private:
             MultiModel& m = models[j];
             if (m.restart || m.stemless) continue;
             // Only this model's own save files go (a stem is never empty).
-            for (const std::string& f : ownSaveFiles(m.stem)) {
-                if (!folder.alone()) break;
-                // A file that the command line names (or a link to it) stays,
-                // and is not taken for one that the model run wrote.
-                if (plon::input_behind(f, named)) {
-                    m.before.push_back(f);
-                    continue;
-                }
+            for (const std::string& f : folder.alone() ? ownSaveFiles(m.stem) : std::vector<std::string>()) {
+                // A file that the command line names (or a link to it) stays.
+                if (plon::input_behind(f, named)) continue;
                 ctx.units.printList(kScreen, " Deleting the earlier save file " + f +
                                                  " of the model " + m.name);
                 reportFailure(plon::remove_file(f));
             }
-            // A save file that could not be deleted is no output of this run.
+            // What stays (named, kept or not deletable) is no output of this run.
             m.before = ownSaveFiles(m.stem);
         }
     }
