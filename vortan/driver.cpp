@@ -593,6 +593,13 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
             failed = true;
             continue;
         }
+        // A model or save file name holding a control character cannot
+        // stand in the log and summary lines that name it.
+        if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) {
+            writeBoth(ctx, untakable);
+            failed = true;
+            continue;
+        }
         ctx.inputName = name;
         ctx.inputCopy = name;
         try {

@@ -378,6 +378,21 @@ INSTANTIATE_TEST_SUITE_P(
         UntakableCase{"a\tb.pdb", true, {"keep.sav"}, "a\\tb.pdb", "RestartStoredTab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A save file whose own name holds a line end, listed by a wildcard, is
+// refused the same way (its name would break the lines that name it),
+// though its outputs are named from the model it stores.
+TEST(UntakableSaveName, IsRefusedWhenListed) {
+    TempDir d("gate_untakable_save");
+    writeFile(d.file("k\ne.sav"), saveMadeFrom("1hel.pdb"));
+    const ProgramRun r = runVortan({"k*.sav"}, d.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("  Error -- The name k\\ne.sav cannot be taken: it holds a tab, a line end or "
+                         "another control character\n"),
+              std::string::npos)
+        << r.out;
+    for (const std::string& n : d.names()) EXPECT_EQ(n.find("00."), std::string::npos) << n;
+}
+
 // ------------------------------------------------ the dialog's prompt
 
 // The coefficient file's name is taken by a folder once the serial is
