@@ -314,10 +314,13 @@ public:
     // or truncate (Unknown with Append keeps the contents), Scratch opens an
     // anonymous file that is removed when closed.  Throws Error on failure.
     // Old opens the file for reading only (a named pipe ends with its
-    // writer; a file that may not be written is read all the same); the
-    // first write opens it again for writing at the place reached.  Unknown,
-    // New and Replace refuse a file that cannot be written (they open
-    // outputs).
+    // writer; a file that may not be written is read all the same), and
+    // never waits in the open: a named pipe without a writer reads as an
+    // empty file.  The first write opens the same file again for writing at
+    // the place reached (an Error when the name now leads to another file,
+    // or when that place is not known).  Unknown, New and Replace refuse a
+    // file that cannot be written (they open outputs).  No file of a unit is
+    // inherited by the programs that the run starts.
     // As in Fortran sequential access, the first write after the open (or
     // after reading or a rewind) makes the written record the last one: an
     // Old or Unknown file is cut there, so an Unknown file that is only read
@@ -331,12 +334,23 @@ public:
     void attach(int unit, std::FILE* f, const std::string& file, Form form = Form::Formatted);
     // OPEN of a file that other processes may append to at the same time
     // (ACTION='WRITE', POSITION='APPEND'): created when absent, never cut.
-    // The records written to the unit are held until it is closed and then
-    // go to the end of the file as one write(2) under an exclusive lock of
-    // the file, so that the records of processes that append at once
-    // neither mix nor overwrite each other, and those of one run stand
-    // together.  Throws Error on failure.
+    // An existing file is appended to also through a symbolic link that
+    // leads to it; a new file is only ever made at the name itself, never
+    // through a link (a link that leads to no file is an Error).  The
+    // records written to the unit are held until it is flushed or closed
+    // and then go to the end of the file as one write(2) under an exclusive
+    // lock of the file, so that the records of processes that append at
+    // once neither mix nor overwrite each other, and those written between
+    // two flushes stand together.  Throws Error on failure.
     void openAppending(int unit, const std::string& file);
+    // FLUSH: the records written to UNIT so far reach its file (for a unit
+    // opened with openAppending, as one piece at the end of the file).
+    // Does nothing for a unit that is not connected.  Throws Error when
+    // they could not be written.
+    void flush(int unit);
+    // FLUSH where the caller reports a failure later (at the close): as
+    // flush, but returns false instead of throwing Error.
+    bool tryFlush(int unit);
     // CLOSE: flushes and closes; a scratch file is removed.  Closing a unit
     // that is not connected does nothing.
     // Throws Error when buffered output could not be written.

@@ -187,6 +187,41 @@ LineRead readLine(C& c, std::string& record) {
     }
 }
 
+// A file opened for reading only, opened again for writing at the place
+// that reading has reached: the file that was read, not whatever its name
+// leads to by now, and not from its start when that place is not known.
+template <class C>
+void reopenForWriting(C& c, int unit) {
+    const auto refuse = [&](const std::string& why) {
+        return Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " + why);
+    };
+    const long at = std::ftell(c.f);
+    if (at < 0) throw refuse("its place in the file is not known (" + errnoText(errno ? errno : ESPIPE) + ")");
+    const int fd = ::open(c.name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw refuse(errnoText(errno));
+    struct stat was, now;
+    if (fstat(fileno(c.f), &was) != 0 || fstat(fd, &now) != 0 || was.st_dev != now.st_dev ||
+        was.st_ino != now.st_ino) {
+        ::close(fd);
+        throw refuse("its name leads to another file than the one that was read");
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* w = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "r+");
+    if (w == nullptr) {
+        const int e = errno ? errno : EIO;
+        ::close(fd);
+        throw refuse(errnoText(e));
+    }
+    if (std::fseek(w, at, SEEK_SET) != 0) {
+        const int e = errno ? errno : EIO;
+        std::fclose(w);
+        throw refuse(errnoText(e));
+    }
+    std::fclose(c.f);
+    c.f = w;
+    c.readOnly = false;
+}
+
 // Sequential files: writing a record makes it the last one, so the first
 // write after opening, reading or rewinding cuts the file at the current
 // position (reads and writes on one stdio stream also need a seek between).
@@ -198,18 +233,7 @@ void beforeWrite(C& c, int unit) {
         // written record follows the last one read.
         if (c.left > 0) std::fseek(c.f, -static_cast<long>(c.left), SEEK_CUR);
         c.next = c.left = c.lf = c.cr = 0;
-        if (c.readOnly) {
-            const long at = std::ftell(c.f);
-            errno = 0;
-            std::FILE* w = std::fopen(c.name.c_str(), "r+");
-            if (w == nullptr)
-                throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                            errnoText(errno ? errno : EIO));
-            if (at > 0) std::fseek(w, at, SEEK_SET);
-            std::fclose(c.f);
-            c.f = w;
-            c.readOnly = false;
-        }
+        if (c.readOnly) reopenForWriting(c, unit);
         std::fseek(c.f, 0, SEEK_CUR);
         long pos = std::ftell(c.f);
         if (pos >= 0) {
@@ -252,6 +276,48 @@ private:
     C& c_;
 };
 
+// The stream of FILE opened for reading.  The open itself never waits (a
+// named pipe without a writer would hold it for ever); the reads that
+// follow do, as on any stream.
+std::FILE* openForReading(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "r");
+    if (f == nullptr) {
+        const int e = errno ? errno : EIO;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+// TEXT at the end of the file FD in one write(2) (more only when the
+// system writes it in part), under an exclusive lock of the file for
+// writers on file systems where appending is not atomic.
+bool appendWhole(int fd, std::string_view text) {
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    const bool locked = rc == 0;
+    bool ok = true;
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            ok = false;
+            break;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    const int e = errno;
+    if (locked) flock(fd, LOCK_UN);
+    errno = e;
+    return ok;
+}
+
 }  // namespace
 
 Units::Units() {
@@ -283,20 +349,24 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
     switch (status) {
     case Status::Scratch:
         f = std::tmpfile();
+        if (f && fcntl(fileno(f), F_SETFD, FD_CLOEXEC) != 0) {
+            std::fclose(f);
+            f = nullptr;
+        }
         c->kind = Connection::Kind::Scratch;
         break;
     case Status::Old:
         // An input: read only, so that a named pipe sees its writer's end
         // and a file that may not be written (permissions, an immutable
         // file, a read-only file system) is read all the same.
-        f = std::fopen(file.c_str(), "r");
+        f = openForReading(file);
         c->readOnly = f != nullptr;
         break;
     case Status::New:
-        f = std::fopen(file.c_str(), "w+x");
+        f = std::fopen(file.c_str(), "w+xe");
         break;
     case Status::Replace:
-        f = std::fopen(file.c_str(), "w+");
+        f = std::fopen(file.c_str(), "w+e");
         break;
     case Status::Unknown:
         // An existing file keeps its records until the first write, which
@@ -304,8 +374,8 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
         // An output never falls back to reading only: a file that cannot
         // be written is refused at the open, so that a failed write cannot
         // be taken for a partial output of this run.
-        f = std::fopen(file.c_str(), "r+");
-        if (!f && errno == ENOENT) f = std::fopen(file.c_str(), "w+");
+        f = std::fopen(file.c_str(), "r+e");
+        if (!f && errno == ENOENT) f = std::fopen(file.c_str(), "w+e");
         break;
     }
     const std::string shown = status == Status::Scratch ? std::string("scratch file") : "file '" + file + "'";
@@ -339,9 +409,26 @@ void Units::openAppending(int unit, const std::string& file) {
         return Error("cannot open file '" + file + "' (unit " + std::to_string(unit) + "): " + errnoText(e));
     };
     // Not opened with O_NONBLOCK, a FIFO without a reader would hold the
-    // open for ever; it is refused (ENXIO) instead.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) throw refuse(errno);
+    // open for ever; it is refused (ENXIO) instead.  An existing file is
+    // opened as its name leads; a missing one is made at the name itself,
+    // not through a symbolic link that leads nowhere.
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+        fd = ::open(file.c_str(), kFlags);
+        if (fd >= 0 || errno != ENOENT) break;
+        fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        // EEXIST: another run made it meanwhile, or the name is a link.
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st;
+        if (e == EEXIST && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw Error("cannot open file '" + file + "' (unit " + std::to_string(unit) +
+                        "): it is a symbolic link that leads to no file, and no file is made through a link");
+        throw refuse(e);
+    }
     const int flags = fcntl(fd, F_GETFL);
     std::FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "a");
     if (!f) {
@@ -355,10 +442,6 @@ void Units::openAppending(int unit, const std::string& file) {
     c->appending = true;
     units_[unit] = std::move(c);
 }
-
-namespace {
-bool appendWhole(int fd, std::string_view text);
-}  // namespace
 
 void Units::close(int unit) {
     if (unit == lastUnit_) last_ = nullptr;
@@ -380,6 +463,36 @@ void Units::close(int unit) {
     if (failed) {
         if (e == 0) e = errno ? errno : EIO;
         throw Error("error closing " + c->what() + " (unit " + std::to_string(unit) + "): " + errnoText(e));
+    }
+}
+
+void Units::flush(int unit) {
+    auto it = units_.find(unit);
+    if (it == units_.end()) return;
+    Connection& c = *it->second;
+    errno = 0;
+    if (c.appending) {
+        if (c.held.empty()) return;
+        const bool whole = appendWhole(fileno(c.f), c.held);
+        const int e = errno ? errno : EIO;
+        // What did not go is not offered again: a later flush or the close
+        // would repeat what part of it went.
+        c.held.clear();
+        if (!whole)
+            throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " + errnoText(e));
+        return;
+    }
+    if (std::fflush(c.f) != 0)
+        throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
+                    errnoText(errno ? errno : EIO));
+}
+
+bool Units::tryFlush(int unit) {
+    try {
+        flush(unit);
+        return true;
+    } catch (const Error&) {
+        return false;
     }
 }
 
@@ -452,32 +565,6 @@ Units::Connection& Units::require(int unit, const char* what) {
 // ------------------------------------------------------------------ output
 
 namespace {
-
-// TEXT at the end of the file FD in one write(2) (more only when the
-// system writes it in part), under an exclusive lock of the file for
-// writers on file systems where appending is not atomic.
-bool appendWhole(int fd, std::string_view text) {
-    int rc;
-    do {
-        rc = flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    const bool locked = rc == 0;
-    bool ok = true;
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            ok = false;
-            break;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    const int e = errno;
-    if (locked) flock(fd, LOCK_UN);
-    errno = e;
-    return ok;
-}
 
 template <class C>
 void putText(C& c, int unit, std::string_view text) {

@@ -785,23 +785,24 @@ TEST(FortioRewind, OfAPipeIsAnError) {
     TempDir dir("fortio_rewind");
     const std::string p = dir.file("pipe.txt");
     ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        ::alarm(20);
-        const int fd = ::open(p.c_str(), O_WRONLY);
-        const bool ok = fd >= 0 && ::write(fd, "one\ntwo\n", 8) == 8;
-        ::_exit(ok ? 0 : 1);
-    }
     fortio::Units u;
+    // The open does not wait for a writer: one without any reads as empty.
     u.open(3, p, Status::Old);
     std::string a, b;
-    EXPECT_TRUE(u.readRecord(3, a));
-    EXPECT_TRUE(u.readRecord(3, b));
+    EXPECT_FALSE(u.readRecord(3, a));
     EXPECT_THROW(u.rewind(3), fortio::Error);
     u.close(3);
-    int st = 0;
-    ::waitpid(writer, &st, 0);
+    // With a writer, the records come and the rewind is refused.
+    u.open(3, p, Status::Old);
+    const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "one\ntwo\n", 8), 8);
+    ::close(fd);
+    EXPECT_TRUE(u.readRecord(3, a));
+    EXPECT_TRUE(u.readRecord(3, b));
+    EXPECT_EQ(b, "two");
+    EXPECT_THROW(u.rewind(3), fortio::Error);
+    u.close(3);
 
     // A file goes back to its start.
     const std::string f = dir.file("file.txt");
