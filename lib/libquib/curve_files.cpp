@@ -147,7 +147,7 @@ bool emptyCurve(const std::string& name, int npts, int ncol, int& IERR) {
     return IERR != 0;
 }
 
-std::string quotedName(std::string_view fname) { return "\"" + std::string(trimmed(fname)) + "\"."; }
+std::string quotedName(std::string_view fname) { return "\"" + shownName(trimmed(fname)) + "\"."; }
 
 // Writes the curve file (status -3 .. -6 as LOADATS).
 void writeCurve(int channel, std::string_view fname, const std::string& title, double* S,
@@ -319,6 +319,23 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
         NPTS = stored;
         IERR = -6;
     };
+    // The data are read twice, the second time from the start again after
+    // a rewind, which a pipe cannot do: it is refused before anything is
+    // read (a pipe without a writer would read as empty), by the same rewind.
+    auto rewound = [&]() {
+        try {
+            units.rewind(CHANNEL);
+            return true;
+        } catch (const fortio::Error&) {
+            message("LOADATS --E- A pipe cannot be read as a data file: " + quotedName(FNAME));
+            units.close(CHANNEL);
+            NPTS = 0;
+            NCOL = 0;
+            IERR = -5;
+            return false;
+        }
+    };
+    if (!rewound()) return;
 
     CurveReader reader(CHANNEL, FINDWRD("SAS", ACTION, 1, 0, "?", 1) > 0);
     long first = 0;
@@ -337,17 +354,7 @@ void readCurve(std::string_view ACTION, int CHANNEL, std::string_view FNAME, std
     }
     NCOL = ncol;
 
-    // The data are read from the start again: a pipe cannot go back there.
-    try {
-        units.rewind(CHANNEL);
-    } catch (const fortio::Error&) {
-        message("LOADATS --E- A pipe cannot be read as a data file: " + quotedName(FNAME));
-        units.close(CHANNEL);
-        NPTS = 0;
-        NCOL = 0;
-        IERR = -5;
-        return;
-    }
+    if (!rewound()) return;
     reader.rewound();
     bool titled = false;
     int hstatus = 0;

@@ -112,4 +112,12 @@ void LJUST(std::string& S, int& N);
 // space at its old end.  N = the new trimmed length.
 void RMCHARS(std::string& S, std::string_view SET, int MODE, int& N);
 
+// NAME as a message line shows it: a tab, a line end and every other
+// control character written as \t, \n, \r or \xNN, so that no message
+// line is broken or carries raw control bytes.
+std::string shownName(std::string_view name);
+
+// True when NAME holds a control character (what shownName escapes).
+bool holdsControl(std::string_view name);
+
 #endif
