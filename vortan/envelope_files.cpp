@@ -152,7 +152,7 @@ void envelopeStatistics(const double* ENVRAD, const double (*DIRVEC)[3], int N, 
 }
 
 void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& TITLE, FLMSET& S,
-            bool ASK, int& IERR, OutputGate* gate) {
+            bool ASK, int& IERR, OutputGate& gate) {
     IERR = 0;
     const bool reading = STARTSW(ACTION, "READ", 1) == 1;
     const bool writing = STARTSW(ACTION, "WRITE", 1) == 1;
@@ -161,8 +161,6 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
         u.printList(kScreen, " LOFLMS ---E-: Called with wrong action code.");
         throw Stop(1);
     }
-    OutputGate own;
-    OutputGate& g = gate != nullptr ? *gate : own;
     const std::string planned = trimmed(FNAME);
     for (;;) {
         const std::string name = trimmed(FNAME);
@@ -173,17 +171,14 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
                 // A name typed in place of the planned one may not be
                 // another output of the model.
                 if (name != planned) {
-                    const std::string why = g.typedRefusal(name, planned);
+                    const std::string why = gate.typedRefusal(name, planned);
                     if (!why.empty()) throw OutputRefused(why);
                 }
-                g.open(UNIT, name);
+                gate.open(UNIT, name);
             }
         } catch (const fortio::Error& e) {
-            u.print(kScreen, "( ' LOASAV: Error  --  cannot open file  ', A )", name);
-            if (dynamic_cast<const OutputRefused*>(&e) != nullptr)
-                u.printList(kScreen, e.what());
-            else
-                u.printList(kScreen, std::string(" Error -- ") + e.what());
+            u.print(kScreen, "( ' LOASAV: Error  --  cannot open file  ', A )", shownName(name));
+            u.printList(kScreen, errorLine(e));
             if (!ASK) {
                 IERR = -1;
                 return;
@@ -199,13 +194,13 @@ void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& 
                 u.close(UNIT);
             } else {
                 writeFlm(UNIT, TITLE, S);
-                g.finish(UNIT);
+                gate.finish(UNIT);
             }
         } catch (const fortio::Error&) {
             IERR = -2;
             // A partial coefficient file would be taken for a result.
             if (writing)
-                g.abandon(UNIT);
+                gate.abandon(UNIT);
             else
                 u.tryClose(UNIT);
         }
@@ -250,7 +245,7 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name,
     } catch (const fortio::Error& e) {
         // A partial save file would be read back as a model.
         ctx.outputs.abandon(kWork);
-        if (reason != nullptr) *reason = e.what();
+        if (reason != nullptr) *reason = errorLine(e);
         return false;
     }
 }
@@ -356,7 +351,7 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
     std::string flmName = md.BASENAME + ".flm";
     refuseInputAsOutput(ctx, md, flmName);
     int ierr = 0;
-    LOFLMS("WRITE", kWork, flmName, title, F, !ctx.batch, ierr, &ctx.outputs);
+    LOFLMS("WRITE", kWork, flmName, title, F, !ctx.batch, ierr, ctx.outputs);
     md.flmSaved = ierr == 0;
     if (md.flmSaved)
         u.printList(kScreen, "Coefficients   saved to file " + flmName);
@@ -384,11 +379,17 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
     std::string reason;
     md.savSaved = writeSaveFile(ctx, md, savName, &reason);
     if (md.savSaved) {
-        reportSaveFile(savName);
         u.printList(kScreen, "VORTAN data    saved to file " + savName);
+        // The run that started this one fits only the save files reported
+        // to it: one that cannot be reported is not fitted, an error of the
+        // model.
+        const std::string unreported = reportSaveFile(savName);
+        if (!unreported.empty())
+            failModel(ctx, " Error -- The save file " + savName +
+                               " cannot be reported to the run with several data files: " + unreported);
     } else {
         u.printList(kScreen, " Warning: Error writing file " + savName);
-        if (!reason.empty()) u.printList(kScreen, " Error -- " + reason);
+        if (!reason.empty()) u.printList(kScreen, reason);
     }
 }
 

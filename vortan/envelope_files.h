@@ -33,13 +33,13 @@ void envelopeStatistics(const double* ENVRAD, const double (*DIRVEC)[3], int N, 
 // and the routine starts again, without ASK it returns IERR = -1.  Reading
 // refuses (IERR = -2) a file whose orders or counts do not fit the arrays.
 // Any other ACTION prints " LOFLMS ---E-: Called with wrong action code."
-// and stops the program.  Writing goes through the output GATE (a gate of
-// its own when none is given): the file is made new, and a name that the
-// gate refuses (an input, an existing entry, also a name typed at the
-// prompt) counts as one that cannot be opened, with the gate's message
-// after the LOASAV line.
+// and stops the program.  Writing goes through the output GATE (the run's
+// gate, which it shares with every other output): the file is made new,
+// and a name that the gate refuses (an input, an existing entry, also a
+// name typed at the prompt) counts as one that cannot be opened, with the
+// gate's message after the LOASAV line.
 void LOFLMS(std::string_view ACTION, int UNIT, std::string& FNAME, std::string& TITLE, FLMSET& S,
-            bool ASK, int& IERR, OutputGate* gate = nullptr);
+            bool ASK, int& IERR, OutputGate& gate);
 
 // The save file: four unformatted records
 //   1  LM, IORD, N, SMAX, NS, the PDB name (255 characters), the atom count

@@ -165,6 +165,7 @@ protected:
         }
     }
     WorkDir dir;
+    OutputGate gate;
     std::unique_ptr<ALMARRAY> a, b;
     double s[ALM_NS];
 };
@@ -172,7 +173,7 @@ protected:
 TEST_F(AmplitudeFile, RecordsAndRoundTrip) {
     std::string title = "   1hel.pdb " + std::string(243, ' ');
     int lmax = 15, npts = 51, ierr = 1;
-    LOALMS("WRITE", 3, "x.alm", title, lmax, npts, s, *a, ierr);
+    LOALMS("WRITE", 3, "x.alm", title, lmax, npts, s, *a, ierr, gate);
     ASSERT_EQ(ierr, 0);
     const std::string f = readFile("x.alm");
     // 3 + 136 records: n_t, title with LMAX and NPTS, s, one per slot.
@@ -193,7 +194,7 @@ TEST_F(AmplitudeFile, RecordsAndRoundTrip) {
     std::string back(20, ' ');
     double s2[ALM_NS];
     int lm2 = 0, np2 = 0;
-    LOALMS("read", 3, "x.alm", back, lm2, np2, s2, *b, ierr);
+    LOALMS("read", 3, "x.alm", back, lm2, np2, s2, *b, ierr, gate);
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(back, "1hel.pdb" + std::string(12, ' '));
     EXPECT_EQ(lm2, 15);
@@ -227,7 +228,7 @@ TEST_F(AmplitudeFile, ReadingCutsPointsToTheArrays) {
     std::string title(1, ' ');
     int lmax = 0, npts = 0, ierr = 1;
     const std::string out =
-        printed([&] { LOALMS("READ", 3, "big.alm", title, lmax, npts, s, *b, ierr); });
+        printed([&] { LOALMS("READ", 3, "big.alm", title, lmax, npts, s, *b, ierr, gate); });
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(npts, 256);
     EXPECT_EQ(out, "  LOALMS ---W-: number of points reduced to 256\n");
@@ -238,20 +239,21 @@ TEST_F(AmplitudeFile, ReadingCutsPointsToTheArrays) {
 TEST_F(AmplitudeFile, FailuresGiveTheirStatus) {
     std::string title = "t";
     int lmax = 15, npts = 51, ierr = 0;
-    std::string out = printed([&] { LOALMS("WRITE", 3, "  ", title, lmax, npts, s, *a, ierr); });
+    std::string out =
+        printed([&] { LOALMS("WRITE", 3, "  ", title, lmax, npts, s, *a, ierr, gate); });
     EXPECT_EQ(ierr, -1);
     EXPECT_EQ(out, "  LOALMS ---E- Error opening data file \" \".\n");
-    out = printed([&] { LOALMS("READ", 3, "none.alm", title, lmax, npts, s, *a, ierr); });
+    out = printed([&] { LOALMS("READ", 3, "none.alm", title, lmax, npts, s, *a, ierr, gate); });
     EXPECT_EQ(ierr, -1);
     // The system's reason follows.
     EXPECT_EQ(out, "  LOALMS ---E- Error opening data file \"none.alm\".\n"
                    "  Error -- cannot open file 'none.alm' (unit 3): No such file or directory\n");
     std::ofstream("short.alm", std::ios::binary) << std::string("\4\0\0\0\1\0\0\0\4\0\0\0", 12);
-    out = printed([&] { LOALMS("READ", 3, "short.alm", title, lmax, npts, s, *a, ierr); });
+    out = printed([&] { LOALMS("READ", 3, "short.alm", title, lmax, npts, s, *a, ierr, gate); });
     EXPECT_EQ(ierr, -2);
     EXPECT_EQ(out, "  LOALMS ---E-: Fatal error in Alms file.\n");
     npts = 257;
-    printed([&] { LOALMS("WRITE", 3, "x.alm", title, lmax, npts, s, *a, ierr); });
+    printed([&] { LOALMS("WRITE", 3, "x.alm", title, lmax, npts, s, *a, ierr, gate); });
     EXPECT_EQ(ierr, -2);
 }
 

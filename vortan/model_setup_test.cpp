@@ -215,7 +215,8 @@ TEST(CoefficientFile, HeaderAndLinesForOrderThirty) {
     std::string name = "a.flm";
     std::string title = " Envelope function from  " + std::string(60, 'x');
     int ierr = 0;
-    LOFLMS("write", 3, name, title, S, false, ierr);
+    OutputGate gate;
+    LOFLMS("write", 3, name, title, S, false, ierr, gate);
     ASSERT_EQ(ierr, 0);
     const std::vector<std::string> l = lines(readFile("a.flm"));
     ASSERT_EQ(l.size(), 2u + 231u);
@@ -230,7 +231,7 @@ TEST(CoefficientFile, HeaderAndLinesForOrderThirty) {
     // Read back: the same flags, and values to the six decimals written.
     FLMSET back;
     std::string t2(77, ' ');
-    LOFLMS("READ", 3, name, t2, back, false, ierr);
+    LOFLMS("READ", 3, name, t2, back, false, ierr, gate);
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(back.NPAR, 85);
     EXPECT_EQ(back.LMAX, 20);
@@ -252,7 +253,8 @@ TEST(CoefficientFile, UnopenableFileIsReportedWithoutAsking) {
     std::string name = "/nonexistent-dir/x.flm";
     std::string title = "t";
     int ierr = 0;
-    const std::string out = printed([&] { LOFLMS("WRITE", 3, name, title, S, false, ierr); });
+    OutputGate gate;
+    const std::string out = printed([&] { LOFLMS("WRITE", 3, name, title, S, false, ierr, gate); });
     EXPECT_EQ(ierr, -1);
     EXPECT_EQ(out, " LOASAV: Error  --  cannot open file  /nonexistent-dir/x.flm\n"
                    "  Error -- cannot open file '/nonexistent-dir/x.flm' (unit 3): No such file "

@@ -83,7 +83,7 @@ void writeAlms(int UNIT, const std::string& TITLE, int LMAX, int NPTS, const dou
 }  // namespace
 
 void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::string& TITLE,
-            int& LMAX, int& NPTS, double* S, ALMARRAY& ALM, int& IERR, OutputGate* gate) {
+            int& LMAX, int& NPTS, double* S, ALMARRAY& ALM, int& IERR, OutputGate& gate) {
     IERR = 0;
     fortio::Units& u = CHANNELS();
     const bool reading = STARTSW(ACTION, "READ", 1) == 1;
@@ -107,20 +107,15 @@ void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::st
         fatal();
         return;
     }
-    OutputGate own;
-    OutputGate& g = gate != nullptr ? *gate : own;
     try {
         if (reading)
             u.open(UNIT, name, fortio::Status::Old, fortio::Form::Unformatted);
         else
-            g.open(UNIT, name, fortio::Form::Unformatted);
+            gate.open(UNIT, name, fortio::Form::Unformatted);
     } catch (const fortio::Error& e) {
         IERR = -1;
-        u.printList(kScreen, " LOALMS ---E- Error opening data file \"" + name.substr(0, 80) + "\".");
-        if (dynamic_cast<const OutputRefused*>(&e) != nullptr)
-            u.printList(kScreen, e.what());
-        else
-            u.printList(kScreen, std::string(" Error -- ") + e.what());
+        u.printList(kScreen, " LOALMS ---E- Error opening data file \"" + shownName(name.substr(0, 80)) + "\".");
+        u.printList(kScreen, errorLine(e));
         return;
     }
     try {
@@ -129,11 +124,11 @@ void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::st
             u.close(UNIT);
         } else {
             writeAlms(UNIT, TITLE, LMAX, NPTS, S, ALM);
-            g.finish(UNIT);
+            gate.finish(UNIT);
         }
     } catch (const fortio::Error&) {
         // A partial amplitude file would be taken for a result.
-        if (writing) g.abandon(UNIT);
+        if (writing) gate.abandon(UNIT);
         fatal();
     }
 }
@@ -191,6 +186,13 @@ std::vector<std::string> deletedExtensions(bool fitted, int option) {
     return {".sav", ".flm"};
 }
 
+void removeUnkeptOutputs(Context& ctx, const ModelData& md) {
+    if (!ctx.batch || ctx.KEEPOUT != 'N' || md.BASENAME.empty()) return;
+    // Only the files that this run wrote go.
+    for (const std::string& ext : deletedExtensions(ctx.FITDATA == 'Y', ctx.OPTION))
+        ctx.outputs.remove(md.BASENAME + ext);
+}
+
 std::string summaryLine(std::string_view inputName, double RGTHEO, bool fitted, double CHI) {
     std::string line =
         fitted ? fortio::format("(A,A,A,f7.2,A,F7.3)", " PDB file: ", padded(inputName, 20),
@@ -237,7 +239,7 @@ void outputFiles(Context& ctx, ModelData& md) {
     int lmax = ctx.RUNPAR.LM;
     int npts = NS;
     int ierr = 0;
-    LOALMS("WRITE", kWork, almName, title, lmax, npts, md.SGRID, md.ALM_NET, ierr, &ctx.outputs);
+    LOALMS("WRITE", kWork, almName, title, lmax, npts, md.SGRID, md.ALM_NET, ierr, ctx.outputs);
     if (ierr == 0) {
         u.printList(kScreen, "Net amplitudes saved to file " + almName);
         logLine(ctx, " Net amplitudes saved to file " + almName);
@@ -266,11 +268,7 @@ void outputFiles(Context& ctx, ModelData& md) {
         return;
     }
 
-    if (ctx.KEEPOUT == 'N') {
-        // Only the files that this run wrote go.
-        for (const std::string& ext : deletedExtensions(fitted, ctx.OPTION))
-            ctx.outputs.remove(md.BASENAME + ext);
-    }
+    removeUnkeptOutputs(ctx, md);
     if (!failed) {
         u.print(kSummary, "(A)", summaryLine(ctx.inputName, md.RGTHEO, fitted, md.CHI));
         return;

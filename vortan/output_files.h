@@ -28,11 +28,10 @@ namespace vortan {
 //   IERR  0 done; -1 the file cannot be opened or its name is blank;
 //        -2 a read or write error (" LOALMS ---E-: Fatal error in Alms
 //        file."), also for a file or request beyond the arrays.
-// Writing goes through the output GATE (a gate of its own when none is
-// given): the file is made new and named when complete.
+// Writing goes through the output GATE (the run's gate, which it shares
+// with every other output): the file is made new and named when complete.
 void LOALMS(std::string_view ACTION, int UNIT, const std::string& FNAME, std::string& TITLE,
-            int& LMAX, int& NPTS, double* S, ALMARRAY& ALM, int& IERR,
-            OutputGate* gate = nullptr);
+            int& LMAX, int& NPTS, double* S, ALMARRAY& ALM, int& IERR, OutputGate& gate);
 
 // The title line of the intensity file (90 characters).
 std::string intensityTitle(std::string_view inputName, double DRO, double RA, double RG,
@@ -53,6 +52,12 @@ std::vector<std::string> modelOutputNames(const std::string& BASENAME, bool rest
 // Extensions of the outputs that batch mode deletes when the outputs are
 // not kept, in the order of deletion.
 std::vector<std::string> deletedExtensions(bool fitted, int option);
+
+// Batch mode without /kp: removes the model's outputs that are not kept
+// (deletedExtensions), those that this run created and that are still its
+// files; the model's normal end and a model abandoned on the way both
+// leave only what is kept.
+void removeUnkeptOutputs(Context& ctx, const ModelData& md);
 
 // The summary line of a model: with a fit the theoretical Rg and chi,
 // without one the Rg alone.

@@ -1,5 +1,10 @@
+// The output gate of a run: the checks that every output name passes, the
+// exclusive creation of the log, the temporary name of the files written in
+// one go, and the removal of the run's own files only.
+
 #include "output_gate.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,19 +21,22 @@ namespace vortan {
 
 namespace {
 
-bool identify(int fd, dev_t& dev, ino_t& ino) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return false;
-    dev = st.st_dev;
-    ino = st.st_ino;
-    return true;
-}
-
 // The stream over a descriptor of a new file; closes it on failure.
 std::FILE* streamOf(int fd) {
     std::FILE* f = ::fdopen(fd, "w");
-    if (f == nullptr) ::close(fd);
+    if (f == nullptr) {
+        const int e = errno ? errno : EIO;
+        ::close(fd);
+        errno = e;
+    }
     return f;
+}
+
+// True when the entry NAME itself (not followed) is the open file FD.
+bool entryIsOpenFile(const std::string& name, int fd) {
+    struct stat at, held;
+    return ::lstat(name.c_str(), &at) == 0 && S_ISREG(at.st_mode) && ::fstat(fd, &held) == 0 &&
+           at.st_dev == held.st_dev && at.st_ino == held.st_ino;
 }
 
 // True when A and B name the same directory entry: the same last element
@@ -46,6 +54,41 @@ bool sameEntryName(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+OutputGate::Held& OutputGate::Held::operator=(Held&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.fd_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+OutputGate::Held::~Held() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutputGate::Held::isAt(const std::string& name) const {
+    return fd_ >= 0 && entryIsOpenFile(name, fd_);
+}
+
+bool OutputGate::hold(int fd, const std::string& name, Held& held) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) {
+        held = Held(copy);
+        return true;
+    }
+    const int e = errno;
+    if (entryIsOpenFile(name, fd)) ::unlink(name.c_str());
+    ::close(fd);
+    errno = e;
+    return false;
+}
+
+std::string errorLine(const fortio::Error& e) {
+    if (dynamic_cast<const OutputRefused*>(&e) != nullptr) return e.what();
+    return std::string(" Error -- ") + e.what();
+}
 
 const std::string* OutputGate::inputBehind(const std::string& name) const {
     return plon::input_behind(name, inputs_);
@@ -78,11 +121,16 @@ int OutputGate::claim(int unit, const std::string& name) {
     if (!nameCannotBeTaken(name).empty()) return EINVAL;
     const int fd = plon::create_new_file(name);
     if (fd < 0) return errno;
-    FileId id;
-    identify(fd, id.dev, id.ino);
+    Held held;
+    if (!hold(fd, name, held)) return errno ? errno : EMFILE;
     std::FILE* f = streamOf(fd);
-    if (f == nullptr) return errno ? errno : EIO;
-    created_[name] = id;
+    if (f == nullptr) {
+        // The new, empty log is not left behind.
+        const int e = errno;
+        if (held.isAt(name)) ::unlink(name.c_str());
+        return e;
+    }
+    created_[name] = std::move(held);
     units_.attach(unit, f, name, fortio::Form::Formatted);
     return 0;
 }
@@ -91,42 +139,35 @@ void OutputGate::open(int unit, const std::string& name, fortio::Form form) {
     units_.close(unit);
     const std::string why = refusal(name);
     if (!why.empty()) throw OutputRefused(why);
+    const auto failed = [&](int e) {
+        return fortio::Error("cannot open file '" + name + "' (unit " + std::to_string(unit) +
+                             "): " + std::strerror(e));
+    };
     Pending p;
     p.name = name;
     const int fd = plon::create_beside(name, p.temp);
-    if (fd < 0) {
-        const int e = errno;
-        throw fortio::Error("cannot open file '" + name + "' (unit " + std::to_string(unit) +
-                            "): " + std::strerror(e));
-    }
-    identify(fd, p.id.dev, p.id.ino);
-    pending_[unit] = p;
+    if (fd < 0) throw failed(errno);
+    if (!hold(fd, p.temp, p.file)) throw failed(errno ? errno : EMFILE);
     std::FILE* f = streamOf(fd);
     if (f == nullptr) {
-        const int e = errno ? errno : EIO;
-        abandon(unit);
-        throw fortio::Error("cannot open file '" + name + "': " + std::strerror(e));
+        const int e = errno;
+        if (p.file.isAt(p.temp)) ::unlink(p.temp.c_str());
+        throw failed(e);
     }
-    units_.attach(unit, f, p.temp, form);
+    pending_[unit] = std::move(p);
+    units_.attach(unit, f, pending_[unit].temp, form);
 }
 
 void OutputGate::finish(int unit) {
     units_.close(unit);
     const auto it = pending_.find(unit);
     if (it == pending_.end()) return;
-    const Pending& p = it->second;
+    Pending& p = it->second;
     const int e = plon::rename_no_replace(p.temp, p.name);
     if (e != 0)
         throw fortio::Error("cannot give the file '" + p.temp + "' its name '" + p.name +
                             "': " + std::strerror(e));
-    FileId id = p.id;
-    struct stat st;
-    if (::lstat(p.name.c_str(), &st) == 0) {
-        id.complete = true;
-        id.changedSec = st.st_ctim.tv_sec;
-        id.changedNsec = st.st_ctim.tv_nsec;
-    }
-    created_[p.name] = id;
+    created_[p.name] = std::move(p.file);
     pending_.erase(it);
 }
 
@@ -136,30 +177,26 @@ void OutputGate::abandon(int unit) {
     if (it == pending_.end()) return;
     // The temporary file is this run's own while it is still the file
     // that was created.
-    if (sameEntry(it->second.temp, it->second.id)) ::unlink(it->second.temp.c_str());
+    if (it->second.file.isAt(it->second.temp)) ::unlink(it->second.temp.c_str());
     pending_.erase(it);
 }
 
 void OutputGate::remove(const std::string& name) {
     const auto it = created_.find(name);
     if (it == created_.end()) return;
-    const bool own = sameEntry(name, it->second);
+    const bool own = it->second.isAt(name);
     created_.erase(it);
     if (own && ::unlink(name.c_str()) != 0) I05MES(name + ": " + std::strerror(errno));
 }
 
 bool OutputGate::created(const std::string& name) const {
     const auto it = created_.find(name);
-    return it != created_.end() && sameEntry(name, it->second);
+    return it != created_.end() && it->second.isAt(name);
 }
 
-bool OutputGate::sameEntry(const std::string& name, const FileId& id) const {
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != id.dev ||
-        st.st_ino != id.ino)
-        return false;
-    return !id.complete ||
-           (st.st_ctim.tv_sec == id.changedSec && st.st_ctim.tv_nsec == id.changedNsec);
+void OutputGate::endModel() {
+    while (!pending_.empty()) abandon(pending_.begin()->first);
+    created_.clear();
 }
 
 }  // namespace vortan

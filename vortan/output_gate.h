@@ -95,30 +95,52 @@ public:
     // True when this run created the file now at NAME.
     bool created(const std::string& name) const;
 
+    // The end of a model (or of the run): every output still being written
+    // is abandoned (its temporary file removed), and the files that the
+    // model created and kept are its user's from now on (the gate lets go
+    // of them and never removes them).
+    void endModel();
+
+    ~OutputGate() { endModel(); }
+
 private:
-    // What tells a file from another made later under its name (a freed
-    // inode number is soon given again): device, inode and, for a file
-    // that is complete, the time of its last change (its renaming).
-    struct FileId {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        bool complete = false;
-        long long changedSec = 0;
-        long changedNsec = 0;
+    // A file that this run created, told from any file made later under
+    // its name by a descriptor held open on it: while it is held, no other
+    // file can have its device and inode numbers.
+    class Held {
+    public:
+        explicit Held(int fd = -1) : fd_(fd) {}
+        Held(Held&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+        Held& operator=(Held&& o) noexcept;
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held();
+        // True when NAME is, itself (not through a link), the held file.
+        bool isAt(const std::string& name) const;
+        bool valid() const { return fd_ >= 0; }
+
+    private:
+        int fd_;
     };
     struct Pending {
         std::string name;   // the output's name
         std::string temp;   // the name it is written under
-        FileId id;
+        Held file;
     };
-    bool sameEntry(const std::string& name, const FileId& id) const;
+    // Holds the new file FD for this run; false (FD closed, the file
+    // removed) when no descriptor is left to hold it by.
+    static bool hold(int fd, const std::string& name, Held& held);
 
     fortio::Units& units_;
     std::vector<std::string> inputs_;
     std::vector<std::string> reserved_;
-    std::map<std::string, FileId> created_;
+    std::map<std::string, Held> created_;
     std::map<int, Pending> pending_;
 };
+
+// The message line of a failure to open or write an output: the gate's own
+// line for a refused name, else " Error -- " and the system's text.
+std::string errorLine(const fortio::Error& e);
 
 }  // namespace vortan
 
