@@ -256,16 +256,12 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
 // --------------------------------------------------------- multi-data
 
 // One model of multi-data mode: a model file (or the model word itself
-// when it matches nothing) and where its save files come from.
+// when it matches nothing) or a save file given as the model.
 struct MultiModel {
     std::string name;
     bool restart = false;              // a save file given as the model
     std::string stem;                  // output stem of a model file
     bool stemless = false;             // no stem can be formed: no save files of its own
-    // Its save files that stay through the model run and are not its
-    // output: those that the command line names (fitted as the models they
-    // are) and those that could not be deleted.
-    std::vector<std::string> before;
 };
 
 // The words that a shell passes for WORD: the matches of a wildcard word;
@@ -345,14 +341,15 @@ void endWithChild(Context& ctx, const plon::Status& st) {
 // The runs of several data files in one folder.  Each holds a shared lock
 // on the folder from the deletion of its models' earlier save files until
 // its last fit; a run deletes earlier save files only under the exclusive
-// lock, that is when no other such run is under way.  Where the folder
-// cannot be locked, the run is taken to be alone.
+// lock, that is when no other such run is under way.  A folder that cannot
+// be opened or locked may have such a run under way: its earlier save files
+// stay.  No lock is waited for without end (a run stopped in its deletions
+// holds the exclusive lock): the shared one is tried for a few seconds, and
+// the run then goes on without it.
 class FolderRuns {
 public:
     FolderRuns() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0) return;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        alone_ = errno != EWOULDBLOCK;
+        exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
     }
     ~FolderRuns() {
         if (fd_ >= 0) ::close(fd_);
@@ -360,56 +357,81 @@ public:
     FolderRuns(const FolderRuns&) = delete;
     FolderRuns& operator=(const FolderRuns&) = delete;
 
-    bool alone() const { return alone_; }
+    // True when no other run of several data files is under way here.
+    bool alone() const { return exclusive_; }
 
-    // From now on the run only marks itself as under way.
-    void deletionsDone() const {
-        if (fd_ >= 0) ::flock(fd_, LOCK_SH);
+    // From now on the run only marks itself as under way; false when it
+    // could not within the time allowed.
+    bool deletionsDone() {
+        if (fd_ < 0) return false;
+        for (int tries = 0; tries < kTries; ++tries) {
+            if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
+            if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            ::usleep(kPauseMicroseconds);
+        }
+        return false;
     }
 
 private:
+    static constexpr int kTries = 50;
+    static constexpr useconds_t kPauseMicroseconds = 100000;   // 5 s in all
     int fd_;
-    bool alone_ = true;
+    bool exclusive_ = false;
 };
 
-[[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
-                            const std::vector<std::string>& named) {
-    // Per file word: a data word, or the range of its models in MODELS.
-    struct Word {
-        bool data = false;
-        std::size_t first = 0;
-        std::size_t last = 0;
-    };
-    std::vector<Word> kinds;
-    std::vector<std::string> modelRun = child.model;
-    bool modelFiles = false;  // the model run has models to compute
+// The plan of a run of several data files: its models, the command of the
+// model run and, per file word, whether it names data files.
+struct MultiPlan {
     std::vector<MultiModel> models;
+    std::vector<std::string> modelRun;
+    bool modelFiles = false;       // the model run has models to compute
+    std::vector<bool> dataWords;   // per file word
+    bool failed = false;           // a name was refused
+};
+
+// True when the file word W names data files: its file name (not a folder
+// on its way) holds ".dat", in any case.
+bool namesDataFiles(const std::string& w) {
+    const std::size_t slash = w.find_last_of('/');
+    return upper(slash == std::string::npos ? w : w.substr(slash + 1)).find(".DAT") != std::string::npos;
+}
+
+// Sorts the file words into models and data files.  A model name that
+// cannot be taken (a control character) is refused alone: it cannot pass
+// through the joined command line of a child run, whose other models go on.
+// Commands longer than their texts hold are refused before anything is
+// deleted or run.
+MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWords& child) {
+    MultiPlan plan;
+    plan.modelRun = child.model;
     std::size_t fitLength = commandLength(ctx, child.fit);
     for (const std::string& w : words.files) {
-        Word kind;
-        kind.data = upper(w).find(".DAT") != std::string::npos;
-        kind.first = models.size();
-        if (!kind.data) {
-            const std::vector<std::string> expanded = expandWord(w);
+        const bool data = namesDataFiles(w);
+        plan.dataWords.push_back(data);
+        if (data) continue;
+        const std::vector<std::string> expanded = expandWord(w);
+        const bool all = upper(w) == "ALL";
+        for (const std::string& n : expanded) {
+            if (!nameCannotBeTaken(n).empty()) continue;
             // A save file needs no model run: the fits read it as it is
             // (and the model run would refuse it beside model files).
-            for (const std::string& n : expanded) {
-                if (upperExtension(n) == "SAV") continue;
-                modelRun.push_back(n);
-                modelFiles = true;
-            }
-            for (MultiModel& m : modelsOf(w, expanded)) {
-                fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
-                models.push_back(std::move(m));
-            }
+            if (upperExtension(n) == "SAV") continue;
+            plan.modelRun.push_back(n);
+            plan.modelFiles = true;
         }
-        kind.last = models.size();
-        kinds.push_back(kind);
+        for (MultiModel& m : modelsOf(w, expanded)) {
+            if (const std::string untakable = nameCannotBeTaken(m.name); !untakable.empty()) {
+                // The model run that "all" starts refuses it itself.
+                if (!all) writeBoth(ctx, untakable);
+                plan.failed = true;
+                continue;
+            }
+            fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
+            plan.models.push_back(std::move(m));
+        }
     }
-    modelRun.insert(modelRun.end(), {"/kp", "Y"});
-    // Commands longer than their texts hold are refused before anything is
-    // deleted or run.
-    if (commandLength(ctx, modelRun) > kModelCmdCapacity) {
+    plan.modelRun.insert(plan.modelRun.end(), {"/kp", "Y"});
+    if (commandLength(ctx, plan.modelRun) > kModelCmdCapacity) {
         writeBoth(ctx, " Error -- The command of the model run is longer than 1024 characters");
         throw Stop(1);
     }
@@ -417,90 +439,100 @@ private:
         writeBoth(ctx, " Error -- The command of the fitting runs is longer than 256 characters");
         throw Stop(1);
     }
+    return plan;
+}
 
-    ctx.units.close(kSummary);
-    // The data list is held by this run alone (no list file that another
-    // run in the folder could replace or read).  A named data file that is
-    // missing is a requested fit not done: the run goes on with the others
-    // and ends with status 1.
+// The data files of the data words, in order.  The list is held by this
+// run alone (no list file that another run in the folder could replace or
+// read).  A named data file that is missing is a requested fit not done:
+// the run goes on with the others and ends with status 1.  With no data
+// file to fit, nothing is computed (and no save file deleted).
+std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, const MultiPlan& plan,
+                                       bool& failed) {
     std::vector<std::string> dataList;
-    bool dataMissing = false;
     for (std::size_t k = 0; k < words.files.size(); ++k) {
-        if (!kinds[k].data) continue;
+        if (!plan.dataWords[k]) continue;
         const plon::Status st = plon::list_names(words.files[k], dataList);
         if (st.ok()) continue;
-        appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : st.name + ": " + st.text));
-        dataMissing = true;
+        appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : shownName(st.name) + ": " + st.text));
+        failed = true;
     }
-    // With no data file to fit, the models' save files are not deleted.
     if (dataList.empty()) {
         appendBoth(ctx, " Error -- No experimental data file exists; nothing is computed");
         throw Stop(1);
     }
-    // Another run of several data files under way in the folder may be
-    // about to fit save files of the same names: the earlier save files
-    // are deleted only when no such run is.
-    const FolderRuns folder;
+    return dataList;
+}
+
+// Deletes the models' own earlier save files (stem, two digits, ".sav"),
+// only while no other run of several data files is under way in the folder
+// (another run may be about to fit save files of the same names).  A file
+// that the command line names, or a link to it, stays.
+void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
+                        const std::vector<std::string>& named, FolderRuns& folder) {
     if (!folder.alone())
         ctx.units.printList(kScreen, " Keeping the earlier save files of the models: another run with"
                                      " several data files is under way in this folder");
-    for (std::size_t k = 0; k < words.files.size(); ++k) {
-        if (kinds[k].data) continue;
-        for (std::size_t j = kinds[k].first; j < kinds[k].last; ++j) {
-            MultiModel& m = models[j];
-            if (m.restart || m.stemless) continue;
-            // Only this model's own save files go (a stem is never empty).
-            for (const std::string& f : folder.alone() ? ownSaveFiles(m.stem) : std::vector<std::string>()) {
-                // A file that the command line names (or a link to it) stays.
-                if (plon::input_behind(f, named)) continue;
-                ctx.units.printList(kScreen, " Deleting the earlier save file " + f +
-                                                 " of the model " + m.name);
-                reportFailure(plon::remove_file(f));
-            }
-            // What stays (named, kept or not deletable) is no output of this run.
-            m.before = ownSaveFiles(m.stem);
+    for (const MultiModel& m : folder.alone() ? models : std::vector<MultiModel>()) {
+        if (m.restart || m.stemless) continue;
+        for (const std::string& f : ownSaveFiles(m.stem)) {
+            if (plon::input_behind(f, named)) continue;
+            ctx.units.printList(kScreen, " Deleting the earlier save file " + f + " of the model " +
+                                             shownName(m.name));
+            reportFailure(plon::remove_file(f));
         }
     }
-    folder.deletionsDone();
+    if (!folder.deletionsDone())
+        ctx.units.printList(kScreen, " Warning -- The folder cannot be marked as in use by this run"
+                                     " (another process holds its lock); the run goes on");
+}
 
-    bool failed = dataMissing;
-    plon::Status st;
-    // The save files that the model run reports as written; without a
-    // report, those of the models' stems that were not there before it.
-    std::optional<std::vector<std::string>> written;
-    if (modelFiles) {
-        std::vector<std::string> argv{ctx.selfPath};
-        argv.insert(argv.end(), modelRun.begin(), modelRun.end());
-        const SaveReport report;
-        if (!report.ok()) I05MES("Warning: " + report.error());
-        st = ctx.startProgram(argv);
-        endWithChild(ctx, st);
-        if (!st.ok()) {
-            if (st.error != 0) I05MES(st.text);
-            appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
-            failed = true;
-        }
-        if (report.ok()) written = report.names();
+// Runs the model run, which keeps every save file it writes and reports
+// its name; the names reported.  A report that cannot be made or read
+// leaves the models without save files (an error, never a look at the
+// folder, where other runs may be writing save files of the same names).
+std::vector<std::string> runModels(Context& ctx, const MultiPlan& plan, bool& failed) {
+    std::vector<std::string> written;
+    if (!plan.modelFiles) return written;
+    SaveReport report;
+    if (!report.ok()) {
+        appendBoth(ctx, " Error -- The save files of the model run cannot be reported: " +
+                            report.error() + "; the models are not computed");
+        failed = true;
+        return written;
     }
+    std::vector<std::string> argv{ctx.selfPath};
+    argv.insert(argv.end(), plan.modelRun.begin(), plan.modelRun.end());
+    const plon::Status st = ctx.startProgram(argv);
+    endWithChild(ctx, st);
+    if (!st.ok()) {
+        if (st.error != 0) I05MES(st.text);
+        appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
+        failed = true;
+    }
+    if (!report.names(written)) {
+        appendBoth(ctx, " Error -- The save files of the model run cannot be read from its report: " +
+                            report.error());
+        failed = true;
+    }
+    return written;
+}
 
-    // The save files that the fitting runs read: those the model run wrote
-    // (another run in the folder may write save files of the same stem).
+// The save files that the fits read: those that the model run reported for
+// each model's stem, and the save files given as models, each once.
+std::vector<std::string> collectSaves(Context& ctx, const std::vector<MultiModel>& models,
+                                      const std::vector<std::string>& written, bool& failed) {
     std::vector<std::string> saves;
     for (const MultiModel& m : models) {
         std::vector<std::string> own;
         if (m.restart) {
             if (fileExists(m.name)) own.push_back(m.name);
         } else if (!m.stemless) {
-            // The reported names need no listing of the folder (which may
-            // not be readable); without a report, the folder is looked at.
-            for (const std::string& f : written ? savesOfStem(*written, m.stem) : ownSaveFiles(m.stem)) {
-                bool ours = entryExists(f);
-                for (const std::string& b : m.before) ours = ours && b != f;
-                if (ours) own.push_back(f);
-            }
+            for (const std::string& f : savesOfStem(written, m.stem))
+                if (entryExists(f)) own.push_back(f);
         }
         if (own.empty()) {
-            appendBoth(ctx, " Error -- No save file of the model " + m.name +
+            appendBoth(ctx, " Error -- No save file of the model " + shownName(m.name) +
                                 "; its fits are skipped");
             failed = true;
         }
@@ -510,39 +542,59 @@ private:
             if (!listed) saves.push_back(f);
         }
     }
+    return saves;
+}
 
-    if (models.empty() || !saves.empty()) {
-        for (const std::string& data : dataList) {
-            if (const std::string untakable = nameCannotBeTaken(data); !untakable.empty()) {
-                appendBoth(ctx, untakable);
-                failed = true;
-                continue;
-            }
-            if (data.size() > kNameCapacity) {
-                appendBoth(ctx, " Error -- Data file name longer than 255 characters: " + data);
-                failed = true;
-                continue;
-            }
-            if (hasWildcard(data)) {
-                // Such a name would start multi-data mode once more.
-                appendBoth(ctx, " Error -- Wildcard character in data file name: " + data);
-                failed = true;
-                continue;
-            }
-            std::vector<std::string> fit{ctx.selfPath};
-            fit.insert(fit.end(), child.fit.begin(), child.fit.end());
-            fit.insert(fit.end(), saves.begin(), saves.end());
-            fit.push_back(data);
-            st = ctx.startProgram(fit);
-            endWithChild(ctx, st);
-            if (!st.ok()) {
-                if (st.error != 0) I05MES(st.text);
-                appendBoth(ctx, " Error -- The fitting run for " + data + " ended with status " +
-                                    std::to_string(st.status));
-                failed = true;
-            }
+// One fitting run per data file, each from all the save files.
+void runFits(Context& ctx, const ChildWords& child, const std::vector<std::string>& saves,
+             const std::vector<std::string>& dataList, bool& failed) {
+    for (const std::string& data : dataList) {
+        if (const std::string untakable = nameCannotBeTaken(data); !untakable.empty()) {
+            appendBoth(ctx, untakable);
+            failed = true;
+            continue;
+        }
+        if (data.size() > kNameCapacity) {
+            appendBoth(ctx, " Error -- Data file name longer than 255 characters: " + data);
+            failed = true;
+            continue;
+        }
+        if (hasWildcard(data)) {
+            // Such a name would start multi-data mode once more.
+            appendBoth(ctx, " Error -- Wildcard character in data file name: " + data);
+            failed = true;
+            continue;
+        }
+        std::vector<std::string> fit{ctx.selfPath};
+        fit.insert(fit.end(), child.fit.begin(), child.fit.end());
+        fit.insert(fit.end(), saves.begin(), saves.end());
+        fit.push_back(data);
+        const plon::Status st = ctx.startProgram(fit);
+        endWithChild(ctx, st);
+        if (!st.ok()) {
+            if (st.error != 0) I05MES(st.text);
+            appendBoth(ctx, " Error -- The fitting run for " + data + " ended with status " +
+                                std::to_string(st.status));
+            failed = true;
         }
     }
+}
+
+// A run of several data files: the data files are listed, the models'
+// earlier save files deleted, the models computed once by a model run of
+// this program, their save files collected and each data file fitted from
+// them by a fitting run.
+[[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
+                            const std::vector<std::string>& named) {
+    const MultiPlan plan = planMultiData(ctx, words, child);
+    ctx.units.close(kSummary);
+    bool failed = plan.failed;
+    const std::vector<std::string> dataList = listDataFiles(ctx, words, plan, failed);
+    FolderRuns folder;
+    deleteEarlierSaves(ctx, plan.models, named, folder);
+    const std::vector<std::string> written = runModels(ctx, plan, failed);
+    const std::vector<std::string> saves = collectSaves(ctx, plan.models, written, failed);
+    if (plan.models.empty() || !saves.empty()) runFits(ctx, child, saves, dataList, failed);
     throw Stop(failed ? 1 : 0);
 }
 
@@ -582,31 +634,40 @@ std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::str
     return list;
 }
 
+// Hands NAME of the input list to the per-model computation; false when
+// the model was abandoned or the name refused.
+bool computeListed(Context& ctx, const std::string& name) {
+    if (name.size() > kNameCapacity) {
+        writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
+        return false;
+    }
+    // A model or save file name holding a control character cannot stand
+    // in the log and summary lines that name it.
+    if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) {
+        writeBoth(ctx, untakable);
+        return false;
+    }
+    ctx.inputName = name;
+    ctx.inputCopy = name;
+    try {
+        ctx.computeModel(ctx, name);
+    } catch (const ModelFailed&) {
+        return false;
+    }
+    return true;
+}
+
 // Hands every name of the input list to the per-model computation; true
 // when a model was abandoned or a name refused.
 bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
     PRGBEG();
     bool failed = false;
     for (const std::string& name : list) {
-        if (name.size() > kNameCapacity) {
-            writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
-            failed = true;
-            continue;
-        }
-        // A model or save file name holding a control character cannot
-        // stand in the log and summary lines that name it.
-        if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) {
-            writeBoth(ctx, untakable);
-            failed = true;
-            continue;
-        }
-        ctx.inputName = name;
-        ctx.inputCopy = name;
-        try {
-            ctx.computeModel(ctx, name);
-        } catch (const ModelFailed&) {
-            failed = true;
-        }
+        failed = !computeListed(ctx, name) || failed;
+        // The model's summary records reach the file as it ends (the header
+        // with the first), so that a run ended by a signal keeps those of
+        // every model it finished.
+        ctx.units.flush(kSummary);
     }
     // A list that named no model (the listing's text says why) computed
     // nothing: not a success.
@@ -664,7 +725,7 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
     int dataWords = 0;
     bool wildcard = false;
     for (const std::string& w : words.files) {
-        if (upper(w).find(".DAT") == std::string::npos) continue;
+        if (!namesDataFiles(w)) continue;
         ++dataWords;
         wildcard = wildcard || hasWildcard(w);
     }
@@ -722,6 +783,9 @@ int runVortan(Context& ctx) {
         std::fprintf(stderr, "%s\nMemory allocation failed\n", std::strerror(ENOMEM));
         status = 1;
     }
+    // An output still being written when the run stops goes with its
+    // temporary file.
+    ctx.outputs.endModel();
     try {
         ctx.units.closeAll();
     } catch (const fortio::Error& e) {

@@ -906,11 +906,13 @@ TEST(FileNames, OutputStem) {
 TEST(SaveReportFile, TakesOnlyAReportFileOfItsOwn) {
     WorkDir dir;
     {
-        const SaveReport report;
+        SaveReport report;
         ASSERT_TRUE(report.ok()) << report.error();
-        reportSaveFile("m00.sav");
-        reportSaveFile("m01.sav");
-        EXPECT_EQ(report.names(), (std::vector<std::string>{"m00.sav", "m01.sav"}));
+        EXPECT_EQ(reportSaveFile("m00.sav"), "");
+        EXPECT_EQ(reportSaveFile("m01.sav"), "");
+        std::vector<std::string> names;
+        ASSERT_TRUE(report.names(names)) << report.error();
+        EXPECT_EQ(names, (std::vector<std::string>{"m00.sav", "m01.sav"}));
     }
     EXPECT_EQ(std::getenv(kSaveReportVariable), nullptr);
 
@@ -921,7 +923,8 @@ TEST(SaveReportFile, TakesOnlyAReportFileOfItsOwn) {
     for (const char* named : {"victim.txt", "vortan-saves-link", "vortan-saves-fifo"}) {
         const std::string path = dir.path() + "/" + named;
         ASSERT_EQ(::setenv(kSaveReportVariable, path.c_str(), 1), 0);
-        reportSaveFile("m00.sav");  // returns at once
+        // Refused at once, with the reason.
+        EXPECT_NE(reportSaveFile("m00.sav"), "") << named;
     }
     ::unsetenv(kSaveReportVariable);
     EXPECT_EQ(readFile("victim.txt"), "precious\n");

@@ -21,31 +21,8 @@ bool entryExists(const std::string& name) {
 }
 
 std::string nameCannotBeTaken(std::string_view name) {
-    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
-    bool any = false;
-    std::string shown;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (!control(c)) {
-            shown += ch;
-            continue;
-        }
-        any = true;
-        if (c == '\t') {
-            shown += "\\t";
-        } else if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\r') {
-            shown += "\\r";
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            shown += "\\x";
-            shown += hex[c >> 4];
-            shown += hex[c & 15];
-        }
-    }
-    if (!any) return std::string();
-    return " Error -- The name " + shown +
+    if (!holdsControl(name)) return std::string();
+    return " Error -- The name " + shownName(name) +
            " cannot be taken: it holds a tab, a line end or another control character";
 }
 
@@ -56,6 +33,9 @@ void removeIfExists(const std::string& name) {
 }
 
 std::string upperExtension(std::string_view word) {
+    // A folder on the file's way has no part in its extension.
+    const std::size_t slash = word.find_last_of('/');
+    if (slash != std::string_view::npos) word.remove_prefix(slash + 1);
     const std::size_t dot = word.rfind('.');
     const std::string_view ext = dot == std::string_view::npos ? word : word.substr(dot + 1);
     std::string up(ext.size(), ' ');

@@ -31,8 +31,8 @@ std::string nameCannotBeTaken(std::string_view name);
 void removeIfExists(const std::string& name);
 
 
-// The text after the last "." of WORD (the whole word when it has none), in
-// upper case.
+// The text after the last "." of WORD's file name (the whole file name when
+// it has none), in upper case; a folder on its way is no part of it.
 std::string upperExtension(std::string_view word);
 
 // The stem of a model's output names: the name element of INPUTNAME (no

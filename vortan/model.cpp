@@ -64,24 +64,53 @@ ModelData& modelData() {
     return *data;
 }
 
-void runModel(Context& ctx, const std::string& /*inputFile*/) {
-    ModelData& md = modelData();
-    md.flmSaved = false;
-    md.savSaved = false;
-    md.fitFailed = false;
-    md.CHI = 0;
+namespace {
+
+// What the log holds at the end of a stage is on disk, so that the log of a
+// model in progress shows how far it got.  A stream that cannot take it
+// keeps its error, which the closing of the log reports.
+void logStageDone(Context& ctx) {
+    if (ctx.units.isOpen(kLog)) ctx.units.tryFlush(kLog);
+}
+
+void stages(Context& ctx, ModelData& md) {
     printBanner(ctx);
     chooseOption(ctx);
     FACTAB(md.T.FACTS);
     if (ctx.OPTION == 2) {
         restartFromSave(ctx, md);
+        logStageDone(ctx);
     } else {
         setUpFromModel(ctx, md);
+        logStageDone(ctx);
         envelopeAndFiles(ctx, md);
+        logStageDone(ctx);
     }
     derivedQuantities(ctx, md);
     intensityStage(ctx, md);
+    logStageDone(ctx);
     outputFiles(ctx, md);
+}
+
+}  // namespace
+
+void runModel(Context& ctx, const std::string& /*inputFile*/) {
+    ModelData& md = modelData();
+    md.BASENAME.clear();
+    md.flmSaved = false;
+    md.savSaved = false;
+    md.fitFailed = false;
+    md.CHI = 0;
+    try {
+        stages(ctx, md);
+    } catch (const ModelFailed&) {
+        // An abandoned model leaves what its normal end would have left.
+        logStageDone(ctx);
+        removeUnkeptOutputs(ctx, md);
+        ctx.outputs.endModel();
+        throw;
+    }
+    ctx.outputs.endModel();
 }
 
 }  // namespace vortan

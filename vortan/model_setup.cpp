@@ -42,6 +42,10 @@ void openModelFile(Context& ctx) {
         }
         try {
             ctx.units.open(kWork, ctx.inputName, fortio::Status::Old);
+            // The model is read twice (once for its size), the second time
+            // after a rewind, which a pipe cannot do: refused before it is
+            // read, by the same rewind.
+            ctx.units.rewind(kWork);
             return;
         } catch (const fortio::Error& e) {
             // The dialog asks again; batch mode has no other name to try.

@@ -8,7 +8,9 @@
 // an earlier save file that could not be deleted stands beside the new
 // ones.  So the starting run makes a report file of its own, names it to
 // the model run in the environment, and the model run appends the name of
-// every save file it completes.
+// every save file it completes.  There is no other way to learn them: a
+// report that cannot be made, written or read is an error of the run, never
+// a reason to look at the folder instead.
 
 #ifndef VORTAN_SAVE_REPORT_H
 #define VORTAN_SAVE_REPORT_H
@@ -21,9 +23,10 @@ namespace vortan {
 // The environment variable that names the report file to a model run.
 constexpr const char* kSaveReportVariable = "VORTAN_SAVE_REPORT";
 
-// The starting run's side: a new, empty report file of its own in the
-// temporary folder ($TMPDIR, else /tmp), named in the environment of the
-// programs started while the object lives; removed when it ends.
+// The starting run's side: a new, empty report file of its own in a
+// temporary folder ($TMPDIR when it can take one, else /tmp, else
+// /var/tmp), named in the environment of the programs started while the
+// object lives; removed when it ends.
 class SaveReport {
 public:
     SaveReport();
@@ -31,13 +34,14 @@ public:
     SaveReport(const SaveReport&) = delete;
     SaveReport& operator=(const SaveReport&) = delete;
 
-    // False when the report file could not be made (the reason is in
-    // error()); the run then knows nothing of what its model run wrote.
+    // False when no report file could be made in any of the folders (the
+    // reasons are in error()).
     bool ok() const { return !path_.empty(); }
     const std::string& error() const { return error_; }
 
-    // The names reported so far, in their order.
-    std::vector<std::string> names() const;
+    // The names reported so far, in their order, in NAMES; false when the
+    // report cannot be read (the reason in error()).
+    bool names(std::vector<std::string>& names);
 
 private:
     std::string path_;
@@ -46,8 +50,9 @@ private:
 
 // The model run's side: appends NAME as one line to the report file that
 // the environment names, when it names one (an existing file only: nothing
-// is created).
-void reportSaveFile(const std::string& name);
+// is created).  Returns "" when the name is reported or no report is asked
+// for, else the reason why it could not be reported.
+std::string reportSaveFile(const std::string& name);
 
 }  // namespace vortan
 
