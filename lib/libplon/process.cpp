@@ -153,6 +153,26 @@ bool ignored(const struct sigaction& sa) {
     return (sa.sa_flags & SA_SIGINFO) == 0 && sa.sa_handler == SIG_IGN;
 }
 
+// SIGCHLD at its default action while a program runs: a caller that
+// inherited it ignored (a launcher can pass that through exec) would have
+// its children reaped by the system, leaving nothing to wait for.  The
+// caller's own action is given back when the program has ended.
+class ChildSignalDefault {
+public:
+    ChildSignalDefault() {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(SIGCHLD, &dfl, &old_);
+    }
+    ~ChildSignalDefault() { sigaction(SIGCHLD, &old_, nullptr); }
+    ChildSignalDefault(const ChildSignalDefault&) = delete;
+    ChildSignalDefault& operator=(const ChildSignalDefault&) = delete;
+
+private:
+    struct sigaction old_ {};
+};
+
 // The status of a program that ended with the wait status WSTATUS.
 Status ended(int wstatus, const std::string& program) {
     Status st;
@@ -313,6 +333,7 @@ Status run_program(const std::vector<std::string>& args, Signals signals) {
     argv.push_back(nullptr);
 
     flush_all_output();
+    const ChildSignalDefault child_signal;
     return signals == Signals::EndWithCaller ? run_ending_with_caller(args[0], argv)
                                              : run_like_system(args[0], argv);
 }

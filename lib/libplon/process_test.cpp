@@ -281,6 +281,21 @@ TEST_P(PlonRun, ArgumentsPassUnchangedAfterEarlierOutput) {
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
+// A caller that inherited SIGCHLD ignored still learns how the program
+// ended, without a wait of its own, and keeps its own action afterwards.
+TEST_P(PlonRun, IgnoredChildSignalOfTheCallerStillGivesTheStatus) {
+    struct sigaction ign {}, old {}, after {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &ign, &old), 0);
+    Status st;
+    capture([&] { st = plon::run_program({PLON_TEST_CHILD, "3"}, GetParam()); });
+    sigaction(SIGCHLD, &old, &after);
+    EXPECT_EQ(st.status, 3) << st.text;
+    EXPECT_EQ(st.error, 0) << st.text;
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
 TEST_P(PlonRun, BareProgramNameIsSearchedAlongPath) {
     Status st;
     const std::string out = capture(
