@@ -24,10 +24,15 @@
 // The movie is written to <base>_movie.prt.part and renamed to its final
 // name once complete, so a failed run never replaces an earlier movie; an
 // existing movie name that leads to one of the inputs (a symbolic or hard
-// link) is refused.  So is an "error.log" that leads to one: the toolkit
-// would append its log to the input, so the refusal is only shown.  An
-// "error.log" that leads to the movie (or to no file) is not written: the
-// messages are only shown.
+// link) is refused.  So is an "error.log" that leads to one, and the
+// refusal is only shown.  The log is written by this program, a line for
+// each message in the toolkit's words, and only when "error.log" holds
+// nothing (it is then created) or a regular file with one link that is
+// none of the files the run reads (the base file and every step file up
+// to the number of steps, those after a missing one included) nor the
+// movie or its partial file; otherwise the messages are only shown.  A log
+// that the system does not let the run write (a full device, no
+// permission) is said on standard error beside the message.
 //
 // The program entry (main) is the NCBI C Toolkit's: it records the command
 // line, initialises the toolkit, calls Nlm_Main below and exits with the
@@ -41,12 +46,13 @@
 // with status 1; what was written of the movie stays in the ".part" file,
 // whose name is shown.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -406,46 +412,184 @@ const char *tag_word(char tag, int entry)
 
 const char *steps_word() { return tag_word('n', 1); }
 
-// The toolkit appends the messages it logs to this file of the working
-// folder.
+// The log of the working folder: every message at the log level or above
+// is appended to it, one line in the toolkit's words.  The toolkit's own
+// log is off (it would open the name and follow whatever link is there);
+// the handler below writes each line itself.
 const char kLogName[] = "error.log";
 
-// The input of a run on `base` with `nsteps` steps that the log leads to
-// (a symbolic or hard link): the base file, or a step file up to the first
-// one that does not exist (the run reads none after it); "" when none.
-std::string log_input(const char *base, long long nsteps)
+// What a run reads and writes, for the log's checks: the base name and the
+// number of steps.  Until the command line is taken they are its words
+// (every step the toolkit could take when the number is not one).
+std::string log_base;
+long long log_steps = 0;
+
+// A file that the run reads (an input) or writes (the movie and its
+// partial file), by the identity that links share.
+struct RunFile {
+    dev_t dev;
+    ino_t ino;
+    std::string name;
+    bool input;
+};
+
+void add_run_file(std::vector<RunFile> &files, const std::string &name, bool input)
 {
     struct stat st;
-    if (stat(kLogName, &st) != 0) return "";
-    const std::string inname = std::string(base) + ".prt";
-    if (plon::same_file(kLogName, inname)) return inname;
-    for (long long k = 1; k <= nsteps; ++k) {
-        const std::string step = std::string(base) + "_" + std::to_string(k) + ".prt";
-        if (stat(step.c_str(), &st) != 0) break;
-        if (plon::same_file(kLogName, step)) return step;
+    if (stat(name.c_str(), &st) == 0) files.push_back({st.st_dev, st.st_ino, name, input});
+}
+
+// Whether `entry`, a name in the folder of the base name, is the name of
+// one of the steps 1 to `steps`: the base name's last element `leaf`, "_",
+// a number without leading zeros and ".prt", as the step names are built.
+bool is_step_name(const char *entry, const std::string &leaf, long long steps)
+{
+    if (std::strncmp(entry, leaf.c_str(), leaf.size()) != 0 || entry[leaf.size()] != '_')
+        return false;
+    const char *digits = entry + leaf.size() + 1;
+    const char *end = digits;
+    while (*end >= '0' && *end <= '9') ++end;
+    const size_t count = static_cast<size_t>(end - digits);
+    if (count == 0 || count > 10 || *digits == '0' || std::strcmp(end, ".prt") != 0) return false;
+    return std::strtoll(digits, nullptr, 10) <= steps;
+}
+
+// The files of a run on `base` with `steps` steps that exist: the base
+// file, every step file up to `steps` (those after a missing one included,
+// found by listing their folder, so that a large number of steps costs no
+// more than the folder holds), the movie, its partial file by name and the
+// partial file being written.  False, with errno set, when the folder
+// cannot be listed; one that does not exist holds no step.
+bool run_files(const std::string &base, long long steps, std::vector<RunFile> &files)
+{
+    add_run_file(files, base + ".prt", true);
+    const size_t slash = base.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : base.substr(0, slash + 1);
+    const std::string leaf = base.substr(folder.size());
+    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) {
+        if (errno != ENOENT && errno != ENOTDIR) return false;
+    } else {
+        int error = 0;
+        for (;;) {
+            errno = 0;
+            const dirent *entry = readdir(dir);
+            if (entry == nullptr) {
+                error = errno;
+                break;
+            }
+            if (is_step_name(entry->d_name, leaf, steps))
+                add_run_file(files, folder + entry->d_name, true);
+        }
+        closedir(dir);
+        if (error != 0) {
+            errno = error;
+            return false;
+        }
     }
-    return "";
-}
-
-// The log is never written through a link to an input: messages are then
-// only shown.
-void keep_log_off_inputs(const std::string &input)
-{
-    if (!input.empty()) ErrClearOptFlags(EO_LOGTO_USRFILE);
-}
-
-// Nor through a link to the movie of the run (an earlier movie, which a
-// failed run leaves as it was, or the partial one), nor through a symbolic
-// link that leads to no file: the toolkit would create its target.
-void keep_log_off_movie(const std::string &base)
-{
-    const std::string movie = base + "_movie.prt";
+    add_run_file(files, base + "_movie.prt", false);
+    add_run_file(files, base + "_movie.prt.part", false);
     struct stat st;
-    const bool dangling = lstat(kLogName, &st) == 0 && S_ISLNK(st.st_mode) &&
-                          stat(kLogName, &st) != 0;
-    if (dangling || plon::same_file(kLogName, movie) ||
-        plon::same_file(kLogName, movie + ".part"))
-        ErrClearOptFlags(EO_LOGTO_USRFILE);
+    if (partial_file != nullptr && fstat(fileno(partial_file), &st) == 0)
+        files.push_back({st.st_dev, st.st_ino, partial_name, false});
+    return true;
+}
+
+const RunFile *run_file_of(const std::vector<RunFile> &files, const struct stat &st)
+{
+    for (const RunFile &f : files)
+        if (f.dev == st.st_dev && f.ino == st.st_ino) return &f;
+    return nullptr;
+}
+
+// The input of the run that the log's name leads to (a symbolic or hard
+// link), or "" when none.
+std::string log_input()
+{
+    struct stat st;
+    std::vector<RunFile> files;
+    if (stat(kLogName, &st) != 0 || !run_files(log_base, log_steps, files)) return "";
+    const RunFile *f = run_file_of(files, st);
+    return f != nullptr && f->input ? f->name : "";
+}
+
+// A log that the system does not let the run write: said on the screen,
+// where the message itself is shown.
+void log_not_written(const char *what, int error)
+{
+    std::fprintf(stderr, "framelink: %s is not written: %s%s\n", kLogName, what,
+                 std::strerror(error != 0 ? error : EIO));
+}
+
+// Appends `line` to the log.  The name is opened without following a link
+// (a link there, dangling or not, is neither written nor created through)
+// and without waiting for a reader (a FIFO), and what was opened is judged
+// through the same descriptor: only a regular file with one link that is
+// none of the run's files is written.  Anything else stays as it is, and
+// the message is only shown.  The line goes in one write, so that a run
+// ended at any moment leaves it whole or not at all.
+void append_to_log(const std::string &line)
+{
+    std::vector<RunFile> files;
+    if (!run_files(log_base, log_steps, files)) {
+        log_not_written("the folder of the inputs cannot be listed: ", errno);
+        return;
+    }
+    const int fd = open(kLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0666);
+    if (fd < 0) {
+        // A link, a folder, a FIFO without a reader: no log.
+        if (errno != ELOOP && errno != EISDIR && errno != ENXIO) log_not_written("", errno);
+        return;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        log_not_written("", errno);
+    } else if (S_ISREG(st.st_mode) && st.st_nlink == 1 && run_file_of(files, st) == nullptr) {
+        size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = write(fd, line.data() + done, line.size() - done);
+            if (n <= 0) {
+                log_not_written("", n < 0 ? errno : ENOSPC);
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+}
+
+template <size_t N> std::string field(const char (&text)[N])
+{
+    return std::string(text, strnlen(text, N));
+}
+
+// A message as the toolkit logs it with the options of join_models: the
+// severity, the module and codes, the source file and line, the user
+// strings and the text.
+std::string log_line(const ErrDesc &err)
+{
+    static const char *const labels[] = {"NOTE", "NOTE", "WARNING", "ERROR", "REJECT",
+                                         "FATAL ERROR"};
+    const int sev = std::min<int>(std::max<int>(err.severity, SEV_INFO), SEV_FATAL);
+    std::string line = std::string(labels[sev]) + ": ";
+    const std::string module = field(err.module);
+    if (!module.empty()) line += module + " ";
+    line += field(err.codestr);
+    line += "{" + field(err.srcfile) + ", line " + std::to_string(err.srcline) + "} ";
+    for (const ValNode *u = err.userstr; u != nullptr; u = u->next)
+        if (u->data.ptrvalue != nullptr)
+            line += std::string(static_cast<const char *>(u->data.ptrvalue)) + " ";
+    return line + field(err.errtext) + "\n";
+}
+
+// The handler that the toolkit calls for every post, before it shows the
+// message and, after a fatal one, ends the run: it logs the message and
+// lets the toolkit go on.
+int LIBCALLBACK log_message(const ErrDesc *err)
+{
+    if (err != nullptr && err->severity >= ErrGetLogLevel()) append_to_log(log_line(*err));
+    return 0;
 }
 
 // The reason the system gave for the last failure, for the messages of
@@ -507,25 +651,28 @@ int join_models()
     ErrSetOptFlags(EO_LOG_SEVERITY | EO_LOG_CODES | EO_LOG_FILELINE |
                    EO_LOG_USERSTR | EO_LOG_ERRTEXT | EO_MSG_SEVERITY |
                    EO_MSG_CODES | EO_MSG_USERSTR | EO_MSG_ERRTEXT |
-                   EO_LOGTO_USRFILE | EO_WAIT_KEY | EO_BEEP);
+                   EO_WAIT_KEY | EO_BEEP);
+    // The toolkit logs nothing itself: log_message writes each line as the
+    // EO_LOG options above lay it out.
+    ErrClearOptFlags(EO_LOGTO_USRFILE);
+    ErrSetHandler(log_message);
     ErrSetMessageLevel(SEV_FATAL);
     ErrSetLogLevel(SEV_ERROR);
+    // The files that a refusal of the command line must not be logged into
+    // are those that it names.
+    {
+        errno = 0;
+        const long long asked = std::strtoll(steps_word(), nullptr, 10);
+        const long long most = std::atoll(steps_max);
+        log_base = tag_word('i', 0);
+        log_steps = errno == 0 && asked >= 1 && asked <= most ? asked : most;
+    }
 
     if (usage_asked()) {
         // The toolkit lists the arguments when "-" is the only one.
         Nlm_GetArgv()[1] = dash;
         Nlm_GetArgs("frame link", 2, foldargs);
         return 0;
-    }
-    // A command line that would have the log written through a link to one
-    // of its inputs is refused, or carried out, without it: the files it
-    // names are known before it is parsed.
-    {
-        errno = 0;
-        const long long asked = std::strtoll(steps_word(), nullptr, 10);
-        const long long most = errno == 0 && asked >= 1 ? asked : LLONG_MAX;
-        keep_log_off_inputs(log_input(tag_word('i', 0), most));
-        keep_log_off_movie(tag_word('i', 0));
     }
     // A refused command line is shown on the screen (the toolkit posts the
     // refusal as an error, below the level shown otherwise), without the
@@ -560,10 +707,10 @@ int join_models()
 
     // The log is an output: one that leads to an input is refused, as the
     // movie is, and the refusal is shown only.
-    keep_log_off_movie(base);
-    const std::string logged_input = log_input(base, nsteps);
+    log_base = base;
+    log_steps = nsteps;
+    const std::string logged_input = log_input();
     if (!logged_input.empty()) {
-        keep_log_off_inputs(logged_input);
         ErrPostEx(SEV_FATAL, 1, 1, "Log file %s is the same file as input file %s", kLogName,
                   logged_input.c_str());
         return 1;
@@ -599,9 +746,6 @@ int join_models()
                   reason(error));
         return 1;
     }
-    // A log linked to the partial movie's name leads to it only now.
-    keep_log_off_movie(base);
-
     // Header of the base file, up to and including the line "model {".
     if (!pass_header(piece, in, inname.data(), out)) return 1;
 

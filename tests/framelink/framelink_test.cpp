@@ -17,10 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "test_support/files.h"
@@ -613,6 +615,221 @@ TEST(Framelink, VeryLongBaseName)
     EXPECT_EQ(r.status, 1);
     expect_fatal(r, s.run(), "Unable to open input file bbbbbbbbbbbbbbbb");
     expect_files({}, s.run(), nullptr, true);
+}
+
+// The log: where each kind of "error.log" meets each kind of run.  The log
+// is written only when its name holds nothing (it is created) or a regular
+// file with one link that is none of the files the run reads (the base file
+// and every step name up to -n, also past a missing step) nor the movie or
+// its ".part"; otherwise the messages are only shown and nothing is written
+// or created through the name.
+
+// The run's situation: a folder with the ten steps of "defaults", one of
+// them missing, and a command line that fails.
+struct LogRun {
+    const char *name;
+    std::string folder;                // "" or the folder of the inputs
+    std::vector<std::string> args;
+    std::string message;               // shown, and logged when the log may be
+    bool refused_when_input;           // a log that is an input refuses the run
+    std::string later;                 // a step the run may read, past the missing one
+};
+
+std::string in_folder(const LogRun &r, const std::string &name)
+{
+    return r.folder.empty() ? name : r.folder + "/" + name;
+}
+
+// What "error.log" is before the run.
+struct LogKind {
+    const char *name;
+    void (*prepare)(const fs::path &run, const LogRun &r);
+    bool written;                      // the message lands in error.log
+    bool input;                        // error.log leads to an input
+    bool reader;                       // a reader holds the FIFO open
+};
+
+void log_nothing(const fs::path &, const LogRun &) {}
+void log_plain(const fs::path &run, const LogRun &)
+{
+    std::ofstream(run / "error.log", std::ios::binary) << "an earlier message\n";
+}
+void log_symlink_to_later_step(const fs::path &run, const LogRun &r)
+{
+    fs::create_symlink(in_folder(r, r.later), run / "error.log");
+}
+void log_hard_link_to_later_step(const fs::path &run, const LogRun &r)
+{
+    fs::create_hard_link(run / in_folder(r, r.later), run / "error.log");
+}
+void log_dangling_symlink(const fs::path &run, const LogRun &)
+{
+    fs::create_symlink("new.log", run / "error.log");
+}
+const std::string kEarlierMovie = "Biostruc ::= { an earlier movie }\n";
+void log_symlink_to_movie(const fs::path &run, const LogRun &r)
+{
+    std::ofstream(run / in_folder(r, "protein_movie.prt"), std::ios::binary) << kEarlierMovie;
+    fs::create_symlink(in_folder(r, "protein_movie.prt"), run / "error.log");
+}
+void log_hard_link_to_movie(const fs::path &run, const LogRun &r)
+{
+    std::ofstream(run / in_folder(r, "protein_movie.prt"), std::ios::binary) << kEarlierMovie;
+    fs::create_hard_link(run / in_folder(r, "protein_movie.prt"), run / "error.log");
+}
+void log_symlink_to_partial(const fs::path &run, const LogRun &r)
+{
+    fs::create_symlink(in_folder(r, "protein_movie.prt.part"), run / "error.log");
+}
+void log_two_links(const fs::path &run, const LogRun &)
+{
+    std::ofstream(run / "other.log", std::ios::binary) << "another file\n";
+    fs::create_hard_link(run / "other.log", run / "error.log");
+}
+void log_folder(const fs::path &run, const LogRun &) { fs::create_directory(run / "error.log"); }
+void log_fifo(const fs::path &run, const LogRun &)
+{
+    ASSERT_EQ(mkfifo((run / "error.log").c_str(), 0644), 0);
+}
+
+// The entries below a folder, links not followed: a regular file by its
+// contents, a link by its target, anything else by its kind.
+std::map<std::string, std::string> tree(const fs::path &dir)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto &e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(dir).string();
+        if (e.is_symlink())
+            entries[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            entries[name] = "file " + readFile(e.path());
+        else if (e.is_directory())
+            entries[name] = "folder";
+        else
+            entries[name] = "other";
+    }
+    return entries;
+}
+
+// The read end of a FIFO, held open while the program runs.
+struct FifoReader {
+    int fd = -1;
+    ~FifoReader()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
+void PrintTo(const LogKind &k, std::ostream *os) { *os << k.name; }
+void PrintTo(const LogRun &r, std::ostream *os) { *os << r.name; }
+
+class LogGuard : public testing::TestWithParam<std::tuple<LogKind, LogRun>> {};
+
+TEST_P(LogGuard, WrittenOnlyIntoItsOwnFile)
+{
+    const LogKind &kind = std::get<0>(GetParam());
+    const LogRun &run = std::get<1>(GetParam());
+    Scratch s;
+    const fs::path inputs = run.folder.empty() ? s.run() : s.run() / run.folder;
+    fs::create_directories(inputs);
+    copy_inputs({"defaults/in"}, inputs);
+    fs::remove(inputs / "protein_2.prt");
+    fs::copy_file(inputs / "protein_1.prt", s.run() / in_folder(run, run.later),
+                  fs::copy_options::skip_existing);
+    kind.prepare(s.run(), run);
+    FifoReader reader;
+    if (kind.reader) {
+        reader.fd = open((s.run() / "error.log").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader.fd, 0);
+    }
+    const auto before = tree(s.run());
+
+    const Outcome r = run_framelink(s, run.args);
+
+    const std::string message =
+        kind.input && run.refused_when_input
+            ? "Log file error.log is the same file as input file " + in_folder(run, run.later)
+            : run.message;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+
+    auto after = tree(s.run());
+    if (kind.written) {
+        const std::string earlier = before.count("error.log") ? before.at("error.log") : "file ";
+        const std::string log = after["error.log"];
+        ASSERT_EQ(log.substr(0, earlier.size()), earlier) << log;
+        const std::string added = log.substr(earlier.size());
+        // One line in the toolkit's words: severity, codes, where, message.
+        const std::regex line("(FATAL ERROR: \\[001\\.001\\] \\{framelink|"
+                              "ERROR: \\[000\\.000\\] \\{ncbiargs\\.c), line [0-9]+\\} [^\n]*\n");
+        EXPECT_TRUE(std::regex_match(added, line)) << added;
+        EXPECT_NE(added.find(message), std::string::npos) << added;
+        after.erase("error.log");
+    }
+    std::map<std::string, std::string> want = before;
+    if (kind.written) want.erase("error.log");
+    // A failed run leaves its partial movie.
+    const std::string partial = in_folder(run, "protein_movie.prt.part");
+    if (after.count(partial) && !want.count(partial)) {
+        EXPECT_EQ(after[partial].find("FATAL"), std::string::npos);
+        after.erase(partial);
+    }
+    EXPECT_EQ(after, want);
+    if (reader.fd >= 0) {
+        char buf[256];
+        EXPECT_LE(read(reader.fd, buf, sizeof buf), 0) << "the log went into the FIFO";
+    }
+}
+
+const LogKind kLogKinds[] = {
+    // name, preparation, written, leads to an input, FIFO reader
+    {"nothing", log_nothing, true, false, false},
+    {"plain_file", log_plain, true, false, false},
+    {"symbolic_link_to_a_later_step", log_symlink_to_later_step, false, true, false},
+    {"hard_link_to_a_later_step", log_hard_link_to_later_step, false, true, false},
+    {"dangling_symbolic_link", log_dangling_symlink, false, false, false},
+    {"symbolic_link_to_the_movie", log_symlink_to_movie, false, false, false},
+    {"hard_link_to_the_movie", log_hard_link_to_movie, false, false, false},
+    {"symbolic_link_to_the_partial_movie", log_symlink_to_partial, false, false, false},
+    {"file_with_two_links", log_two_links, false, false, false},
+    {"folder", log_folder, false, false, false},
+    {"fifo", log_fifo, false, false, false},
+    {"fifo_with_a_reader", log_fifo, false, false, true},
+};
+
+const LogRun kLogRuns[] = {
+    {"missing_step", "", {"-n", "3"}, "Unable to open input file protein_2.prt", true,
+     "protein_3.prt"},
+    {"refused_command_line", "", {"-n", "0"}, "Number of steps to concatenate [0] is bad", false,
+     "protein_3.prt"},
+    {"base_in_a_folder", "sub", {"-i", "sub/protein", "-n", "3"},
+     "Unable to open input file sub/protein_2.prt", true, "protein_3.prt"},
+    {"many_steps", "", {"-n", "2000000000"}, "Unable to open input file protein_2.prt", true,
+     "protein_1999999999.prt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, LogGuard, testing::Combine(testing::ValuesIn(kLogKinds), testing::ValuesIn(kLogRuns)),
+    [](const testing::TestParamInfo<std::tuple<LogKind, LogRun>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// A log that the system does not let the run write (here: a file-size
+// limit, as on a full device) is said on the screen beside the message.
+TEST(Framelink, LogThatCannotBeWrittenIsSaidSo)
+{
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    const std::string earlier(1000, 'x');
+    std::ofstream(s.run() / "error.log", std::ios::binary) << earlier;
+
+    const Outcome r = run_framelink(s, {"-n", "0"}, earlier.size());
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Number of steps to concatenate [0] is bad"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("framelink: error.log is not written: File too large"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(s.run() / "error.log"), earlier);
 }
 
 } // namespace
