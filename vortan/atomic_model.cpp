@@ -10,6 +10,7 @@
 #include "libtresk/channels.h"
 #include "libtresk/messages.h"
 #include "libtresk/stop.h"
+#include "libtresk/string_utilities.h"
 #include "residue_hydrogens.h"
 
 namespace {
@@ -142,7 +143,8 @@ private:
 // The message of a record that cannot be used, with its first 54 columns,
 // then the stop.
 [[noreturn]] void badRecord(const char* format, const std::string& record) {
-    CHANNELS().print(6, format, fixedColumns(record, 54));
+    // A control character of the record (a NUL byte) is shown escaped.
+    CHANNELS().print(6, format, shownName(fixedColumns(record, 54)));
     throw Stop(1);
 }
 

@@ -776,7 +776,7 @@ int runVortan(Context& ctx) {
         }
     } catch (const fortio::Error& e) {
         ctx.units.flushAll();
-        std::fprintf(stderr, "vortan: %s\n", e.what());
+        std::fprintf(stderr, "vortan: %s\n", shownName(e.what()).c_str());
         status = 2;
     } catch (const std::bad_alloc&) {
         ctx.units.flushAll();
@@ -789,7 +789,7 @@ int runVortan(Context& ctx) {
     try {
         ctx.units.closeAll();
     } catch (const fortio::Error& e) {
-        std::fprintf(stderr, "vortan: %s\n", e.what());
+        std::fprintf(stderr, "vortan: %s\n", shownName(e.what()).c_str());
         if (status == 0) status = 2;
     }
     // Lines that standard output could not take are a failed run too.

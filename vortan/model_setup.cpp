@@ -37,7 +37,7 @@ void openModelFile(Context& ctx) {
             ctx.inputCopy = ctx.inputName;
         }
         if (!fileExists(ctx.inputName)) {
-            writeBoth(ctx, " Error -- File does not exist " + ctx.inputName);
+            writeBoth(ctx, " Error -- File does not exist " + shownName(ctx.inputName));
             throw Stop(1);
         }
         try {
@@ -49,8 +49,8 @@ void openModelFile(Context& ctx) {
             return;
         } catch (const fortio::Error& e) {
             // The dialog asks again; batch mode has no other name to try.
-            if (ctx.batch) failModel(ctx, std::string(" Error -- ") + e.what());
-            ctx.units.printList(kScreen, std::string(" Error -- ") + e.what());
+            if (ctx.batch) failModel(ctx, errorLine(e));
+            ctx.units.printList(kScreen, errorLine(e));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "libplon/new_files.h"
 #include "libplon/same_file.h"
 #include "libtresk/messages.h"
+#include "libtresk/string_utilities.h"
 
 namespace vortan {
 
@@ -87,7 +88,7 @@ bool OutputGate::hold(int fd, const std::string& name, Held& held) {
 
 std::string errorLine(const fortio::Error& e) {
     if (dynamic_cast<const OutputRefused*>(&e) != nullptr) return e.what();
-    return std::string(" Error -- ") + e.what();
+    return " Error -- " + shownName(e.what());
 }
 
 const std::string* OutputGate::inputBehind(const std::string& name) const {
