@@ -127,4 +127,58 @@ TEST(FortioAppending, OutputsThatCannotTakeRecordsAreRefused) {
     EXPECT_FALSE(u.isOpen(kUnit));
 }
 
+// A FLUSH sends what the unit holds so far as one piece, which then stands
+// whole in the file whatever becomes of the process; the next flush or the
+// close sends what came after, never again what went.
+TEST(FortioAppending, FlushSendsTheRecordsSoFarInOnePiece) {
+    TempDir dir;
+    const std::string name = dir.file("s.txt");
+    fortio::Units first, second;
+    first.openAppending(kUnit, name);
+    second.openAppending(kUnit, name);
+    first.print(kUnit, "(A)", " header a");
+    first.print(kUnit, "(A)", " model 1 a");
+    second.print(kUnit, "(A)", " header b");
+    first.flush(kUnit);
+    EXPECT_EQ(readFile(name), " header a\n model 1 a\n");
+    second.print(kUnit, "(A)", " model 1 b");
+    second.flush(kUnit);
+    first.print(kUnit, "(A)", " model 2 a");
+    first.flush(kUnit);
+    first.flush(kUnit);
+    first.close(kUnit);
+    second.close(kUnit);
+    EXPECT_EQ(readFile(name),
+              " header a\n model 1 a\n header b\n model 1 b\n model 2 a\n");
+}
+
+// An existing file is appended to through a link (the user's choice); a
+// missing one is made at the name itself, never through a link, not even
+// one that another process makes at the same time.
+TEST(FortioAppending, NoFileIsMadeThroughALink) {
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string name = dir.file("s.txt");
+    const std::string target = elsewhere.file("t.txt");
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+    fortio::Units u;
+    try {
+        u.openAppending(kUnit, name);
+        ADD_FAILURE() << "opened through a dangling link";
+    } catch (const fortio::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot open file '" + name +
+                      "' (unit 77): it is a symbolic link that leads to no file, and no file is "
+                      "made through a link");
+    }
+    EXPECT_FALSE(u.isOpen(kUnit));
+    EXPECT_FALSE(pathExists(target));
+
+    std::ofstream(target) << "mine\n";
+    u.openAppending(kUnit, name);
+    u.print(kUnit, "(A)", " added");
+    u.close(kUnit);
+    EXPECT_EQ(readFile(target), "mine\n added\n");
+}
+
 }  // namespace

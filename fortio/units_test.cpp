@@ -827,4 +827,54 @@ TEST_F(FortioUnits, FormMismatchIsAnError) {
     EXPECT_THROW(u.readRecord(3, s), fortio::Error);
 }
 
+// No file of a unit is inherited by a program that the run starts.
+TEST_F(FortioUnits, NoUnitIsInheritedByStartedPrograms) {
+    fortio::Units u;
+    std::ofstream(path("old.txt")) << "x\n";
+    u.open(3, path("old.txt"), Status::Old);
+    u.open(4, path("new.txt"), Status::New);
+    u.open(7, path("replace.txt"), Status::Replace);
+    u.open(8, path("unknown.txt"), Status::Unknown);
+    u.open(9, "", Status::Scratch);
+    u.openAppending(10, path("append.txt"));
+    for (int unit : {3, 4, 7, 8, 9, 10}) {
+        const int flags = fcntl(fileno(u.stream(unit)), F_GETFD);
+        EXPECT_NE(flags & FD_CLOEXEC, 0) << unit;
+    }
+    // The reopening for writing after reading too.
+    std::string r;
+    ASSERT_TRUE(u.readRecord(3, r));
+    u.print(3, "(A)", "y");
+    EXPECT_NE(fcntl(fileno(u.stream(3)), F_GETFD) & FD_CLOEXEC, 0);
+    u.closeAll();
+}
+
+// A file opened for reading and written after is written where reading
+// stopped, in that very file: not in another file that its name leads to
+// by then, and not at its start when the place reached is not known.
+TEST_F(FortioUnits, WritingAfterReadingStaysInTheFileThatWasRead) {
+    fortio::Units u;
+    const std::string p = path("a.txt");
+    std::ofstream(p) << "one\ntwo\n";
+    u.open(3, p, Status::Old);
+    std::string r;
+    ASSERT_TRUE(u.readRecord(3, r));
+    // The name now leads to another file.
+    ASSERT_EQ(::rename(p.c_str(), path("moved.txt").c_str()), 0);
+    std::ofstream(p) << "someone else's\n";
+    EXPECT_NE(errorOf([&] { u.print(3, "(A)", "new"); }).find("another file than the one that was read"),
+              std::string::npos);
+    u.tryClose(3);
+    EXPECT_EQ(readFile(p), "someone else's\n");
+    EXPECT_EQ(readFile(path("moved.txt")), "one\ntwo\n");
+
+    // A pipe has no known place: the write is refused, nothing is written.
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    u.open(3, fifo, Status::Old);
+    EXPECT_NE(errorOf([&] { u.print(3, "(A)", "new"); }).find("its place in the file is not known"),
+              std::string::npos);
+    u.tryClose(3);
+}
+
 }  // namespace

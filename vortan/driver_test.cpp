@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
@@ -742,6 +743,96 @@ TEST_F(Driver, MultiDataRefusesWhatItCannotPassOn) {
     EXPECT_TRUE(fileExists("m100.sav"));
 }
 
+// A model name that cannot be taken, among the matches of a wildcard, is
+// refused alone: the other models are computed and fitted.
+TEST_F(Driver, MultiDataRefusesAnUntakableModelNameAlone) {
+    for (const char* f : {"ok.pdb", "a\tb.pdb", "e1.dat", "e2.dat"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    EXPECT_EQ(run({"*.pdb", "e1.dat", "e2.dat"}), 1);
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0], (Words{"SELF", "ok.pdb", "/kp", "Y"}));
+    EXPECT_EQ(children[1], (Words{"SELF", "ok00.sav", "e1.dat"}));
+    EXPECT_EQ(children[2], (Words{"SELF", "ok00.sav", "e2.dat"}));
+    const std::string refusal = "  Error -- The name a\\tb.pdb cannot be taken: it holds a tab, a line "
+                                "end or another control character\n";
+    EXPECT_EQ(out, refusal);
+    EXPECT_NE(readFile(kSummaryFile).find(refusal.substr(1)), std::string::npos);
+}
+
+// Whether a file word names data files is told by its file name, not by a
+// folder on its way: a model or a save file in a folder whose name holds
+// ".dat" is a model, fitted to the one data file.
+TEST_F(Driver, AFolderOnTheWayMakesNoDataFile) {
+    for (const char* d : {"exp.data", "old.dat"}) ASSERT_EQ(::mkdir(d, 0755), 0);
+    for (const char* f : {"exp.data/1hel.pdb", "exp.data/other.pdb", "old.dat/1hel00.sav", "lyso.dat"})
+        touch(f);
+    EXPECT_EQ(run({"exp.data/1hel.pdb", "lyso.dat"}), 0);
+    EXPECT_EQ(run({"old.dat/1hel00.sav", "lyso.dat"}), 0);
+    EXPECT_TRUE(children.empty());
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[0].name, "exp.data/1hel.pdb");
+    EXPECT_EQ(models[0].OPTION, 0);
+    EXPECT_EQ(models[1].name, "old.dat/1hel00.sav");
+    EXPECT_EQ(models[1].OPTION, 2);
+    for (const Seen& m : models) {
+        EXPECT_EQ(m.FITDATA, 'Y');
+        EXPECT_EQ(m.dataFile, "lyso.dat");
+    }
+}
+
+// With $TMPDIR unusable, the report of the save files goes to another
+// temporary folder: the fits take the model run's own save files, never
+// those that the folder shows.
+TEST_F(Driver, MultiDataReportsElsewhereWhenTheTemporaryFolderIsMissing) {
+    for (const char* f : {"1hel.pdb", "a.dat", "b.dat"}) touch(f);
+    child = [](const Words& a) {
+        if (a.back() != "Y") return 0;
+        writeSaves(a);        // 1hel00.sav, reported
+        touch("1hel01.sav");  // another run's
+        return 0;
+    };
+    const char* old = std::getenv("TMPDIR");
+    const std::string kept = old != nullptr ? old : "";
+    ASSERT_EQ(::setenv("TMPDIR", "/nonexistent-folder", 1), 0);
+    const int status = run({"1hel.pdb", "a.dat", "b.dat"});
+    if (old != nullptr)
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "1hel00.sav", "a.dat"}));
+    EXPECT_EQ(children[2], (Words{"SELF", "1hel00.sav", "b.dat"}));
+}
+
+// A folder lock held by another process (a run stopped in its deletions)
+// holds no run for long: the earlier save files stay, the run says why and
+// goes on.
+TEST_F(Driver, MultiDataHeldOnlyBrieflyByAnExclusiveLock) {
+    for (const char* f : {"1hel.pdb", "a.dat", "b.dat", "1hel00.sav"}) touch(f);
+    child = [](const Words& a) {
+        if (a.back() == "Y") writeSaves(a);
+        return 0;
+    };
+    const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const int status = run({"1hel.pdb", "a.dat", "b.dat"});
+    ::close(other);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fileExists("1hel00.sav"));
+    EXPECT_EQ(out, "  Keeping the earlier save files of the models: another run with several data files"
+                   " is under way in this folder\n"
+                   "  Warning -- The folder cannot be marked as in use by this run (another process"
+                   " holds its lock); the run goes on\n");
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "1hel01.sav", "a.dat"}));
+}
+
 // --------------------------------------------------------- end to end
 
 struct ProgramRun {
@@ -929,6 +1020,38 @@ TEST(SaveReportFile, TakesOnlyAReportFileOfItsOwn) {
     ::unsetenv(kSaveReportVariable);
     EXPECT_EQ(readFile("victim.txt"), "precious\n");
     EXPECT_EQ(readFile("vortan-saves-target"), "precious\n");
+}
+
+// A report that can be made in no folder says why for each; a name that
+// cannot be written to it whole (a full device) is an error, and what was
+// not written whole is not read back.
+TEST(SaveReportFile, FailuresAreErrors) {
+    WorkDir dir;
+    {
+        const SaveReport report({"/nonexistent-a", "/nonexistent-b"});
+        EXPECT_FALSE(report.ok());
+        EXPECT_NE(report.error().find("/nonexistent-a/vortan-saves-"), std::string::npos)
+            << report.error();
+        EXPECT_NE(report.error().find("/nonexistent-b/vortan-saves-"), std::string::npos)
+            << report.error();
+    }
+    SaveReport report({dir.path()});
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(reportSaveFile("m00.sav"), "");
+    // The file may grow by 4 bytes more: "m01.sav\n" does not fit.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit tight{12, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const std::string failed = reportSaveFile("m01.sav");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_NE(failed, "");
+    EXPECT_EQ(reportSaveFile("m02.sav"), "");
+    std::vector<std::string> names;
+    ASSERT_TRUE(report.names(names)) << report.error();
+    EXPECT_EQ(names, (std::vector<std::string>{"m00.sav", "m02.sav"}));
 }
 
 }  // namespace

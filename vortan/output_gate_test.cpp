@@ -672,5 +672,92 @@ TEST(Gate, ClaimsAndOutputsAreNewEntriesAndOnlyOwnFilesGo) {
     EXPECT_FALSE(fs::exists("m00.log"));
 }
 
+// ------------------------------------------------- the gate's own files
+
+// A file put in place of one of the run's files, however soon after the
+// run's file went, is never taken for it: the gate holds its files open,
+// so no other file can have their numbers.  Many rounds, each within one
+// tick of the clock that stamps the files' changes.
+TEST(GateFiles, AFileInPlaceOfTheRunsOwnIsNeverTakenForIt) {
+    WorkDir dir("gate_own");
+    OutputGate gate;
+    for (int round = 0; round < 200; ++round) {
+        gate.open(3, "m00.int");
+        CHANNELS().print(3, "(A)", "run");
+        gate.finish(3);
+        ASSERT_EQ(::unlink("m00.int"), 0);
+        writeFile("m00.int", kUserText);
+        gate.remove("m00.int");
+        ASSERT_EQ(readFile("m00.int"), kUserText) << round;
+        ASSERT_EQ(::unlink("m00.int"), 0);
+
+        // The same for a file still being written, under its temporary name.
+        gate.open(3, "m00.alm");
+        ASSERT_EQ(::unlink("m00.alm.part"), 0);
+        writeFile("m00.alm.part", kUserText);
+        gate.abandon(3);
+        ASSERT_EQ(readFile("m00.alm.part"), kUserText) << round;
+        ASSERT_EQ(::unlink("m00.alm.part"), 0);
+    }
+}
+
+// Every way out of a model or a run (an exception other than a failed
+// write included) takes away the temporary file of an output still being
+// written; the files that the model kept are then the user's, which the
+// gate no longer removes.
+TEST(GateFiles, EveryWayOutTakesAwayWhatIsStillBeingWritten) {
+    WorkDir dir("gate_way_out");
+    {
+        OutputGate gate;
+        gate.open(3, "m00.sav", fortio::Form::Unformatted);
+        gate.open(7, "m00.flm");
+        CHANNELS().print(7, "(A)", "part");
+        ASSERT_TRUE(fs::exists("m00.sav.part"));
+        ASSERT_TRUE(fs::exists("m00.flm.part"));
+        gate.endModel();
+        EXPECT_TRUE(dir.names().empty());
+        EXPECT_FALSE(CHANNELS().isOpen(3));
+        EXPECT_FALSE(CHANNELS().isOpen(7));
+
+        gate.open(3, "m00.int");
+        gate.finish(3);
+        gate.endModel();
+        gate.remove("m00.int");
+        EXPECT_TRUE(fs::is_regular_file("m00.int"));
+
+        gate.open(3, "m01.int");
+    }  // the gate ends with the run
+    EXPECT_EQ(dir.names(), (Words{"m00.int"}));
+    EXPECT_FALSE(CHANNELS().isOpen(3));
+}
+
+// With no descriptor left to hold a new file by, the output cannot be made
+// (an error, or another serial for the log) and nothing is left behind.
+TEST(GateFiles, NoDescriptorLeftMakesNoOutputAndLeavesNothing) {
+    WorkDir dir("gate_no_descriptor");
+    OutputGate gate;
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    // The lowest free descriptor: the open takes it, and no other is left.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    const rlimit tight{static_cast<rlim_t>(lowest) + 1, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const int claimed = gate.claim(4, "m00.log");
+    bool refused = false;
+    try {
+        gate.open(3, "m00.int");
+    } catch (const fortio::Error&) {
+        refused = true;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(claimed, EMFILE);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(dir.names().empty());
+    EXPECT_FALSE(CHANNELS().isOpen(3));
+    EXPECT_FALSE(CHANNELS().isOpen(4));
+}
+
 }  // namespace
 }  // namespace vortan

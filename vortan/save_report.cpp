@@ -19,12 +19,16 @@ constexpr const char* kReportPrefix = "vortan-saves-";
 
 }  // namespace
 
-SaveReport::SaveReport() {
+std::vector<std::string> SaveReport::temporaryFolders() {
     std::vector<std::string> folders;
     const char* dir = std::getenv("TMPDIR");
     if (dir != nullptr && *dir != '\0') folders.emplace_back(dir);
     for (const char* d : {"/tmp", "/var/tmp"})
         if (folders.empty() || folders.front() != d) folders.emplace_back(d);
+    return folders;
+}
+
+SaveReport::SaveReport(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         std::string pattern = folder + "/" + kReportPrefix + "XXXXXX";
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -103,7 +107,8 @@ std::string reportSaveFile(const std::string& name) {
         return failed("not a report file of this user's own");
     }
     // One write per name: the line reaches the file whole, or not at all
-    // as far as the reader is concerned (a line without its end is not read).
+    // (the part of it that went is taken back, so that the next name
+    // stands on a line of its own).
     const std::string line = name + "\n";
     ssize_t n;
     do {
@@ -111,6 +116,9 @@ std::string reportSaveFile(const std::string& name) {
     } while (n < 0 && errno == EINTR);
     const int e = n < 0 ? errno : ENOSPC;
     const bool whole = n == static_cast<ssize_t>(line.size());
+    if (n > 0 && !whole && ::ftruncate(fd, st.st_size) != 0) {
+        // The reader passes over a last line without its end.
+    }
     if (::close(fd) != 0 && whole) return failed(std::strerror(errno));
     return whole ? std::string() : failed(std::strerror(e));
 }

@@ -29,7 +29,9 @@ constexpr const char* kSaveReportVariable = "VORTAN_SAVE_REPORT";
 // object lives; removed when it ends.
 class SaveReport {
 public:
-    SaveReport();
+    SaveReport() : SaveReport(temporaryFolders()) {}
+    // In the first of FOLDERS that can take it.
+    explicit SaveReport(const std::vector<std::string>& folders);
     ~SaveReport();
     SaveReport(const SaveReport&) = delete;
     SaveReport& operator=(const SaveReport&) = delete;
@@ -42,6 +44,9 @@ public:
     // The names reported so far, in their order, in NAMES; false when the
     // report cannot be read (the reason in error()).
     bool names(std::vector<std::string>& names);
+
+    // $TMPDIR when it is set, then /tmp and /var/tmp.
+    static std::vector<std::string> temporaryFolders();
 
 private:
     std::string path_;

@@ -1,0 +1,310 @@
+// What a run of the program leaves when it is ended at any moment, and what
+// it does when a mechanism that it relies on cannot work: a batch ended by
+// a signal keeps the summary records of the models it finished and the log
+// of the model in progress so far; a model abandoned on the way leaves what
+// its normal end leaves; a pipe never holds a run; the summary is never made
+// through a link; a save file that cannot be reported fails its model; a run
+// of several data files started with SIGCHLD ignored still learns how its
+// children ended.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support/files.h"
+#include "test_support/program_run.h"
+#include "test_support/work_dir.h"
+
+#ifndef VORTAN_EXE
+#error "VORTAN_EXE must name the vortan program"
+#endif
+#ifndef VORTAN_FIXTURES
+#error "VORTAN_FIXTURES must name the folder of the test models"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+const std::string kModel = std::string(VORTAN_FIXTURES) + "/1hel.pdb";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The lines of the summary file that record a model.
+Words modelLines(const std::string& summary) {
+    Words lines;
+    for (const std::string& l : textLines(summary))
+        if (l.compare(0, 11, " PDB file: ") == 0) lines.push_back(l);
+    return lines;
+}
+
+// A started program, ended (killed and reaped) when the guard goes, on any
+// way out of the test.
+class Started {
+public:
+    Started(const Words& args, const std::string& dir)
+        : pid_(startProgram(VORTAN_EXE, args, dir, out_.file("out"), out_.file("err"))) {}
+    ~Started() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() const { return pid_ > 0 && !reaped_; }
+
+    // Waits (at most a minute) while the program runs for the file NAME to
+    // hold TEXT while no entry is at LATER yet; false when the program ended
+    // first or the time ran out.
+    bool waitFor(const std::string& name, const std::string& text, const std::string& later) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (pathExists(name) && contains(readFile(name), text) && !pathExists(later)) return true;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                status_ = status;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // Sends SIG and waits for the end; the wait status.
+    int end(int sig) {
+        if (!reaped_) {
+            ::kill(pid_, sig);
+            if (::waitpid(pid_, &status_, 0) == pid_) reaped_ = true;
+        }
+        return status_;
+    }
+    std::string out() const { return readFile(out_.file("out")); }
+
+private:
+    TempDir out_{"vortan_run_ends_out"};
+    pid_t pid_;
+    bool reaped_ = false;
+    int status_ = -1;
+};
+
+// ----------------------------------------------- runs ended by a signal
+
+enum class Moment { InTheFirstModel, AfterTwoModels };
+
+struct EndCase {
+    int signal;
+    Moment moment;
+    const char* name;
+};
+
+class EndedBatch : public ::testing::TestWithParam<EndCase> {};
+
+// Eight models a.pdb ... h.pdb with "all"; the signal comes once the log of
+// the first (or the third) model shows its structure while the model is
+// still computed (before its amplitude file, its last output, is there):
+// the log reaches the file at each stage's end.  Every model that ended before the signal has its outputs and its
+// summary record, in order, the header with the first; the model in
+// progress has none.
+TEST_P(EndedBatch, KeepsWhatItFinishedAndTheLogSoFar) {
+    const EndCase& c = GetParam();
+    TempDir d("vortan_ended");
+    const Words stems = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (const std::string& s : stems) fs::copy_file(kModel, d.file(s + ".pdb"));
+    const std::size_t finished = c.moment == Moment::InTheFirstModel ? 0 : 2;
+
+    Started run({"all"}, d.path());
+    ASSERT_GT(run.pid(), 0);
+    const std::string current = stems[finished] + "00";
+    ASSERT_TRUE(run.waitFor(d.file(current + ".log"), "Structural parameters", d.file(current + ".alm")))
+        << run.out();
+    const int status = run.end(c.signal);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+
+    std::size_t started = 0;
+    while (started < stems.size() && pathExists(d.file(stems[started] + "00.log"))) ++started;
+    const std::string summary = readFile(d.file("vortan_summary.txt"));
+    const Words lines = modelLines(summary);
+    // The models before the one in progress ended, and so did at most the
+    // last one started.
+    ASSERT_GE(lines.size(), std::max(finished, started - 1)) << summary;
+    ASSERT_LE(lines.size(), started) << summary;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        SCOPED_TRACE(stems[k]);
+        EXPECT_EQ(lines[k].substr(0, 17), " PDB file: " + stems[k] + ".pdb ");
+        EXPECT_TRUE(contains(readFile(d.file(stems[k] + "00.log")), "terminated at"));
+        EXPECT_TRUE(fs::is_regular_file(d.file(stems[k] + "00.int")));
+        EXPECT_TRUE(fs::is_regular_file(d.file(stems[k] + "00.alm")));
+    }
+    if (lines.empty()) {
+        EXPECT_EQ(summary, "");
+    } else {
+        EXPECT_EQ(summary.substr(0, 28), "\n Created by VORTAN v. 10 on");
+        EXPECT_TRUE(contains(summary, "\n Batch: all\n PDB file: a.pdb "));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignalsAndMoments, EndedBatch,
+    ::testing::Values(EndCase{SIGTERM, Moment::InTheFirstModel, "TermInTheFirstModel"},
+                      EndCase{SIGTERM, Moment::AfterTwoModels, "TermAfterTwoModels"},
+                      EndCase{SIGINT, Moment::AfterTwoModels, "IntAfterTwoModels"},
+                      EndCase{SIGHUP, Moment::AfterTwoModels, "HupAfterTwoModels"},
+                      EndCase{SIGKILL, Moment::InTheFirstModel, "KillInTheFirstModel"},
+                      EndCase{SIGKILL, Moment::AfterTwoModels, "KillAfterTwoModels"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------- abandoned models
+
+// A model abandoned because its curve cannot be fitted leaves what its
+// normal end leaves: without /kp its save and coefficient files go, with
+// /kp they stay.
+TEST(AbandonedModel, LeavesWhatItsNormalEndLeaves) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "/kp y" : "no /kp");
+        TempDir d("vortan_abandoned");
+        fs::copy_file(kModel, d.file("1hel.pdb"));
+        writeFile(d.file("few.dat"), "three points\n0.01 5 1\n0.02 4 1\n0.03 3 1\n");
+        Words args = {"1hel.pdb", "few.dat"};
+        if (keep) args.insert(args.end(), {"/kp", "y"});
+        const ProgramRun r = runProgram(VORTAN_EXE, args, d.path());
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "Too few experimental points")) << r.out;
+        EXPECT_TRUE(fs::is_regular_file(d.file("1hel00.log")));
+        for (const char* e : {".sav", ".flm"})
+            EXPECT_EQ(fs::exists(d.file(std::string("1hel00") + e)), keep) << e;
+        for (const std::string& n : d.names()) EXPECT_EQ(n.find(".part"), std::string::npos) << n;
+    }
+}
+
+// ---------------------------------------------------------- pipes
+
+struct PipeCase {
+    Words args;
+    const char* fifo;     // made as a named pipe without a writer
+    const char* message;  // on standard output
+    const char* name;
+};
+
+class PipeInput : public ::testing::TestWithParam<PipeCase> {};
+
+// A named pipe given as an input is refused at once, however long its
+// writer is in coming; the run goes on and ends with status 1.
+TEST_P(PipeInput, IsRefusedWithoutWaiting) {
+    const PipeCase& c = GetParam();
+    TempDir d("vortan_pipe");
+    fs::copy_file(kModel, d.file("1hel.pdb"));
+    ASSERT_EQ(::mkfifo(d.file(c.fifo).c_str(), 0600), 0);
+    const ProgramRun r = runProgram(VORTAN_EXE, c.args, d.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PipeInput,
+    ::testing::Values(
+        PipeCase{{"1hel.pdb", "p.dat"}, "p.dat",
+                 " LOADATS --E- A pipe cannot be read as a data file: \"p.dat\".", "Curve"},
+        PipeCase{{"f.pdb", "1hel.pdb"}, "f.pdb", "  Error -- cannot rewind file 'f.pdb' (unit 3)",
+                 "Model"},
+        PipeCase{{"f.sav"}, "f.sav", " Error opening or reading file f.sav", "SaveFile"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------- summary file
+
+// The summary is appended to through a link that leads to a file (the
+// user's choice), but never made through one: a link that leads nowhere
+// ends the run before any model (status 2) and nothing is made where it
+// points.
+TEST(SummaryFile, IsNeverMadeThroughALink) {
+    TempDir outside("vortan_summary_outside");
+    TempDir d("vortan_summary_link");
+    fs::copy_file(kModel, d.file("1hel.pdb"));
+    const std::string target = outside.file("summary.txt");
+    fs::create_symlink(target, d.file("vortan_summary.txt"));
+    ProgramRun r = runProgram(VORTAN_EXE, {"1hel.pdb"}, d.path());
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "symbolic link that leads to no file")) << r.err;
+    EXPECT_FALSE(pathExists(target));
+    EXPECT_FALSE(pathExists(d.file("1hel00.log")));
+
+    writeFile(target, "mine\n");
+    r = runProgram(VORTAN_EXE, {"1hel.pdb"}, d.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string summary = readFile(target);
+    EXPECT_EQ(summary.substr(0, 5), "mine\n");
+    EXPECT_EQ(modelLines(summary).size(), 1u) << summary;
+    EXPECT_TRUE(fs::is_symlink(d.file("vortan_summary.txt")));
+}
+
+// ------------------------------------------------ the save-file report
+
+// A save file that the model run cannot report to the run that started it
+// would not be fitted: the model fails with the reason.
+TEST(SaveReport, ThatCannotBeWrittenFailsTheModel) {
+    TempDir d("vortan_report");
+    fs::copy_file(kModel, d.file("1hel.pdb"));
+    writeFile(d.file("notes.txt"), "mine\n");
+    ASSERT_EQ(::setenv("VORTAN_SAVE_REPORT", d.file("notes.txt").c_str(), 1), 0);
+    const ProgramRun r = runProgram(VORTAN_EXE, {"1hel.pdb", "/kp", "y"}, d.path());
+    ::unsetenv("VORTAN_SAVE_REPORT");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "  Error -- The save file 1hel00.sav cannot be reported to the run "
+                                "with several data files: "))
+        << r.out;
+    EXPECT_EQ(readFile(d.file("notes.txt")), "mine\n");
+    EXPECT_TRUE(modelLines(readFile(d.file("vortan_summary.txt"))).empty());
+}
+
+// ------------------------------------------------- inherited SIGCHLD
+
+// A launcher may pass SIGCHLD ignored through exec: the run of several data
+// files still learns that its children ended well, and ends with status 0.
+TEST(InheritedChildSignal, IgnoredStillGivesTheChildrensStatus) {
+    TempDir d("vortan_sigchld");
+    fs::copy_file(kModel, d.file("1hel.pdb"));
+    // Curves of the model itself, from a first run.
+    const ProgramRun r = runProgram(VORTAN_EXE, {"1hel.pdb", "/kp", "y"}, d.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string curve = readFile(d.file("1hel00.int"));
+    writeFile(d.file("a.dat"), curve);
+    writeFile(d.file("b.dat"), curve);
+
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
+            ::chdir(d.path().c_str()) != 0)
+            ::_exit(126);
+        ::signal(SIGCHLD, SIG_IGN);
+        ::execl(VORTAN_EXE, VORTAN_EXE, "1hel.pdb", "a.dat", "b.dat", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int status = waitForProgram(pid, 120);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(d.file("vortan_summary.txt"));
+    EXPECT_TRUE(fs::is_regular_file(d.file("1hel02.fit")));
+    EXPECT_TRUE(fs::is_regular_file(d.file("1hel03.fit")));
+}
+
+}  // namespace
