@@ -33,7 +33,7 @@ enum Channel : int {
 };
 
 // Capacities of the texts of a run; a longer text is refused, never cut.
-constexpr std::size_t kNameCapacity = 255;     // input names, list lines
+constexpr std::size_t kNameCapacity = 255;     // input names
 constexpr std::size_t kDataNameCapacity = 40;  // the data file name
 constexpr std::size_t kModelCmdCapacity = 1024;
 constexpr std::size_t kFitCmdCapacity = 256;
@@ -109,8 +109,8 @@ struct Context {
     // per-model set-up prints it once and sets this.
     bool bannerShown = false;
 
-    // The channel table of the process: the summary file (kSummary), the
-    // lists and the model files are opened on it.
+    // The channel table of the process: the summary file (kSummary) and
+    // the model files are opened on it.
     fortio::Units& units = CHANNELS();
     // Every output file of the run is made, completed and removed here.
     OutputGate outputs{units};

@@ -44,14 +44,14 @@ std::string upperExtension(std::string_view word) {
 }
 
 std::optional<std::string> outputStem(std::string_view inputName) {
-    // The directory is no part of the stem: it is left out before the file
-    // specification is parsed, whose fields hold 128 characters, so that a
-    // model in a folder of a long path keeps its name.
+    // The directory is no part of the stem: it is left out before the name
+    // is parsed as a file specification, whose fields hold 128 characters,
+    // so that a model in a folder of a long path keeps its name.
     const std::size_t slash = inputName.find_last_of('/');
     if (slash != std::string_view::npos) inputName.remove_prefix(slash + 1);
-    // The file specification takes a blank as the end of a name ("a b.pdb"
-    // would give the stem "b", another model's), so the blanks inside the
-    // name are carried through it as a character that no name holds.
+    // The parsing takes a blank as the end of a name ("a b.pdb" would give
+    // the stem "b", another model's), so the blanks inside the name are
+    // carried through it as a character that no name holds.
     constexpr char kBlankMark = '\x1f';
     const std::size_t first = inputName.find_first_not_of(' ');
     const std::size_t last = inputName.find_last_not_of(' ');
@@ -60,14 +60,14 @@ std::optional<std::string> outputStem(std::string_view inputName) {
         for (std::size_t k = first; k < last; ++k)
             if (spec[k] == ' ') spec[k] = kBlankMark;
     }
-    // A tab or a line end would end the name inside the file
-    // specification (giving another model's stem) and cannot be written in
-    // the list files and message lines: no stem (nameCannotBeTaken says why).
+    // A tab or a line end would end the name inside the parsed file name
+    // (giving another model's stem) and cannot be written in the message
+    // lines: no stem (nameCannotBeTaken says why).
     if (!nameCannotBeTaken(inputName).empty()) return std::nullopt;
     int nch = 0;
     int ierr = 0;
     std::string name = R02FSE(spec, "NAME", SYSINF().fileSystem, nch, ierr, 255);
-    // A name that the specification cut, or could not take, gives no stem.
+    // A name that the parsing cut, or could not take, gives no stem.
     if (ierr != 0) return std::nullopt;
     name.resize(static_cast<std::size_t>(nch));
     if (name.compare(0, 3, "pdb") == 0 || name.compare(0, 3, "PDB") == 0) name.erase(0, 3);

@@ -21,9 +21,9 @@ bool fileExists(const std::string& name);
 bool entryExists(const std::string& name);
 
 // The message that refuses NAME because no file name of a run can hold it
-// (a tab, a line end or another control character: the command line, the
-// list files and the message lines cannot carry it), "" when it can be
-// taken.  The name is shown with such characters escaped (\t, \n, \xNN).
+// (a tab, a line end or another control character: the joined command line
+// and the message lines cannot carry it), "" when it can be taken.  The
+// name is shown with such characters escaped (\t, \n, \xNN).
 std::string nameCannotBeTaken(std::string_view name);
 
 // Removes the file NAME when it exists (through the safe process layer); a
