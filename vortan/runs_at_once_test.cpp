@@ -245,37 +245,38 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 
 class RunStopped : public ::testing::TestWithParam<int> {};
 
-// The model is a FIFO that nobody writes: the model run waits at its open
-// until the model comes.  The run is signalled while its model run waits;
-// afterwards nobody waits to read the model (a writer finds no reader),
-// and nothing of a computed model is written.
+// The model run computes three models at a high order and many points (a
+// few seconds).  The run is signalled while its model run works; afterwards
+// the model run has ended with it, no fit was started and not every model
+// was computed.
 TEST_P(RunStopped, ChildEndsWithTheRun) {
     const int sig = GetParam();
     TempDir dir;
-    const std::string fifo = dir.file("f.pdb");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* m : {"a.pdb", "b.pdb", "c.pdb"}) std::filesystem::copy_file(kModel, dir.file(m));
     writeFile(dir.file("e1.dat"), "c\n0.01 1 0.1\n0.02 1 0.1\n0.03 1 0.1\n");
     writeFile(dir.file("e2.dat"), "c\n0.01 2 0.1\n0.02 2 0.1\n0.03 2 0.1\n");
     // A killed run's child comes back to this process.
     if (sig == SIGKILL) {
         ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     }
-    const pid_t run = startProgram(VORTAN_EXE, {"f.pdb", "e1.dat", "e2.dat"}, dir.path(),
-                                   dir.file("out.txt"), dir.file("err.txt"));
+    const pid_t run = startProgram(VORTAN_EXE,
+                                   {"a.pdb", "b.pdb", "c.pdb", "e1.dat", "e2.dat", "/lm", "50", "/ns",
+                                    "256", "/sm", "1.0"},
+                                   dir.path(), dir.file("out.txt"), dir.file("err.txt"));
     ASSERT_GT(run, 0);
     std::vector<pid_t> child;
-    for (int k = 0; k < 2000 && child.empty(); ++k) {
-        usleep(10000);
+    for (int k = 0; k < 20000 && child.empty(); ++k) {
+        usleep(1000);
         child = childrenOf(run);
     }
     ASSERT_EQ(child.size(), 1u) << "no model run started";
 
     kill(run, sig);
-    const int wstatus = waitForProgram(run, 20);
+    const int wstatus = waitForProgram(run, 60);
     EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
     if (sig == SIGKILL) {
         // Ended by SIGTERM; or, killed before it could start, at once.
-        const int childStatus = waitForProgram(child[0], 20);
+        const int childStatus = waitForProgram(child[0], 60);
         EXPECT_TRUE(childStatus != -1 &&
                     ((WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM) ||
                      (WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 127)))
@@ -283,16 +284,12 @@ TEST_P(RunStopped, ChildEndsWithTheRun) {
         prctl(PR_SET_CHILD_SUBREAPER, 0);
     }
 
-    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    EXPECT_EQ(writer, -1) << "the model run still waits for its model";
-    EXPECT_EQ(errno, ENXIO);
-    if (writer >= 0) {
-        kill(child[0], SIGKILL);  // the model run of a faulty build
-        close(writer);
-    }
-    for (const char* ext : {".sav", ".int", ".alm", ".fit"})
-        EXPECT_FALSE(pathExists(dir.file(std::string("f00") + ext))) << ext;
-    EXPECT_EQ(readFile(dir.file("vortan_summary.txt")).find(" PDB file:"), std::string::npos);
+    const bool works = kill(child[0], 0) == 0;
+    EXPECT_FALSE(works) << "the model run still works";
+    if (works) kill(child[0], SIGKILL);  // the model run of a faulty build
+    for (const std::string& n : dir.names())
+        EXPECT_NE(n.substr(n.size() - 4), ".fit") << n;
+    EXPECT_FALSE(pathExists(dir.file("c00.alm")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RunStopped, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
