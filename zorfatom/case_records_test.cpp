@@ -82,6 +82,10 @@ struct Branch {
     std::vector<std::pair<std::string, std::string>> files;
     std::string data;
     int status;   // of the run: 0 at the closing title, 1 at an error stop
+    // The inputs that the walker finds beyond those of the cases that the
+    // run reaches: the files named after the stopping value, its own case's
+    // and the later cases'.
+    std::vector<std::string> later = {};
     // Files the walker finds that the run passes over: the dipole file of
     // a case whose calculation failed.
     std::vector<std::string> skipped = {};
@@ -152,6 +156,10 @@ TEST_P(WalkerAgainstRun, FindsTheFilesTheRunOpensAndEndsWhereItEnds) {
         EXPECT_EQ(std::vector<std::string>(walk.inputs.begin(), walk.inputs.begin() + static_cast<long>(opened.size())),
                   opened);
     }
+    // The files beyond the run's reach are still found, so that no output
+    // of the run can replace them.
+    EXPECT_EQ(std::vector<std::string>(walk.inputs.begin() + static_cast<long>(walk.runInputs), walk.inputs.end()),
+              b.later);
 }
 
 // Every mode, and in each the branches of its records; two cases where the
@@ -166,7 +174,7 @@ const Branch kSoundRuns[] = {
      {{"close.bea", kCloseBeads}, {"three.bea", kBeads}},
      names("Fails", "close", "close.bea") + conditions(kRequests) + names("Next", "three", "three.bea") +
          conditions(kRequests) + "*\n",
-     0, {}, true},
+     0, {}, {}, true},
     // The automatic range of radii builds shells of up to 2000 minibeads:
     // the double-sum approximation calculates them in a short time.
     {"atoms_automatic_radii_then_c_alpha_two_radii", 21, 2,
@@ -187,7 +195,7 @@ const Branch kSoundRuns[] = {
          nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n2\n14.1\n18.8\n") +
          names("C-alpha", "ca", "ub.pdb") + "-2.9\n2\n1.5\n2.5\n" +
          nmrTail("9\nother.dip\n", "-2.71\n1.02\n-160.\n2\n14.1\n18.8\n") + "*\n",
-     0, {"user.dip"}, true},
+     0, {}, {"user.dip"}, true},
     {"map_types_2_3_4", 31, 1,
      {{"cube.spi", spiderFile(cube(), 1032, 1032.0f)},
       {"cube.mrc", mrcFile(cube(), MrcHeader{})},
@@ -231,44 +239,66 @@ std::string nmrStop(const std::string& tail) {
            "4.0\n-1\n" + nmrTail("9\nlater.dip\n") + "*\n";
 }
 
+const std::vector<std::string> kLaterBeads = {kLater};
+const std::vector<std::string> kLaterPdb = {"later.pdb"};
+const std::vector<std::string> kLaterMap = {"later.fmt"};
+const std::vector<std::string> kLaterNmr = {"later.pdb", "later.dip"};
+
 const Branch kStoppingRuns[] = {
+    // The structural file of the stopping case is read after its job name.
     {"job_name_begins_with_a_blank", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("Blank", " three", "three.bea") + conditions()), 1},
+     beadsStop(names("Blank", " three", "three.bea") + conditions()), 1, {"three.bea", kLater}},
     {"temperature_not_positive", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+     beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1,
+     kLaterBeads},
     {"viscosity_zero", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("Thin", "three", "three.bea") + "-1.\n0.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+     beadsStop(names("Thin", "three", "three.bea") + "-1.\n0.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1,
+     kLaterBeads},
     {"negative_molecular_weight_of_beads", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("M", "three", "three.bea") + "-1.\n-1.\n-1.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+     beadsStop(names("M", "three", "three.bea") + "-1.\n-1.\n-1.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1,
+     kLaterBeads},
     {"nq_above_the_table", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("NQ", "three", "three.bea") + conditions("    501\n1.0E7\n      0\n")), 1},
+     beadsStop(names("NQ", "three", "three.bea") + conditions("    501\n1.0E7\n      0\n")), 1, kLaterBeads},
     {"hmax_zero", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("HMAX", "three", "three.bea") + conditions("     11\n0.\n      0\n")), 1},
+     beadsStop(names("HMAX", "three", "three.bea") + conditions("     11\n0.\n      0\n")), 1, kLaterBeads},
     {"ndist_above_the_table", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("NDIST", "three", "three.bea") + conditions("      0\n   1001\n-1.\n")), 1},
+     beadsStop(names("NDIST", "three", "three.bea") + conditions("      0\n   1001\n-1.\n")), 1, kLaterBeads},
     {"nq_above_the_table_in_a_failed_case", 11, 0, {{"close.bea", kCloseBeads}},
-     beadsStop(names("NQ", "close", "close.bea") + conditions("    501\n1.0E7\n      0\n")), 1, {}, true},
+     beadsStop(names("NQ", "close", "close.bea") + conditions("    501\n1.0E7\n      0\n")), 1, kLaterBeads, {},
+     true},
     // The reading on ends at a record of the stopping case that does not
     // read: the run stops at the value before it.
     {"temperature_not_positive_before_an_unread_record", 11, 1, {{"three.bea", kBeads}},
      beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n$     0\n      0\n0\n"),
-     1, {}, false, false},
-    {"nsigma_1", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n1\n" + conditions()), 1},
-    {"nsigma_0", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n0\n" + conditions()), 1},
-    {"nsigma_above_50", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n51\n1.5\n2.5\n" + conditions()), 1},
-    {"equal_radii", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n2\n1.5\n1.5\n" + conditions()), 1},
-    {"map_spacing_zero", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n0.\n4\n3\n3\n3\n-1\n" + conditions()), 1},
-    {"map_type_1", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n1\n-1\n" + conditions()), 1},
-    {"map_type_5", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n5\n-1\n" + conditions()), 1},
+     1, {}, {}, false, false},
+    {"nsigma_1", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n1\n" + conditions()), 1, kLaterPdb},
+    {"nsigma_0", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n0\n" + conditions()), 1, kLaterPdb},
+    {"nsigma_above_50", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n51\n1.5\n2.5\n" + conditions()), 1,
+     kLaterPdb},
+    {"equal_radii", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n2\n1.5\n1.5\n" + conditions()), 1, kLaterPdb},
+    {"map_spacing_zero", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n0.\n4\n3\n3\n3\n-1\n" + conditions()),
+     1, kLaterMap},
+    {"map_type_1", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n1\n-1\n" + conditions()), 1,
+     kLaterMap},
+    {"map_type_5", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n5\n-1\n" + conditions()), 1,
+     kLaterMap},
     {"formatted_map_of_1001_rows", 31, 1, {{"cube.fmt", formattedCube()}},
-     mapStop("0.5\n2.0\n4\n1001\n3\n3\n-1\n" + conditions()), 1},
+     mapStop("0.5\n2.0\n4\n1001\n3\n3\n-1\n" + conditions()), 1, kLaterMap},
     {"formatted_map_of_0_slices", 31, 1, {{"cube.fmt", formattedCube()}},
-     mapStop("0.5\n2.0\n4\n3\n3\n0\n-1\n" + conditions()), 1},
-    {"nmr_dipole_set_5", 25, 1, {{"one.pdb", kOneAtom}}, nmrStop(nmrTail("5\n")), 1},
+     mapStop("0.5\n2.0\n4\n3\n3\n0\n-1\n" + conditions()), 1, kLaterMap},
+    {"nmr_dipole_set_5", 25, 1, {{"one.pdb", kOneAtom}}, nmrStop(nmrTail("5\n")), 1, kLaterNmr},
+    // Nine fields, one more than the table takes, are all read past.
     {"nmr_nine_fields", 25, 1, {{"one.pdb", kOneAtom}},
-     nmrStop(nmrTail("0\n", "-2.71\n1.02\n-160.\n9\n1.\n2.\n3.\n4.\n5.\n6.\n7.\n8.\n9.\n")), 1},
+     nmrStop(nmrTail("0\n", "-2.71\n1.02\n-160.\n9\n1.\n2.\n3.\n4.\n5.\n6.\n7.\n8.\n9.\n")), 1, kLaterNmr},
     {"nmr_field_zero", 25, 1, {{"one.pdb", kOneAtom}, {"user.dip", kUserDipoles}},
-     nmrStop(nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n")), 1},
+     nmrStop(nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n")), 1, kLaterNmr},
+    // The dipole file of the stopping case is read after the stop.
+    {"nmr_temperature_zero_before_a_dipole_file", 25, 1, {{"one.pdb", kOneAtom}},
+     nmrStop("0.\n-1.\n9\nuser.dip\n-2.71\n1.02\n-160.\n1\n14.1\n"), 1, {"user.dip", "later.pdb", "later.dip"}},
+    {"nmr_nsigma_0_before_a_dipole_file", 25, 1, {{"one.pdb", kOneAtom}},
+     names("Stops", "one", "one.pdb") + "4.0\n0\n" + nmrTail("9\nuser.dip\n") + names("Later", "later", "later.pdb") +
+         "4.0\n-1\n" + nmrTail("9\nlater.dip\n") + "*\n",
+     1, {"user.dip", "later.pdb", "later.dip"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(StoppingRecords, WalkerAgainstRun, ::testing::ValuesIn(kStoppingRuns),
@@ -346,6 +376,16 @@ const PastAStop kPastAStop[] = {
      names("Set 5", "a", "one.pdb") + "4.0\n" + kTwoRadii + nmrTail("5\n") + names("Later", "later", "one.pdb") +
          "4.0\n-1\n" + nmrTail("9\na.log\n") + "*\n",
      "a.log"},
+    {"nine_fields", 25,
+     names("Nine", "a", "one.pdb") + "4.0\n" + kTwoRadii +
+         nmrTail("0\n", "-2.71\n1.02\n-160.\n9\n1.\n2.\n3.\n4.\n5.\n6.\n7.\n8.\n9.\n") +
+         names("Later", "later", "one.pdb") + "4.0\n-1\n" + nmrTail("9\na.log\n") + "*\n",
+     "a.log"},
+    // The stopping case's own dipole file is read past, not acted on.
+    {"temperature_before_a_dipole_file", 25,
+     names("Cold", "a", "one.pdb") + "4.0\n" + kTwoRadii + "0.\n-1.\n9\nuser.dip\n-2.71\n1.02\n-160.\n1\n14.1\n" +
+         names("Later", "later", "one.pdb") + "4.0\n-1\n" + nmrTail("9\na.res\n") + "*\n",
+     "a.res"},
 };
 
 INSTANTIATE_TEST_SUITE_P(LaterInputs, ReadingOnPastAStop, ::testing::ValuesIn(kPastAStop),
