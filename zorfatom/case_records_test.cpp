@@ -391,5 +391,69 @@ const PastAStop kPastAStop[] = {
 INSTANTIATE_TEST_SUITE_P(LaterInputs, ReadingOnPastAStop, ::testing::ValuesIn(kPastAStop),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A walker that walks again reads as a new one would: nothing read in an
+// earlier walk (a relaxation stop, a dipole set, a stopping value) decides
+// a later one.
+struct Walks {
+    const char* name;
+    int IMODE;
+    std::string data;
+    std::vector<std::pair<RecordGroup, RecordGroup>> walks;   // one after the other
+};
+
+void PrintTo(const Walks& w, std::ostream* os) { *os << w.name; }
+
+// What one walk gave: its end, whether it stopped, why its relaxation
+// records stop, and every record as read.
+std::string walkResult(CaseWalker& walker, RecordGroup first, RecordGroup last) {
+    std::string out;
+    const WalkEnd end = walker.walk(first, last, [&](const RecordValue& v) {
+        out += std::to_string(static_cast<int>(v.record)) + " " + std::to_string(v.whole) + " " +
+               std::to_string(v.real) + " [" + v.text + "]\n";
+    });
+    const char* why = walker.relaxationStop();
+    return out + "end " + std::to_string(static_cast<int>(end)) + (walker.stopped() ? " stopped" : "") + " " +
+           (why ? why : "-");
+}
+
+class WalkingAgain : public ::testing::TestWithParam<Walks> {};
+
+TEST_P(WalkingAgain, ReadsAsANewWalker) {
+    const Walks& w = GetParam();
+    WorkDir dir;
+    writeFile("cases.dat", w.data);
+    fortio::Units u;
+    u.open(1, "cases.dat", fortio::Status::Old);
+    u.open(2, "cases.dat", fortio::Status::Old);
+    CaseWalker again(u, 1, w.IMODE, AtStop::ReadOn);
+    for (const auto& groups : w.walks) {
+        CaseWalker fresh(u, 2, w.IMODE, AtStop::ReadOn);
+        EXPECT_EQ(walkResult(again, groups.first, groups.second), walkResult(fresh, groups.first, groups.second));
+    }
+    u.closeAll();
+}
+
+const auto kWholeCase = std::make_pair(RecordGroup::Names, RecordGroup::Relaxation);
+
+const Walks kWalks[] = {
+    // The first case's constants stop the run; the second's, of a case
+    // without dipoles, are not used.
+    {"relaxation_stop_of_the_case_before", 25,
+     names("Zero", "a", "one.pdb") + "4.0\n-1\n" + nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n") +
+         names("No dipoles", "b", "one.pdb") + "4.0\n-1\n" + nmrTail("0\n", "-2.71\n1.02\n-160.\n1\n0.\n"),
+     {kWholeCase, kWholeCase}},
+    // The relaxation records walked alone know no dipole set.
+    {"dipole_set_of_the_walk_before", 25,
+     names("Set 9", "a", "one.pdb") + "4.0\n-1\n" + nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n"),
+     {{RecordGroup::Names, RecordGroup::Dipoles}, {RecordGroup::Relaxation, RecordGroup::Relaxation}}},
+    {"stop_of_the_case_before", 11,
+     names("Cold", "a", "t.bea") + "0.\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n" +
+         names("Warm", "b", "t.bea") + conditions(),
+     {kWholeCase, kWholeCase}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Walker, WalkingAgain, ::testing::ValuesIn(kWalks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zorfatom
