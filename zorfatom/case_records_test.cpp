@@ -95,17 +95,6 @@ struct Branch {
 
 void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
 
-const char* dataFileName(int IMODE) {
-    switch (IMODE) {
-        case 11: return "zorfa.dat";
-        case 21: return "zorfatom.dat";
-        case 25: return "zorfarel.dat";
-        case 31: return "zorfamap.dat";
-        case 34: return "zorfavox.dat";
-        default: return "zorfaell.dat";
-    }
-}
-
 int countOf(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -122,19 +122,24 @@ std::vector<std::string> caseOutputNames(const Context& ctx) {
     return names;
 }
 
+const char* dataFileName(int IMODE) {
+    switch (IMODE) {
+        case 11: return "zorfa.dat";
+        case 21: return "zorfatom.dat";
+        case 25: return "zorfarel.dat";
+        case 31: return "zorfamap.dat";
+        case 34: return "zorfavox.dat";
+        case 41: return "zorfaell.dat";
+        default: return nullptr;
+    }
+}
+
 void datafilename(Context& ctx) {
     const int IMODE = ctx.settings.modezorfa.IMODE;
-    const char* name = nullptr;
-    switch (IMODE) {
-        case 11: name = "zorfa.dat"; break;
-        case 21: name = "zorfatom.dat"; break;
-        case 25: name = "zorfarel.dat"; break;
-        case 31: name = "zorfamap.dat"; break;
-        case 34: name = "zorfavox.dat"; break;
-        case 41: name = "zorfaell.dat"; break;
-        default:
-            ctx.units.printList(kScreen, "*** ERROR: INVALID IMODE=", IMODE);
-            throw Stop{1};
+    const char* name = dataFileName(IMODE);
+    if (name == nullptr) {
+        ctx.units.printList(kScreen, "*** ERROR: INVALID IMODE=", IMODE);
+        throw Stop{1};
     }
     ctx.genfiles.datafile = name;
     ctx.units.open(kDataFile, name, fortio::Status::Old);
