@@ -70,6 +70,34 @@ const char* relaxationFault(float gammaX, float rHX, float csa, const float* fie
 
 bool knownDipoleSet(int IFLAG) { return (IFLAG >= 0 && IFLAG <= 4) || IFLAG == 9; }
 
+SolutionConditions solutionConditions(float T, float eta) {
+    SolutionConditions c;
+    c.defaultT = T == -1.0f;
+    c.defaultEta = eta == -1.0f;
+    c.T = c.defaultT ? 293.0f : T;
+    c.eta = c.defaultEta ? 0.01f : eta;
+    return c;
+}
+
+bool soluteFromModel(float M, float vbar) { return M < 0.0f || vbar < 0.0f; }
+bool modelGivesSolute(int IMODE) { return IMODE == 21; }
+
+bool automaticRadii(int NSIGMA) { return NSIGMA == -1; }
+bool radiiFollow(int NSIGMA) { return NSIGMA >= 2; }
+bool sigmaCountFits(int NSIGMA) { return NSIGMA <= kMaxSigmas; }
+bool usableRadii(float SIGMAMIN, float SIGMAMAX) {
+    return positiveLength(SIGMAMIN) && positiveLength(SIGMAMAX) && SIGMAMIN != SIGMAMAX;
+}
+
+bool requestFits(const RecordValue& v) {
+    switch (v.record) {
+        case Record::NQ: return v.whole <= kMaxScatteringPoints;
+        case Record::HMax: return positiveLength(v.real);
+        case Record::NDist: return v.whole <= kMaxDistanceIntervals;
+        default: return true;
+    }
+}
+
 RecordValue& CaseWalker::read(Record r, const Visitor& visit) {
     RecordValue& v = seen_[static_cast<std::size_t>(r)];
     v = RecordValue{};
@@ -106,10 +134,13 @@ bool CaseWalker::has(RecordGroup g) const {
 
 WalkEnd CaseWalker::walk(RecordGroup first, RecordGroup last, const Visitor& visit) {
     stopped_ = false;
+    seen_ = {};
+    fields_ = {};
+    relaxation_stop_ = nullptr;
     for (int g = static_cast<int>(first); g <= static_cast<int>(last); ++g) {
-        const RecordGroup group_ = static_cast<RecordGroup>(g);
-        if (!has(group_)) continue;
-        const WalkEnd end = group(group_, visit);
+        const RecordGroup each = static_cast<RecordGroup>(g);
+        if (!has(each)) continue;
+        const WalkEnd end = group(each, visit);
         if (end != WalkEnd::Read) return end;
     }
     return stopped_ ? WalkEnd::Stops : WalkEnd::Read;
@@ -117,101 +148,113 @@ WalkEnd CaseWalker::walk(RecordGroup first, RecordGroup last, const Visitor& vis
 
 WalkEnd CaseWalker::group(RecordGroup g, const Visitor& visit) {
     switch (g) {
-        case RecordGroup::Names: {
-            const RecordValue& title = read(Record::Title, visit);
-            if (!title.text.empty() && title.text[0] == '*') return WalkEnd::ClosingTitle;
-            if (jobNameFault(read(Record::JobName, visit).text) && stopsHere()) return WalkEnd::Stops;
-            read(Record::StructuralFile, visit);
-            return WalkEnd::Read;
-        }
-        case RecordGroup::Structure: {
-            if (IMODE_ != 31) {
-                if (!std::isfinite(read(Record::AtomRadius, visit).real) && stopsHere()) return WalkEnd::Stops;
-                return WalkEnd::Read;
-            }
-            read(Record::Threshold, visit);
-            if (!positiveLength(read(Record::Spacing, visit).real) && stopsHere()) return WalkEnd::Stops;
-            const int type = read(Record::MapType, visit).whole;
-            // Type 1, SPIDER maps of SGI and SUN machines, is not read.
-            // Only type 4 has extents records.
-            if ((type < 2 || type > 4) && stopsHere()) return WalkEnd::Stops;
-            if (type != 4) return WalkEnd::Read;
-            // The formatted map's extents: each from 1 up to the tables' size.
-            bool fit = true;
-            for (Record r : {Record::Rows, Record::Columns, Record::Slices}) {
-                const int n = read(r, visit).whole;
-                fit = fit && n >= 1 && n <= kFormattedMapLimit;
-            }
-            if (!fit && stopsHere()) return WalkEnd::Stops;
-            return WalkEnd::Read;
-        }
-        case RecordGroup::Shells: {
-            const int NSIGMA = read(Record::NSigma, visit).whole;
-            if (NSIGMA == -1) return WalkEnd::Read;
-            // The radii follow only a number of 2 or more.
-            if (NSIGMA < 2) return stopsHere() ? WalkEnd::Stops : WalkEnd::Read;
-            const float lo = read(Record::SigmaMin, visit).real;
-            const float hi = read(Record::SigmaMax, visit).real;
-            if ((NSIGMA > kMaxSigmas || !positiveLength(lo) || !positiveLength(hi) || lo == hi) && stopsHere())
-                return WalkEnd::Stops;
-            return WalkEnd::Read;
-        }
-        case RecordGroup::Conditions: {
-            // -1 exactly selects the default of each.
-            float T = read(Record::Temperature, visit).real;
-            float eta = read(Record::Viscosity, visit).real;
-            if (T == -1.0f) T = 293.0f;
-            if (eta == -1.0f) eta = 0.01f;
-            if (!(T > 0.0f && eta > 0.0f) && stopsHere()) return WalkEnd::Stops;
-            return WalkEnd::Read;
-        }
-        case RecordGroup::Solute: {
-            const float M = read(Record::MolecularWeight, visit).real;
-            const float vbar = read(Record::SpecificVolume, visit).real;
-            read(Record::Density, visit);
-            // Only the atomic structure gives a molecular weight and a
-            // specific volume of its own.
-            if ((M < 0.0f || vbar < 0.0f) && IMODE_ != 21 && stopsHere()) return WalkEnd::Stops;
-            return WalkEnd::Read;
-        }
-        case RecordGroup::Requests: {
-            const int NQ = read(Record::NQ, visit).whole;
-            if (NQ > kMaxScatteringPoints && stopsHere()) return WalkEnd::Stops;
-            if (NQ > 0 && !positiveLength(read(Record::HMax, visit).real) && stopsHere()) return WalkEnd::Stops;
-            const int NDIST = read(Record::NDist, visit).whole;
-            if (NDIST > kMaxDistanceIntervals && stopsHere()) return WalkEnd::Stops;
-            if (NDIST > 0) read(Record::DMax, visit);
-            read(Record::NTrials, visit);
-            return WalkEnd::Read;
-        }
-        case RecordGroup::SixBySix:
-            read(Record::SixBySix, visit);
-            return WalkEnd::Read;
-        case RecordGroup::Dipoles: {
-            const int IFLAG = read(Record::DipoleSet, visit).whole;
-            if (!knownDipoleSet(IFLAG) && stopsHere()) return WalkEnd::Stops;
-            if (IFLAG == 9) read(Record::DipoleFile, visit);
-            return WalkEnd::Read;
-        }
-        case RecordGroup::Relaxation: {
-            const float gammaX = read(Record::Gyromagnetic, visit).real;
-            const float rHX = read(Record::BondLength, visit).real;
-            const float csa = read(Record::ShiftAnisotropy, visit).real;
-            const int NTES = read(Record::NFields, visit).whole;
-            if (NTES > kMaxFields && stopsHere()) return WalkEnd::Stops;
-            // A number of fields read on past (at most 9, one digit) fills
-            // the table no further than its size.
-            const int shown = std::min(NTES, static_cast<int>(fields_.size()));
-            for (int k = 0; k < shown; ++k)
-                fields_[static_cast<std::size_t>(k)] = read(Record::Field, visit).real;
-            // A case without dipoles relaxes nothing: its constants are not
-            // used.
-            if (seen_[static_cast<std::size_t>(Record::DipoleSet)].whole != 0)
-                relaxation_stop_ = relaxationFault(gammaX, rHX, csa, fields_.data(), shown);
-            if (relaxation_stop_ && stopsHere()) return WalkEnd::Stops;
-            return WalkEnd::Read;
-        }
+        case RecordGroup::Names: return names(visit);
+        case RecordGroup::Structure: return structure(visit);
+        case RecordGroup::Shells: return shells(visit);
+        case RecordGroup::Conditions: return conditions(visit);
+        case RecordGroup::Solute: return solute(visit);
+        case RecordGroup::Requests: return requests(visit);
+        case RecordGroup::SixBySix: return sixBySix(visit);
+        case RecordGroup::Dipoles: return dipoles(visit);
+        case RecordGroup::Relaxation: return relaxation(visit);
     }
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::names(const Visitor& visit) {
+    const RecordValue& title = read(Record::Title, visit);
+    if (!title.text.empty() && title.text[0] == '*') return WalkEnd::ClosingTitle;
+    if (jobNameFault(read(Record::JobName, visit).text) && stopsHere()) return WalkEnd::Stops;
+    read(Record::StructuralFile, visit);
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::structure(const Visitor& visit) {
+    if (IMODE_ == 31) return mapStructure(visit);
+    if (!std::isfinite(read(Record::AtomRadius, visit).real) && stopsHere()) return WalkEnd::Stops;
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::mapStructure(const Visitor& visit) {
+    read(Record::Threshold, visit);
+    if (!positiveLength(read(Record::Spacing, visit).real) && stopsHere()) return WalkEnd::Stops;
+    const int type = read(Record::MapType, visit).whole;
+    // Type 1, SPIDER maps of SGI and SUN machines, is not read.
+    // Only type 4 has extents records.
+    if ((type < 2 || type > 4) && stopsHere()) return WalkEnd::Stops;
+    if (type != 4) return WalkEnd::Read;
+    // The formatted map's extents: each from 1 up to the tables' size.
+    bool fit = true;
+    for (Record r : {Record::Rows, Record::Columns, Record::Slices}) {
+        const int n = read(r, visit).whole;
+        fit = fit && n >= 1 && n <= kFormattedMapLimit;
+    }
+    if (!fit && stopsHere()) return WalkEnd::Stops;
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::shells(const Visitor& visit) {
+    const int NSIGMA = read(Record::NSigma, visit).whole;
+    if (automaticRadii(NSIGMA)) return WalkEnd::Read;
+    if (!radiiFollow(NSIGMA)) return stopsHere() ? WalkEnd::Stops : WalkEnd::Read;
+    const float lo = read(Record::SigmaMin, visit).real;
+    const float hi = read(Record::SigmaMax, visit).real;
+    if ((!sigmaCountFits(NSIGMA) || !usableRadii(lo, hi)) && stopsHere()) return WalkEnd::Stops;
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::conditions(const Visitor& visit) {
+    const float T = read(Record::Temperature, visit).real;
+    const float eta = read(Record::Viscosity, visit).real;
+    if (!solutionConditions(T, eta).usable() && stopsHere()) return WalkEnd::Stops;
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::solute(const Visitor& visit) {
+    const float M = read(Record::MolecularWeight, visit).real;
+    const float vbar = read(Record::SpecificVolume, visit).real;
+    read(Record::Density, visit);
+    if (soluteFromModel(M, vbar) && !modelGivesSolute(IMODE_) && stopsHere()) return WalkEnd::Stops;
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::requests(const Visitor& visit) {
+    const RecordValue& nq = read(Record::NQ, visit);
+    if (!requestFits(nq) && stopsHere()) return WalkEnd::Stops;
+    if (nq.whole > 0 && !requestFits(read(Record::HMax, visit)) && stopsHere()) return WalkEnd::Stops;
+    const RecordValue& ndist = read(Record::NDist, visit);
+    if (!requestFits(ndist) && stopsHere()) return WalkEnd::Stops;
+    if (ndist.whole > 0) read(Record::DMax, visit);
+    read(Record::NTrials, visit);
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::sixBySix(const Visitor& visit) {
+    read(Record::SixBySix, visit);
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::dipoles(const Visitor& visit) {
+    const int IFLAG = read(Record::DipoleSet, visit).whole;
+    if (!knownDipoleSet(IFLAG) && stopsHere()) return WalkEnd::Stops;
+    if (IFLAG == 9) read(Record::DipoleFile, visit);
+    return WalkEnd::Read;
+}
+
+WalkEnd CaseWalker::relaxation(const Visitor& visit) {
+    const float gammaX = read(Record::Gyromagnetic, visit).real;
+    const float rHX = read(Record::BondLength, visit).real;
+    const float csa = read(Record::ShiftAnisotropy, visit).real;
+    const int NTES = read(Record::NFields, visit).whole;
+    if (NTES > kMaxFields && stopsHere()) return WalkEnd::Stops;
+    // A number of fields read on past (at most 9, one digit) fills the
+    // table no further than its size.
+    const int shown = std::min(NTES, static_cast<int>(fields_.size()));
+    for (int k = 0; k < shown; ++k) fields_[static_cast<std::size_t>(k)] = read(Record::Field, visit).real;
+    // A case without dipoles relaxes nothing: its constants are not used.
+    if (seen_[static_cast<std::size_t>(Record::DipoleSet)].whole != 0)
+        relaxation_stop_ = relaxationFault(gammaX, rHX, csa, fields_.data(), shown);
+    if (relaxation_stop_ && stopsHere()) return WalkEnd::Stops;
     return WalkEnd::Read;
 }
 

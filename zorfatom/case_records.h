@@ -86,9 +86,10 @@ enum class AtStop {
 
 // Reads a case's records from `unit` group by group, in the order of the
 // mode, handing each record to the visitor as soon as it is read (the
-// visitor may stop the run by throwing).  The walker keeps what it has read
-// of the case, so that a record read in one group decides the branches of
-// a later one.  Records that do not read throw fortio::Error.
+// visitor may stop the run by throwing).  A walk keeps what it has read of
+// the case, so that a record read in one group decides the branches of a
+// later one; each walk begins with nothing read, so that a walker walks
+// again as a new one would.  Records that do not read throw fortio::Error.
 class CaseWalker {
 public:
     using Visitor = std::function<void(const RecordValue&)>;
@@ -113,6 +114,17 @@ public:
 private:
     bool has(RecordGroup g) const;
     WalkEnd group(RecordGroup g, const Visitor& visit);
+    // One function per group, each reading the group's records.
+    WalkEnd names(const Visitor& visit);
+    WalkEnd structure(const Visitor& visit);
+    WalkEnd mapStructure(const Visitor& visit);
+    WalkEnd shells(const Visitor& visit);
+    WalkEnd conditions(const Visitor& visit);
+    WalkEnd solute(const Visitor& visit);
+    WalkEnd requests(const Visitor& visit);
+    WalkEnd sixBySix(const Visitor& visit);
+    WalkEnd dipoles(const Visitor& visit);
+    WalkEnd relaxation(const Visitor& visit);
     RecordValue& read(Record r, const Visitor& visit);
     // Notes a stopping value; whether the walk ends there.
     bool stopsHere() {
@@ -141,6 +153,42 @@ const char* relaxationFault(float gammaX, float rHX, float csa, const float* fie
 
 // Whether the dipole set is one of 0, 1, 2, 3, 4 and 9.
 bool knownDipoleSet(int IFLAG);
+
+// The temperature (K) and solvent viscosity (poise) of a case from its
+// records: -1 exactly selects 293 K and 0.01 poise.
+struct SolutionConditions {
+    float T = 0.0f;
+    float eta = 0.0f;
+    bool defaultT = false;     // T is the default
+    bool defaultEta = false;   // eta is the default
+    // A temperature or viscosity of 0 or below has no physical meaning: it
+    // would turn every transport coefficient negative or infinite.
+    bool usableT() const { return T > 0.0f; }
+    bool usableEta() const { return eta > 0.0f; }
+    bool usable() const { return usableT() && usableEta(); }
+};
+SolutionConditions solutionConditions(float T, float eta);
+
+// A negative molecular weight or specific volume asks for both from the
+// model, which only the atomic structure (mode 21) gives.
+bool soluteFromModel(float M, float vbar);
+bool modelGivesSolute(int IMODE);
+
+// The minibead radii of a case: an NSIGMA of -1 lets the run choose them,
+// one of 2 or more is followed by the smallest and the largest radius; any
+// other number stops the run before the radii.
+bool automaticRadii(int NSIGMA);
+bool radiiFollow(int NSIGMA);
+// Whether the shell tables take NSIGMA radii.
+bool sigmaCountFits(int NSIGMA);
+// Whether the smallest and largest radii give shells to extrapolate from:
+// both positive finite numbers (a lattice) and different.
+bool usableRadii(float SIGMAMIN, float SIGMAMAX);
+
+// Whether a record of the non-hydrodynamic requests can be taken: NQ and
+// NDIST within their tables, HMAX a positive finite number (the scattering
+// vectors run from 0 to HMAX).  Every other record can.
+bool requestFits(const RecordValue& v);
 
 }  // namespace zorfatom
 

@@ -82,6 +82,10 @@ struct Branch {
     std::vector<std::pair<std::string, std::string>> files;
     std::string data;
     int status;   // of the run: 0 at the closing title, 1 at an error stop
+    // The inputs that the walker finds beyond those of the cases that the
+    // run reaches: the files named after the stopping value, its own case's
+    // and the later cases'.
+    std::vector<std::string> later = {};
     // Files the walker finds that the run passes over: the dipole file of
     // a case whose calculation failed.
     std::vector<std::string> skipped = {};
@@ -90,17 +94,6 @@ struct Branch {
 };
 
 void PrintTo(const Branch& b, std::ostream* os) { *os << b.name; }
-
-const char* dataFileName(int IMODE) {
-    switch (IMODE) {
-        case 11: return "zorfa.dat";
-        case 21: return "zorfatom.dat";
-        case 25: return "zorfarel.dat";
-        case 31: return "zorfamap.dat";
-        case 34: return "zorfavox.dat";
-        default: return "zorfaell.dat";
-    }
-}
 
 int countOf(const std::string& text, const std::string& what) {
     int n = 0;
@@ -152,6 +145,10 @@ TEST_P(WalkerAgainstRun, FindsTheFilesTheRunOpensAndEndsWhereItEnds) {
         EXPECT_EQ(std::vector<std::string>(walk.inputs.begin(), walk.inputs.begin() + static_cast<long>(opened.size())),
                   opened);
     }
+    // The files beyond the run's reach are still found, so that no output
+    // of the run can replace them.
+    EXPECT_EQ(std::vector<std::string>(walk.inputs.begin() + static_cast<long>(walk.runInputs), walk.inputs.end()),
+              b.later);
 }
 
 // Every mode, and in each the branches of its records; two cases where the
@@ -166,7 +163,7 @@ const Branch kSoundRuns[] = {
      {{"close.bea", kCloseBeads}, {"three.bea", kBeads}},
      names("Fails", "close", "close.bea") + conditions(kRequests) + names("Next", "three", "three.bea") +
          conditions(kRequests) + "*\n",
-     0, {}, true},
+     0, {}, {}, true},
     // The automatic range of radii builds shells of up to 2000 minibeads:
     // the double-sum approximation calculates them in a short time.
     {"atoms_automatic_radii_then_c_alpha_two_radii", 21, 2,
@@ -187,7 +184,7 @@ const Branch kSoundRuns[] = {
          nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n2\n14.1\n18.8\n") +
          names("C-alpha", "ca", "ub.pdb") + "-2.9\n2\n1.5\n2.5\n" +
          nmrTail("9\nother.dip\n", "-2.71\n1.02\n-160.\n2\n14.1\n18.8\n") + "*\n",
-     0, {"user.dip"}, true},
+     0, {}, {"user.dip"}, true},
     {"map_types_2_3_4", 31, 1,
      {{"cube.spi", spiderFile(cube(), 1032, 1032.0f)},
       {"cube.mrc", mrcFile(cube(), MrcHeader{})},
@@ -231,44 +228,66 @@ std::string nmrStop(const std::string& tail) {
            "4.0\n-1\n" + nmrTail("9\nlater.dip\n") + "*\n";
 }
 
+const std::vector<std::string> kLaterBeads = {kLater};
+const std::vector<std::string> kLaterPdb = {"later.pdb"};
+const std::vector<std::string> kLaterMap = {"later.fmt"};
+const std::vector<std::string> kLaterNmr = {"later.pdb", "later.dip"};
+
 const Branch kStoppingRuns[] = {
+    // The structural file of the stopping case is read after its job name.
     {"job_name_begins_with_a_blank", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("Blank", " three", "three.bea") + conditions()), 1},
+     beadsStop(names("Blank", " three", "three.bea") + conditions()), 1, {"three.bea", kLater}},
     {"temperature_not_positive", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+     beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1,
+     kLaterBeads},
     {"viscosity_zero", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("Thin", "three", "three.bea") + "-1.\n0.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+     beadsStop(names("Thin", "three", "three.bea") + "-1.\n0.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1,
+     kLaterBeads},
     {"negative_molecular_weight_of_beads", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("M", "three", "three.bea") + "-1.\n-1.\n-1.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1},
+     beadsStop(names("M", "three", "three.bea") + "-1.\n-1.\n-1.\n0.73\n1.0\n      0\n      0\n      0\n0\n"), 1,
+     kLaterBeads},
     {"nq_above_the_table", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("NQ", "three", "three.bea") + conditions("    501\n1.0E7\n      0\n")), 1},
+     beadsStop(names("NQ", "three", "three.bea") + conditions("    501\n1.0E7\n      0\n")), 1, kLaterBeads},
     {"hmax_zero", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("HMAX", "three", "three.bea") + conditions("     11\n0.\n      0\n")), 1},
+     beadsStop(names("HMAX", "three", "three.bea") + conditions("     11\n0.\n      0\n")), 1, kLaterBeads},
     {"ndist_above_the_table", 11, 1, {{"three.bea", kBeads}},
-     beadsStop(names("NDIST", "three", "three.bea") + conditions("      0\n   1001\n-1.\n")), 1},
+     beadsStop(names("NDIST", "three", "three.bea") + conditions("      0\n   1001\n-1.\n")), 1, kLaterBeads},
     {"nq_above_the_table_in_a_failed_case", 11, 0, {{"close.bea", kCloseBeads}},
-     beadsStop(names("NQ", "close", "close.bea") + conditions("    501\n1.0E7\n      0\n")), 1, {}, true},
+     beadsStop(names("NQ", "close", "close.bea") + conditions("    501\n1.0E7\n      0\n")), 1, kLaterBeads, {},
+     true},
     // The reading on ends at a record of the stopping case that does not
     // read: the run stops at the value before it.
     {"temperature_not_positive_before_an_unread_record", 11, 1, {{"three.bea", kBeads}},
      beadsStop(names("Cold", "three", "three.bea") + "-5.\n-1.\n15000.\n0.73\n1.0\n      0\n$     0\n      0\n0\n"),
-     1, {}, false, false},
-    {"nsigma_1", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n1\n" + conditions()), 1},
-    {"nsigma_0", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n0\n" + conditions()), 1},
-    {"nsigma_above_50", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n51\n1.5\n2.5\n" + conditions()), 1},
-    {"equal_radii", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n2\n1.5\n1.5\n" + conditions()), 1},
-    {"map_spacing_zero", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n0.\n4\n3\n3\n3\n-1\n" + conditions()), 1},
-    {"map_type_1", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n1\n-1\n" + conditions()), 1},
-    {"map_type_5", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n5\n-1\n" + conditions()), 1},
+     1, {}, {}, false, false},
+    {"nsigma_1", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n1\n" + conditions()), 1, kLaterPdb},
+    {"nsigma_0", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n0\n" + conditions()), 1, kLaterPdb},
+    {"nsigma_above_50", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n51\n1.5\n2.5\n" + conditions()), 1,
+     kLaterPdb},
+    {"equal_radii", 21, 1, {{"one.pdb", kOneAtom}}, atomsStop("4.0\n2\n1.5\n1.5\n" + conditions()), 1, kLaterPdb},
+    {"map_spacing_zero", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n0.\n4\n3\n3\n3\n-1\n" + conditions()),
+     1, kLaterMap},
+    {"map_type_1", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n1\n-1\n" + conditions()), 1,
+     kLaterMap},
+    {"map_type_5", 31, 1, {{"cube.fmt", formattedCube()}}, mapStop("0.5\n2.0\n5\n-1\n" + conditions()), 1,
+     kLaterMap},
     {"formatted_map_of_1001_rows", 31, 1, {{"cube.fmt", formattedCube()}},
-     mapStop("0.5\n2.0\n4\n1001\n3\n3\n-1\n" + conditions()), 1},
+     mapStop("0.5\n2.0\n4\n1001\n3\n3\n-1\n" + conditions()), 1, kLaterMap},
     {"formatted_map_of_0_slices", 31, 1, {{"cube.fmt", formattedCube()}},
-     mapStop("0.5\n2.0\n4\n3\n3\n0\n-1\n" + conditions()), 1},
-    {"nmr_dipole_set_5", 25, 1, {{"one.pdb", kOneAtom}}, nmrStop(nmrTail("5\n")), 1},
+     mapStop("0.5\n2.0\n4\n3\n3\n0\n-1\n" + conditions()), 1, kLaterMap},
+    {"nmr_dipole_set_5", 25, 1, {{"one.pdb", kOneAtom}}, nmrStop(nmrTail("5\n")), 1, kLaterNmr},
+    // Nine fields, one more than the table takes, are all read past.
     {"nmr_nine_fields", 25, 1, {{"one.pdb", kOneAtom}},
-     nmrStop(nmrTail("0\n", "-2.71\n1.02\n-160.\n9\n1.\n2.\n3.\n4.\n5.\n6.\n7.\n8.\n9.\n")), 1},
+     nmrStop(nmrTail("0\n", "-2.71\n1.02\n-160.\n9\n1.\n2.\n3.\n4.\n5.\n6.\n7.\n8.\n9.\n")), 1, kLaterNmr},
     {"nmr_field_zero", 25, 1, {{"one.pdb", kOneAtom}, {"user.dip", kUserDipoles}},
-     nmrStop(nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n")), 1},
+     nmrStop(nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n")), 1, kLaterNmr},
+    // The dipole file of the stopping case is read after the stop.
+    {"nmr_temperature_zero_before_a_dipole_file", 25, 1, {{"one.pdb", kOneAtom}},
+     nmrStop("0.\n-1.\n9\nuser.dip\n-2.71\n1.02\n-160.\n1\n14.1\n"), 1, {"user.dip", "later.pdb", "later.dip"}},
+    {"nmr_nsigma_0_before_a_dipole_file", 25, 1, {{"one.pdb", kOneAtom}},
+     names("Stops", "one", "one.pdb") + "4.0\n0\n" + nmrTail("9\nuser.dip\n") + names("Later", "later", "later.pdb") +
+         "4.0\n-1\n" + nmrTail("9\nlater.dip\n") + "*\n",
+     1, {"user.dip", "later.pdb", "later.dip"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(StoppingRecords, WalkerAgainstRun, ::testing::ValuesIn(kStoppingRuns),
@@ -346,9 +365,83 @@ const PastAStop kPastAStop[] = {
      names("Set 5", "a", "one.pdb") + "4.0\n" + kTwoRadii + nmrTail("5\n") + names("Later", "later", "one.pdb") +
          "4.0\n-1\n" + nmrTail("9\na.log\n") + "*\n",
      "a.log"},
+    {"nine_fields", 25,
+     names("Nine", "a", "one.pdb") + "4.0\n" + kTwoRadii +
+         nmrTail("0\n", "-2.71\n1.02\n-160.\n9\n1.\n2.\n3.\n4.\n5.\n6.\n7.\n8.\n9.\n") +
+         names("Later", "later", "one.pdb") + "4.0\n-1\n" + nmrTail("9\na.log\n") + "*\n",
+     "a.log"},
+    // The stopping case's own dipole file is read past, not acted on.
+    {"temperature_before_a_dipole_file", 25,
+     names("Cold", "a", "one.pdb") + "4.0\n" + kTwoRadii + "0.\n-1.\n9\nuser.dip\n-2.71\n1.02\n-160.\n1\n14.1\n" +
+         names("Later", "later", "one.pdb") + "4.0\n-1\n" + nmrTail("9\na.res\n") + "*\n",
+     "a.res"},
 };
 
 INSTANTIATE_TEST_SUITE_P(LaterInputs, ReadingOnPastAStop, ::testing::ValuesIn(kPastAStop),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A walker that walks again reads as a new one would: nothing read in an
+// earlier walk (a relaxation stop, a dipole set, a stopping value) decides
+// a later one.
+struct Walks {
+    const char* name;
+    int IMODE;
+    std::string data;
+    std::vector<std::pair<RecordGroup, RecordGroup>> walks;   // one after the other
+};
+
+void PrintTo(const Walks& w, std::ostream* os) { *os << w.name; }
+
+// What one walk gave: its end, whether it stopped, why its relaxation
+// records stop, and every record as read.
+std::string walkResult(CaseWalker& walker, RecordGroup first, RecordGroup last) {
+    std::string out;
+    const WalkEnd end = walker.walk(first, last, [&](const RecordValue& v) {
+        out += std::to_string(static_cast<int>(v.record)) + " " + std::to_string(v.whole) + " " +
+               std::to_string(v.real) + " [" + v.text + "]\n";
+    });
+    const char* why = walker.relaxationStop();
+    return out + "end " + std::to_string(static_cast<int>(end)) + (walker.stopped() ? " stopped" : "") + " " +
+           (why ? why : "-");
+}
+
+class WalkingAgain : public ::testing::TestWithParam<Walks> {};
+
+TEST_P(WalkingAgain, ReadsAsANewWalker) {
+    const Walks& w = GetParam();
+    WorkDir dir;
+    writeFile("cases.dat", w.data);
+    fortio::Units u;
+    u.open(1, "cases.dat", fortio::Status::Old);
+    u.open(2, "cases.dat", fortio::Status::Old);
+    CaseWalker again(u, 1, w.IMODE, AtStop::ReadOn);
+    for (const auto& groups : w.walks) {
+        CaseWalker fresh(u, 2, w.IMODE, AtStop::ReadOn);
+        EXPECT_EQ(walkResult(again, groups.first, groups.second), walkResult(fresh, groups.first, groups.second));
+    }
+    u.closeAll();
+}
+
+const auto kWholeCase = std::make_pair(RecordGroup::Names, RecordGroup::Relaxation);
+
+const Walks kWalks[] = {
+    // The first case's constants stop the run; the second's, of a case
+    // without dipoles, are not used.
+    {"relaxation_stop_of_the_case_before", 25,
+     names("Zero", "a", "one.pdb") + "4.0\n-1\n" + nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n") +
+         names("No dipoles", "b", "one.pdb") + "4.0\n-1\n" + nmrTail("0\n", "-2.71\n1.02\n-160.\n1\n0.\n"),
+     {kWholeCase, kWholeCase}},
+    // The relaxation records walked alone know no dipole set.
+    {"dipole_set_of_the_walk_before", 25,
+     names("Set 9", "a", "one.pdb") + "4.0\n-1\n" + nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n1\n0.\n"),
+     {{RecordGroup::Names, RecordGroup::Dipoles}, {RecordGroup::Relaxation, RecordGroup::Relaxation}}},
+    {"stop_of_the_case_before", 11,
+     names("Cold", "a", "t.bea") + "0.\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n" +
+         names("Warm", "b", "t.bea") + conditions(),
+     {kWholeCase, kWholeCase}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Walker, WalkingAgain, ::testing::ValuesIn(kWalks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -122,19 +122,24 @@ std::vector<std::string> caseOutputNames(const Context& ctx) {
     return names;
 }
 
+const char* dataFileName(int IMODE) {
+    switch (IMODE) {
+        case 11: return "zorfa.dat";
+        case 21: return "zorfatom.dat";
+        case 25: return "zorfarel.dat";
+        case 31: return "zorfamap.dat";
+        case 34: return "zorfavox.dat";
+        case 41: return "zorfaell.dat";
+        default: return nullptr;
+    }
+}
+
 void datafilename(Context& ctx) {
     const int IMODE = ctx.settings.modezorfa.IMODE;
-    const char* name = nullptr;
-    switch (IMODE) {
-        case 11: name = "zorfa.dat"; break;
-        case 21: name = "zorfatom.dat"; break;
-        case 25: name = "zorfarel.dat"; break;
-        case 31: name = "zorfamap.dat"; break;
-        case 34: name = "zorfavox.dat"; break;
-        case 41: name = "zorfaell.dat"; break;
-        default:
-            ctx.units.printList(kScreen, "*** ERROR: INVALID IMODE=", IMODE);
-            throw Stop{1};
+    const char* name = dataFileName(IMODE);
+    if (name == nullptr) {
+        ctx.units.printList(kScreen, "*** ERROR: INVALID IMODE=", IMODE);
+        throw Stop{1};
     }
     ctx.genfiles.datafile = name;
     ctx.units.open(kDataFile, name, fortio::Status::Old);
@@ -312,23 +317,16 @@ void physdata_1(Context& ctx) {
     for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
         u.print(unit, R"fmt((/," Physical constants from data file:",/," T=",0P,F5.0,"K",5X," eta= ",F8.5," poise"))fmt",
                 p.T, p.eta);
-    ctx.logicals.flag[3] = 0;
-    ctx.logicals.flag[4] = 0;
-    if (p.T == -1.0f) {
-        p.T = 293.0f;
-        ctx.logicals.flag[3] = 1;
-    }
-    if (p.eta == -1.0f) {
-        p.eta = 0.01f;
-        ctx.logicals.flag[4] = 1;
-    }
-    // A temperature or viscosity of 0 or below has no physical meaning: it
-    // would turn every transport coefficient negative or infinite.
-    if (!(p.T > 0.0f) || !(p.eta > 0.0f)) {
+    const SolutionConditions c = solutionConditions(p.T, p.eta);
+    ctx.logicals.flag[3] = c.defaultT ? 1 : 0;
+    ctx.logicals.flag[4] = c.defaultEta ? 1 : 0;
+    p.T = c.T;
+    p.eta = c.eta;
+    if (!c.usable()) {
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)}) {
-            if (!(p.T > 0.0f))
+            if (!c.usableT())
                 u.print(unit, "(' ***ERROR: The temperature T=',1P,E11.3,' K is not positive')", p.T);
-            if (!(p.eta > 0.0f))
+            if (!c.usableEta())
                 u.print(unit, "(' ***ERROR: The solvent viscosity eta=',1P,E11.3,' poise is not positive')",
                         p.eta);
         }
@@ -432,8 +430,8 @@ void tulan(Context& ctx) {
 
         physdata_1(ctx);
         if (IMODE != 25) physdata_2(ctx);
-        if (ctx.physdata2.M < 0.0f || ctx.physdata2.vbar < 0.0f) {
-            if (IMODE == 21) {
+        if (soluteFromModel(ctx.physdata2.M, ctx.physdata2.vbar)) {
+            if (modelGivesSolute(IMODE)) {
                 estimate_mwvbar(ctx);
             } else {
                 u.printList(kScreen, "***ERROR: Negative M and/or v-bar");

@@ -25,6 +25,9 @@ extern const char* const kRelease;
 // title beginning with "*" (Stop{0}) or an error stop (Stop{1}).
 [[noreturn]] void tulan(Context& ctx);
 
+// The name of the data file of the input mode IMODE, or nullptr for an
+// unknown mode.
+const char* dataFileName(int IMODE);
 // Once per run: the data file of the mode on channel 4 and "summary.txt".
 void datafilename(Context& ctx);
 // Per case: records 1 to 3, the case's names and files.

@@ -105,22 +105,23 @@ const char* const kPrimaryHeading =
 }  // namespace
 
 void checkNonHydroRequest(Context& ctx, const RecordValue& v) {
-    fortio::Units& u = ctx.units;
     // The limits of the tables are checked as the records are read, before
     // any table is filled.
-    if (v.record == Record::NQ && v.whole > kMaxScatteringPoints) {
+    if (requestFits(v)) return;
+    fortio::Units& u = ctx.units;
+    if (v.record == Record::NQ) {
         u.printList(kScreen, "***ERROR NH=", v.whole, "  GREATER THAN NHMAX=", kMaxScatteringPoints);
         throw Stop{1};
     }
     // The scattering vectors run from 0 to HMAX: a largest one of 0 or
     // below gives no curve (P(h) = 1 at every point, or h < 0).
-    if (v.record == Record::HMax && (!(v.real > 0.0f) || !std::isfinite(v.real))) {
+    if (v.record == Record::HMax) {
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.print(unit, "(' ***ERROR: The largest scattering vector HMAX=',1P,E11.3,' cm-1 is not positive')",
                     v.real);
         throw Stop{1};
     }
-    if (v.record == Record::NDist && v.whole > kMaxDistanceIntervals) {
+    if (v.record == Record::NDist) {
         u.printList(kScreen, "***ERROR NS=", v.whole, "  GREATER THAN NSMAX=", kMaxDistanceIntervals);
         throw Stop{1};
     }

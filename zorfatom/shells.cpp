@@ -277,7 +277,7 @@ void shelldata(Context& ctx) {
             if (v.record == Record::SigmaMax) e.SIGMAMAX = v.real;
             if (v.record != Record::NSigma) return;
             NSIGMA = v.whole;
-            if (NSIGMA >= 2) {
+            if (radiiFollow(NSIGMA)) {
                 for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
                     u.print(unit, "(' True extrapolation.',/,' Number of points (values of SIGMA): ',I2)",
                             NSIGMA);
@@ -285,13 +285,13 @@ void shelldata(Context& ctx) {
                 u.printList(kScreen, " *** SORRY !!! Estimated extrapolation not implemented");
                 u.printList(kScreen, "    as yet in this version");
                 throw Stop{1};
-            } else if (NSIGMA != -1) {
+            } else if (!automaticRadii(NSIGMA)) {
                 u.printList(kScreen, " *** ERROR: Unvalid NSIGMA=", NSIGMA);
                 throw Stop{1};
             }
         });
-    if (NSIGMA >= 2) {
-        if (NSIGMA > kMaxSigmas) {
+    if (radiiFollow(NSIGMA)) {
+        if (!sigmaCountFits(NSIGMA)) {
             for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
                 u.print(unit, "(' *** ERROR: At most',I3,' values of SIGMA; NSIGMA=',I6)", kMaxSigmas,
                         NSIGMA);
@@ -299,8 +299,7 @@ void shelldata(Context& ctx) {
         }
         // Radii that are not positive give no lattice, equal ones nothing to
         // extrapolate from.
-        if (!(e.SIGMAMIN > 0.0f) || !(e.SIGMAMAX > 0.0f) || !std::isfinite(e.SIGMAMIN) ||
-            !std::isfinite(e.SIGMAMAX) || e.SIGMAMIN == e.SIGMAMAX) {
+        if (!usableRadii(e.SIGMAMIN, e.SIGMAMAX)) {
             for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
                 u.print(unit,
                         "(' *** ERROR: SIGMAMIN and SIGMAMAX must be positive and different:',2(1X,1P,E10.3))",
