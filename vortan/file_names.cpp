@@ -49,12 +49,6 @@ std::string nameCannotBeTaken(std::string_view name) {
            " cannot be taken: it holds a tab, a line end or another control character";
 }
 
-void removeIfExists(const std::string& name) {
-    if (!fileExists(name)) return;
-    const plon::Status st = plon::remove_file(name);
-    if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
-}
-
 std::string upperExtension(std::string_view word) {
     const std::size_t dot = word.rfind('.');
     const std::string_view ext = dot == std::string_view::npos ? word : word.substr(dot + 1);

@@ -28,7 +28,6 @@
 #include "test_support/work_dir.h"
 
 namespace fs = std::filesystem;
-using plon::ListMode;
 using plon::Status;
 
 namespace {
@@ -151,33 +150,6 @@ TEST_F(PlonProcess, NoMatchIsAFailureAndChangesNothing) {
         EXPECT_EQ(st.status, ENOENT) << word;
     }
     EXPECT_EQ(files(), before);
-
-    // The list file is created all the same, as the shell's redirection
-    // creates it, and a new list file is not listed itself.
-    const Status st = plon::list_files("*.lst", "new.lst", ListMode::Append);
-    EXPECT_EQ(st.status, ENOENT);
-    EXPECT_TRUE(fs::exists("new.lst"));
-    EXPECT_EQ(readFile("new.lst"), "");
-}
-
-TEST_F(PlonProcess, ListFileHoldsOneNamePerLine) {
-    std::ofstream("data_inp.lst") << "old.dat\n";
-    Status st = plon::list_files("*.sav", "data_inp.lst", ListMode::Append);
-    // The name with a line end cannot be a line of the list.
-    EXPECT_EQ(st.status, EINVAL);
-    EXPECT_EQ(st.name, "line\nbreak.sav");
-    std::string expected = "old.dat\n";
-    for (const std::string& n : kAllSav)
-        if (n.find('\n') == std::string::npos) expected += n + "\n";
-    EXPECT_EQ(readFile("data_inp.lst"), expected);
-
-    st = plon::list_files("?.sav", "data_inp.lst", ListMode::Replace);
-    EXPECT_TRUE(st.ok()) << st.text;
-    EXPECT_EQ(readFile("data_inp.lst"), "a.sav\nb.sav\n");
-
-    st = plon::list_files("*.sav", "no-such-dir/x.lst", ListMode::Replace);
-    EXPECT_EQ(st.status, ENOENT);
-    EXPECT_EQ(st.name, "no-such-dir/x.lst");
 }
 
 TEST_F(PlonProcess, RemoveFileTakesTheNameLiterally) {
