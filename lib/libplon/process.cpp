@@ -15,6 +15,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "libplon/holds_nul.h"
+
 extern char** environ;
 
 namespace plon {
@@ -33,10 +35,6 @@ Status failure(int status, int error, std::string_view name) {
 // A file-operation failure: the status is the system error number.
 Status file_failure(int error, std::string_view name) {
     return failure(error, error, name);
-}
-
-bool holds_nul(std::string_view s) {
-    return s.find('\0') != std::string_view::npos;
 }
 
 // Keeps the first failure of a series of operations.
