@@ -27,6 +27,7 @@
 #include "model.h"
 #include "model_data.h"
 #include "model_setup.h"
+#include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/program_run.h"
@@ -573,21 +574,18 @@ TEST(OutputRemoval, OnlyTheFilesThisRunWroteAreDeleted) {
 TEST(KilledWhileWriting, LeavesNoPartialOutputUnderItsName) {
     TempDir dir("gate_kill");
     fs::copy_file(kFixtures + "/1hel.pdb", dir.file("1hel.pdb"));
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    ChildProcess run([&] {
         const int null = ::open("/dev/null", O_RDWR);
         if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
             ::chdir(dir.path().c_str()) != 0)
-            ::_exit(126);
+            return 126;
         ::signal(SIGXFSZ, SIG_DFL);
         const rlimit lim{100000, 100000};  // the save file of 51 points is 333 KB
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(126);
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 126;
         ::execl(VORTAN_EXE, VORTAN_EXE, "1hel.pdb", "/kp", "y", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        return 127;
+    });
+    const int status = run.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_TRUE(fs::is_regular_file(dir.file("1hel00.log")));
