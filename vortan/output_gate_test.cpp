@@ -412,9 +412,10 @@ protected:
         for (int u : {kWork, kLog}) ctx.units.close(u);
         modelStages().atoms = atoms;
     }
-    // Runs the dialog for 1hel.pdb with a folder at its coefficient file's
-    // name: TYPED (names, one a line) then "good" answer the new-name
-    // prompt.  What the run printed.
+    // Runs the dialog for 1hel.pdb (option 0, the model, defaults up to the
+    // hydrogens) with a folder at its coefficient file's name: TYPED (names,
+    // one a line) then "good" answer the new-name prompt; then no fit and
+    // the defaults.  What the run printed.
     std::string answerThePrompt(const std::string& typed) {
         modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
             fs::create_directory("1hel00.flm");
@@ -437,25 +438,13 @@ TEST_P(DialogPrompt, ATypedNameIsCheckedAsEveryOutputName) {
     const std::string model = readFile("1hel.pdb");
     const std::string typed = std::string(c.typed) + ".flm";
     placeHazard(c.hazard, typed, "1hel.pdb");
-    modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
-        fs::create_directory("1hel00.flm");
-        atoms(cx, md, lm, ns, noamp);
-    };
-    StandardInput in;
-    // Option 0, the model, defaults up to the hydrogens; the refused name,
-    // then a free one; then no fit and the defaults.
-    in.feed(std::string("0\n1hel\n\n\n\n\n\n") + c.typed + "\ngood\nn\n\n\n\n\n");
-    ctx.batch = false;
-    ctx.KEEPOUT = 'Y';
-    const std::string out = printed([&] { runModel(ctx, std::string()); });
+    const std::string out = answerThePrompt(std::string(c.typed) + "\n");
     EXPECT_NE(out.find(" LOASAV: Error  --  cannot open file  1hel00.flm\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find(std::string(" LOASAV: Error  --  cannot open file  ") + typed + "\n"),
               std::string::npos)
         << out;
-    if (*c.message != '\0') {
-        EXPECT_NE(out.find(c.message), std::string::npos) << out;
-    }
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_TRUE(fs::is_regular_file("good.flm"));
     EXPECT_NE(out.find("Coefficients   saved to file good.flm"), std::string::npos) << out;
     EXPECT_EQ(readFile("1hel.pdb"), model);
