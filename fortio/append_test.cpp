@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/test_support/child_process.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/work_dir.h"
 
@@ -68,11 +69,9 @@ TEST(FortioAppending, StatementsOfProcessesAppendingAtOnceStayWhole) {
     constexpr int kProcesses = 4;
     constexpr int kStatements = 300;
     const std::string pad(200, '.');
-    std::vector<pid_t> pids;
+    std::vector<ChildProcess> writers;
     for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        writers.emplace_back([&] {
             int status = 0;
             try {
                 fortio::Units u;
@@ -84,14 +83,12 @@ TEST(FortioAppending, StatementsOfProcessesAppendingAtOnceStayWhole) {
             } catch (...) {
                 status = 1;
             }
-            _exit(status);
-        }
-        pids.push_back(pid);
+            return status;
+        });
     }
-    for (pid_t pid : pids) {
-        int wstatus = 0;
-        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
-        EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+    for (ChildProcess& writer : writers) {
+        const int wstatus = writer.wait();
+        EXPECT_TRUE(wstatus != -1 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
     }
     const std::vector<std::string> l = textLines(readFile(name));
     ASSERT_EQ(l.size(), static_cast<std::size_t>(2 * kProcesses * kStatements));

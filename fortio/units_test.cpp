@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "lib/test_support/child_process.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/printed.h"
 #include "lib/test_support/work_dir.h"
@@ -100,41 +101,46 @@ TEST_F(FortioUnits, OpenStatuses) {
               "cannot open file '" + dir_.path() + "' (unit 3): Is a directory");
 }
 
+// Gives up root's rights (user and group nobody) after making FOLDER the
+// working folder (the temporary folder above it may be closed to others);
+// false when that fails.
+bool asNobodyIn(const std::string& folder) {
+    if (::chdir(folder.c_str()) != 0) return false;
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
 // A file that its user may only read: Old opens it for reading, while
 // Unknown, New and Replace (the opens of outputs) refuse it and leave it as
 // it was.  Root may write any file, so the opens run in a child process
-// that has given up root's rights (user and group nobody).
+// that has given up root's rights.
 TEST_F(FortioUnits, AReadOnlyFileIsNeverOpenedAsAnOutput) {
     const std::string p = path("ro.txt");
     writeFile(p, "kept\n");
     ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    ChildProcess opener([&] {
+        if (!asNobodyIn(dir_.path())) return 10;
         int code = 0;
         fortio::Units u;
         for (Status s : {Status::Unknown, Status::Replace, Status::New}) {
             try {
-                u.open(3, p, s);
+                u.open(3, "ro.txt", s);
                 code |= 1;  // opened: wrong
                 u.tryClose(3);
             } catch (const fortio::Error&) {
             }
         }
         try {
-            u.open(3, p, Status::Old);
+            u.open(3, "ro.txt", Status::Old);
             std::string rec;
             if (!u.readRecord(3, rec) || rec != "kept") code |= 2;
             u.close(3);
         } catch (const fortio::Error&) {
             code |= 4;
         }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        return code;
+    });
+    const int status = opener.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readFile(p), "kept\n");
@@ -153,47 +159,61 @@ protected:
     TempDir dir_{"fortio_inputs"};
 };
 
+// Sets or clears the immutable flag of the file NAME; false when the file
+// system or the user cannot.
+bool setImmutable(const std::string& name, bool on) {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// An immutable file made writable again when the test leaves, so that its
+// folder can be removed.
+struct ImmutableFile {
+    std::string name;
+    ~ImmutableFile() {
+        if (!name.empty()) setImmutable(name, false);
+    }
+};
+
 TEST_P(FortioOldInputs, AreReadToTheirEnd) {
     const std::string p = dir_.file("in.txt");
-    pid_t writer = -1;
+    ChildProcess writer;
+    ImmutableFile immutable;
     switch (GetParam()) {
     case InputHazard::NamedPipe:
         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
-        writer = ::fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
+        writer = ChildProcess([&] {
             const int fd = ::open(p.c_str(), O_WRONLY);
-            const bool ok = fd >= 0 && ::write(fd, "one\ntwo\n", 8) == 8;
-            ::_exit(ok ? 0 : 1);
-        }
+            return fd >= 0 && ::write(fd, "one\ntwo\n", 8) == 8 ? 0 : 1;
+        });
         break;
-    case InputHazard::ImmutableFile: {
+    case InputHazard::ImmutableFile:
         std::ofstream(p) << "one\ntwo\n";
-        const int fd = ::open(p.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        int flags = 0;
-        const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        ::close(fd);
-        if (!set) GTEST_SKIP() << "the file system or the user cannot make a file immutable";
+        if (!setImmutable(p, true))
+            GTEST_SKIP() << "the file system or the user cannot make a file immutable";
+        immutable.name = p;
         break;
-    }
     case InputHazard::ModeReadOnlyForNobody:
         std::ofstream(p) << "one\ntwo\n";
         ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
         ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
         break;
     }
-    const pid_t reader = ::fork();
-    ASSERT_GE(reader, 0);
-    if (reader == 0) {
-        if (GetParam() == InputHazard::ModeReadOnlyForNobody && ::geteuid() == 0 &&
-            (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(10);
+    const bool nobody = GetParam() == InputHazard::ModeReadOnlyForNobody;
+    ChildProcess reader([&] {
+        if (nobody && !asNobodyIn(dir_.path())) return 10;
         int code = 0;
         try {
             fortio::Units u;
-            u.open(3, p, Status::Old);
+            u.open(3, nobody ? std::string("in.txt") : p, Status::Old);
             std::string a, b, c;
             if (!u.readRecord(3, a) || !u.readRecord(3, b) || a != "one" || b != "two") code |= 2;
             if (u.readRecord(3, c)) code |= 4;
@@ -201,35 +221,16 @@ TEST_P(FortioOldInputs, AreReadToTheirEnd) {
         } catch (const fortio::Error&) {
             code |= 8;
         }
-        ::_exit(code);
-    }
-    int status = 0;
-    pid_t done = 0;
-    for (int tenth = 0; tenth < 300 && done == 0; ++tenth) {
-        done = ::waitpid(reader, &status, WNOHANG);
-        if (done == 0) ::usleep(100000);
-    }
-    if (done == 0) {
-        ::kill(reader, SIGKILL);
-        ::waitpid(reader, &status, 0);
-    }
-    if (writer > 0) {
-        if (done == 0) ::kill(writer, SIGKILL);
-        int ws = 0;
-        ::waitpid(writer, &ws, 0);
-    }
-    if (GetParam() == InputHazard::ImmutableFile) {
-        const int fd = ::open(p.c_str(), O_RDONLY);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    ASSERT_NE(done, 0) << "the reader still waited after 30 s";
+        return code;
+    });
+    const int status = reader.wait(30);
+    ASSERT_NE(status, -1) << "the reader still waited after 30 s";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (writer.pid() > 0) {
+        const int ws = writer.wait(30);
+        EXPECT_TRUE(ws != -1 && WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hazards, FortioOldInputs,

@@ -17,6 +17,7 @@
 #include "libtresk/stop.h"
 #include "reshyd_index.h"
 #include "residue_hydrogens.h"
+#include "test_support/child_process.h"
 #include "test_support/fuzz_input.h"
 #include "test_support/printed.h"
 
@@ -944,29 +945,27 @@ TEST(RealModel, CrambinWithAndWithoutExplicitHydrogens) {
 TEST(FuzzScratchFile, NewUnforeseeableOwnFileRemovedAtTheEnd) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
+    ChildProcess child([&] {
         ::close(fds[0]);
         const std::string a = fuzzFileName("vortan_pdb_fuzz", ".pdb");
         const std::string b = fuzzFileName("vortan_pdb_fuzz", ".pdb");
         const std::string both = a + "\n" + b + "\n";
         if (::write(fds[1], both.data(), both.size()) != static_cast<ssize_t>(both.size()))
-            ::_exit(3);
+            return 3;
         struct stat st;
         for (const std::string& n : {a, b})
             if (n.empty() || ::stat(n.c_str(), &st) != 0 || st.st_size != 0 ||
                 (st.st_mode & 0777) != 0600)
-                ::_exit(2);
+                return 2;
         std::exit(0);   // the normal end, as libFuzzer's
-    }
+    });
     ::close(fds[1]);
     std::string got;
     char buf[512];
     for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, n);
     ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const pid_t childPid = child.pid();
+    const int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the files were not made new, empty and private";
     std::istringstream names(got);
@@ -980,9 +979,10 @@ TEST(FuzzScratchFile, NewUnforeseeableOwnFileRemovedAtTheEnd) {
     for (const std::string& n : {a, b}) {
         EXPECT_EQ(n.rfind(dir + "vortan_pdb_fuzz_", 0), 0u) << n;
         EXPECT_EQ(n.size(), dir.size() + std::string("vortan_pdb_fuzz_XXXXXX.pdb").size()) << n;
-        EXPECT_NE(n, dir + "vortan_pdb_fuzz_" + std::to_string(child) + ".pdb");
+        EXPECT_NE(n, dir + "vortan_pdb_fuzz_" + std::to_string(childPid) + ".pdb");
         struct stat st;
         EXPECT_NE(::stat(n.c_str(), &st), 0) << n << " left behind";
+        if (n.rfind(dir + "vortan_pdb_fuzz_", 0) == 0) ::unlink(n.c_str());
     }
 }
 

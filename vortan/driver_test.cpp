@@ -103,8 +103,8 @@ std::string header(const std::string& line) {
 
 void touch(const std::string& name) { std::ofstream(name) << "x\n"; }
 
-// The names of the fixed list files of earlier versions: no run creates,
-// reads or deletes a file of these names.
+// Names that a user's own lists of models and data may carry: a run keeps
+// its lists in memory and creates, reads or deletes no file of these names.
 const char* const kInputListFile = "vortan_inp.lst";
 const char* const kDataListFile = "data_inp.lst";
 
@@ -902,10 +902,10 @@ TEST_F(Driver, SummaryFileThatLeadsToAnInputIsRefusedBeforeItIsWritten) {
     }
 }
 
-// The input and data lists are the run's own: a user's files of the names
-// that the list files once had are neither read as lists nor replaced nor
-// deleted, also when the command line names them.
-TEST_F(Driver, UsersFilesOfTheOldListNamesAreLeftAlone) {
+// The input and data lists are the run's own: a user's files named
+// vortan_inp.lst and data_inp.lst are neither read as lists nor replaced
+// nor deleted, also when the command line names them.
+TEST_F(Driver, UsersListFilesAreLeftAlone) {
     struct Case {
         Words args;
         Words models;       // the models computed in this process

@@ -26,12 +26,6 @@ std::string nameCannotBeTaken(std::string_view name) {
            " cannot be taken: it holds a tab, a line end or another control character";
 }
 
-void removeIfExists(const std::string& name) {
-    if (!fileExists(name)) return;
-    const plon::Status st = plon::remove_file(name);
-    if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
-}
-
 std::string upperExtension(std::string_view word) {
     // A folder on the file's way has no part in its extension.
     const std::size_t slash = word.find_last_of('/');

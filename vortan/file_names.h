@@ -26,10 +26,6 @@ bool entryExists(const std::string& name);
 // name is shown with such characters escaped (\t, \n, \xNN).
 std::string nameCannotBeTaken(std::string_view name);
 
-// Removes the file NAME when it exists (through the safe process layer); a
-// failure prints the system's text and the run goes on.
-void removeIfExists(const std::string& name);
-
 
 // The text after the last "." of WORD's file name (the whole file name when
 // it has none), in upper case; a folder on its way is no part of it.

@@ -27,6 +27,7 @@
 #include "model.h"
 #include "model_data.h"
 #include "model_setup.h"
+#include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/printed.h"
 #include "test_support/program_run.h"
@@ -411,9 +412,10 @@ protected:
         for (int u : {kWork, kLog}) ctx.units.close(u);
         modelStages().atoms = atoms;
     }
-    // Runs the dialog for 1hel.pdb with a folder at its coefficient file's
-    // name: TYPED (names, one a line) then "good" answer the new-name
-    // prompt.  What the run printed.
+    // Runs the dialog for 1hel.pdb (option 0, the model, defaults up to the
+    // hydrogens) with a folder at its coefficient file's name: TYPED (names,
+    // one a line) then "good" answer the new-name prompt; then no fit and
+    // the defaults.  What the run printed.
     std::string answerThePrompt(const std::string& typed) {
         modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
             fs::create_directory("1hel00.flm");
@@ -436,25 +438,13 @@ TEST_P(DialogPrompt, ATypedNameIsCheckedAsEveryOutputName) {
     const std::string model = readFile("1hel.pdb");
     const std::string typed = std::string(c.typed) + ".flm";
     placeHazard(c.hazard, typed, "1hel.pdb");
-    modelStages().atoms = [this](Context& cx, ModelData& md, int lm, int ns, int noamp) {
-        fs::create_directory("1hel00.flm");
-        atoms(cx, md, lm, ns, noamp);
-    };
-    StandardInput in;
-    // Option 0, the model, defaults up to the hydrogens; the refused name,
-    // then a free one; then no fit and the defaults.
-    in.feed(std::string("0\n1hel\n\n\n\n\n\n") + c.typed + "\ngood\nn\n\n\n\n\n");
-    ctx.batch = false;
-    ctx.KEEPOUT = 'Y';
-    const std::string out = printed([&] { runModel(ctx, std::string()); });
+    const std::string out = answerThePrompt(std::string(c.typed) + "\n");
     EXPECT_NE(out.find(" LOASAV: Error  --  cannot open file  1hel00.flm\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find(std::string(" LOASAV: Error  --  cannot open file  ") + typed + "\n"),
               std::string::npos)
         << out;
-    if (*c.message != '\0') {
-        EXPECT_NE(out.find(c.message), std::string::npos) << out;
-    }
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_TRUE(fs::is_regular_file("good.flm"));
     EXPECT_NE(out.find("Coefficients   saved to file good.flm"), std::string::npos) << out;
     EXPECT_EQ(readFile("1hel.pdb"), model);
@@ -573,21 +563,18 @@ TEST(OutputRemoval, OnlyTheFilesThisRunWroteAreDeleted) {
 TEST(KilledWhileWriting, LeavesNoPartialOutputUnderItsName) {
     TempDir dir("gate_kill");
     fs::copy_file(kFixtures + "/1hel.pdb", dir.file("1hel.pdb"));
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    ChildProcess run([&] {
         const int null = ::open("/dev/null", O_RDWR);
         if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
             ::chdir(dir.path().c_str()) != 0)
-            ::_exit(126);
+            return 126;
         ::signal(SIGXFSZ, SIG_DFL);
         const rlimit lim{100000, 100000};  // the save file of 51 points is 333 KB
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(126);
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 126;
         ::execl(VORTAN_EXE, VORTAN_EXE, "1hel.pdb", "/kp", "y", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        return 127;
+    });
+    const int status = run.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_TRUE(fs::is_regular_file(dir.file("1hel00.log")));

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/program_run.h"
 #include "test_support/work_dir.h"
@@ -53,23 +54,12 @@ Words modelLines(const std::string& summary) {
     return lines;
 }
 
-// A started program, ended (killed and reaped) when the guard goes, on any
-// way out of the test.
+// A started program, ended (killed and reaped) on any way out of the test,
+// with its standard output in a folder of its own.
 class Started {
 public:
     Started(const Words& args, const std::string& dir)
-        : pid_(startProgram(VORTAN_EXE, args, dir, out_.file("out"), out_.file("err"))) {}
-    ~Started() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
-
-    pid_t pid() const { return pid_; }
-    bool running() const { return pid_ > 0 && !reaped_; }
+        : run_(startProgram(VORTAN_EXE, args, dir, out_.file("out"), out_.file("err"))) {}
 
     // Waits (at most a minute) while the program runs for the file NAME to
     // hold TEXT while no entry is at LATER yet; false when the program ended
@@ -78,31 +68,28 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (std::chrono::steady_clock::now() < deadline) {
             if (pathExists(name) && contains(readFile(name), text) && !pathExists(later)) return true;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                status_ = status;
-                return false;
-            }
+            if (!running()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }
     // Sends SIG and waits for the end; the wait status.
     int end(int sig) {
-        if (!reaped_) {
-            ::kill(pid_, sig);
-            if (::waitpid(pid_, &status_, 0) == pid_) reaped_ = true;
-        }
-        return status_;
+        run_.signal(sig);
+        return run_.wait(60);
     }
     std::string out() const { return readFile(out_.file("out")); }
 
 private:
+    // True while the program has not ended (it is left to be reaped).
+    bool running() const {
+        siginfo_t info{};
+        return run_.pid() > 0 &&
+               ::waitid(P_PID, static_cast<id_t>(run_.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
     TempDir out_{"vortan_run_ends_out"};
-    pid_t pid_;
-    bool reaped_ = false;
-    int status_ = -1;
+    ChildProcess run_;
 };
 
 // ----------------------------------------------- runs ended by a signal
@@ -131,7 +118,6 @@ TEST_P(EndedBatch, KeepsWhatItFinishedAndTheLogSoFar) {
     const std::size_t finished = c.moment == Moment::InTheFirstModel ? 0 : 2;
 
     Started run({"all"}, d.path());
-    ASSERT_GT(run.pid(), 0);
     const std::string current = stems[finished] + "00";
     ASSERT_TRUE(run.waitFor(d.file(current + ".log"), "Structural parameters", d.file(current + ".alm")))
         << run.out();
@@ -288,19 +274,16 @@ TEST(InheritedChildSignal, IgnoredStillGivesTheChildrensStatus) {
     writeFile(d.file("a.dat"), curve);
     writeFile(d.file("b.dat"), curve);
 
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    ChildProcess run([&] {
         const int null = ::open("/dev/null", O_RDWR);
         if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
             ::chdir(d.path().c_str()) != 0)
-            ::_exit(126);
+            return 126;
         ::signal(SIGCHLD, SIG_IGN);
         ::execl(VORTAN_EXE, VORTAN_EXE, "1hel.pdb", "a.dat", "b.dat", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const int status = waitForProgram(pid, 120);
+        return 127;
+    });
+    const int status = run.wait(120);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(d.file("vortan_summary.txt"));
     EXPECT_TRUE(fs::is_regular_file(d.file("1hel02.fit")));

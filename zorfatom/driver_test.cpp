@@ -723,7 +723,8 @@ TEST(AtomModeRun, OneSphereExtrapolatesToStokesEinsteinAndEinstein) {
 // A UTF-8 byte-order mark at the start of the data file or of the
 // structural file is no text of their first line: the title and the first
 // atom are read as without it, whatever ends the lines.  A file holding the
-// mark only reads as an empty one.
+// mark only reads as an empty one.  Without a mark, the first three bytes
+// are text like any other: the title is read whole.
 struct MarkedInput {
     const char* name;
     bool dataFile;         // the mark on the data file, else on the PDB file
@@ -772,6 +773,11 @@ TEST_P(ByteOrderMarkOfInputs, IsNoText) {
         atomCase("Sphere", "sphere", "one.pdb", "10.0", "2\n3.0\n4.0", "1000.", "0.7") + "*\n";
     const SphereRun got = runSphere(c.dataFile ? marked(data, c.form) : data,
                                     c.dataFile ? pdb : marked(pdb, c.form));
+    if (std::string(c.form) == "none") {
+        ASSERT_EQ(got.status, 0) << got.screen;
+        EXPECT_NE(got.results.find(" Case:  Sphere "), std::string::npos) << got.results;
+        return;
+    }
     if (std::string(c.form) == "only") {
         const SphereRun empty = runSphere(c.dataFile ? "" : data, c.dataFile ? pdb : "");
         EXPECT_EQ(got.status, empty.status);

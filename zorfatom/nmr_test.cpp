@@ -890,9 +890,8 @@ TEST_F(Fields, TableNeverReplacesTheUserDipoleFile) {
 // ------------------------------------------------------- whole run
 
 TEST(NmrProgram, RunOfTheNmrModeWritesItsTables) {
-    char buf[] = "/tmp/zorfatom_nmr_run_XXXXXX";
-    ASSERT_NE(::mkdtemp(buf), nullptr);
-    const std::string dir = buf;
+    const TempDir folder("zorfatom_nmr_run");
+    const std::string& dir = folder.path();
     writeFile(dir + "/ub.pdb", readFile(kFixtures + "/pdb/2k39_truncated.pdb"));
     writeFile(dir + "/zorfarel.dat", readFile(kFixtures + "/nmr/zorfarel.dat"));
     writeFile(dir + "/user.dip", "  2\n0 0.6 0.8\n1 1 1\n");
@@ -910,7 +909,6 @@ TEST(NmrProgram, RunOfTheNmrModeWritesItsTables) {
     ASSERT_EQ(u.size(), 5u);
     EXPECT_EQ(u[3].substr(0, 5), "   1,");
     EXPECT_EQ(u[4], "   2,            ,            ,");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

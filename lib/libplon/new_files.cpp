@@ -11,16 +11,12 @@
 #include <cerrno>
 #include <climits>
 
+#include "libplon/holds_nul.h"
+
 namespace plon {
 
-namespace {
-
-bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
-
-}  // namespace
-
 int create_new_file(const std::string& name) {
-    if (name.empty() || has_nul(name)) {
+    if (name.empty() || holds_nul(name)) {
         errno = name.empty() ? ENOENT : EINVAL;
         return -1;
     }
@@ -45,7 +41,7 @@ int create_beside(const std::string& final_name, std::string& temporary) {
 }
 
 int rename_no_replace(const std::string& temporary, const std::string& final_name) {
-    if (has_nul(temporary) || has_nul(final_name)) return EINVAL;
+    if (holds_nul(temporary) || holds_nul(final_name)) return EINVAL;
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final_name.c_str(),
                     RENAME_NOREPLACE) == 0)
         return 0;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "libplon/holds_nul.h"
+
 extern char** environ;
 
 namespace plon {
@@ -33,10 +35,6 @@ Status failure(int status, int error, std::string_view name) {
 // A file-operation failure: the status is the system error number.
 Status file_failure(int error, std::string_view name) {
     return failure(error, error, name);
-}
-
-bool holds_nul(std::string_view s) {
-    return s.find('\0') != std::string_view::npos;
 }
 
 // Keeps the first failure of a series of operations.
@@ -85,35 +83,6 @@ Status list_names(std::string_view word, std::vector<std::string>& names) {
     Status st = match_files(word, matches);
     names.insert(names.end(), std::make_move_iterator(matches.begin()),
                  std::make_move_iterator(matches.end()));
-    return st;
-}
-
-Status list_files(std::string_view word, const std::string& list, ListMode mode) {
-    // The shell expands the word before it opens the list file: a list file
-    // created by this call is not among the names.
-    std::vector<std::string> matches;
-    Status st = match_files(word, matches);
-    std::vector<std::string> names;
-    for (std::string& name : matches) {
-        if (name.find('\n') != std::string::npos) {
-            // As a line of the list it would read back as two other names.
-            note(st, file_failure(EINVAL, name));
-            continue;
-        }
-        names.push_back(std::move(name));
-    }
-
-    if (holds_nul(list)) return file_failure(EINVAL, list);
-    std::FILE* f = std::fopen(list.c_str(), mode == ListMode::Append ? "a" : "w");
-    if (f == nullptr) return file_failure(errno, list);
-
-    for (const std::string& name : names) {
-        if (std::fputs(name.c_str(), f) == EOF || std::fputc('\n', f) == EOF) {
-            note(st, file_failure(errno, list));
-            break;
-        }
-    }
-    if (std::fclose(f) != 0) note(st, file_failure(errno, list));
     return st;
 }
 

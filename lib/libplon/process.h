@@ -68,16 +68,6 @@ Status match_files(std::string_view word, std::vector<std::string>& names);
 // a name holding a line end).
 Status list_names(std::string_view word, std::vector<std::string>& names);
 
-// How list_files opens the list file: like the shell's ">" or ">>".
-enum class ListMode { Replace, Append };
-
-// "ls WORD > LIST" and "ls WORD >> LIST": writes the files matching WORD,
-// one per line, to the list file LIST, which is created when absent (also
-// when nothing matches, as the shell's redirection creates it).  A name
-// holding a line end cannot be one line of the list: it is left out and
-// reported (EINVAL), the other names are written.
-Status list_files(std::string_view word, const std::string& list, ListMode mode);
-
 // "rm NAME": deletes the one file NAME; no wildcards.  A directory is not
 // deleted (EISDIR).
 Status remove_file(std::string_view name);

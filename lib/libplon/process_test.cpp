@@ -17,18 +17,21 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "test_support/child_process.h"
 #include "test_support/files.h"
-#include "test_support/program_run.h"
+#include "test_support/fork_failure.h"
 #include "test_support/work_dir.h"
 
 namespace fs = std::filesystem;
-using plon::ListMode;
 using plon::Status;
 
 namespace {
@@ -151,33 +154,6 @@ TEST_F(PlonProcess, NoMatchIsAFailureAndChangesNothing) {
         EXPECT_EQ(st.status, ENOENT) << word;
     }
     EXPECT_EQ(files(), before);
-
-    // The list file is created all the same, as the shell's redirection
-    // creates it, and a new list file is not listed itself.
-    const Status st = plon::list_files("*.lst", "new.lst", ListMode::Append);
-    EXPECT_EQ(st.status, ENOENT);
-    EXPECT_TRUE(fs::exists("new.lst"));
-    EXPECT_EQ(readFile("new.lst"), "");
-}
-
-TEST_F(PlonProcess, ListFileHoldsOneNamePerLine) {
-    std::ofstream("data_inp.lst") << "old.dat\n";
-    Status st = plon::list_files("*.sav", "data_inp.lst", ListMode::Append);
-    // The name with a line end cannot be a line of the list.
-    EXPECT_EQ(st.status, EINVAL);
-    EXPECT_EQ(st.name, "line\nbreak.sav");
-    std::string expected = "old.dat\n";
-    for (const std::string& n : kAllSav)
-        if (n.find('\n') == std::string::npos) expected += n + "\n";
-    EXPECT_EQ(readFile("data_inp.lst"), expected);
-
-    st = plon::list_files("?.sav", "data_inp.lst", ListMode::Replace);
-    EXPECT_TRUE(st.ok()) << st.text;
-    EXPECT_EQ(readFile("data_inp.lst"), "a.sav\nb.sav\n");
-
-    st = plon::list_files("*.sav", "no-such-dir/x.lst", ListMode::Replace);
-    EXPECT_EQ(st.status, ENOENT);
-    EXPECT_EQ(st.name, "no-such-dir/x.lst");
 }
 
 TEST_F(PlonProcess, RemoveFileTakesTheNameLiterally) {
@@ -329,61 +305,61 @@ TEST_P(PlonRun, ProgramThatCannotStartIsAFailure) {
 
 // A caller in a process of its own: it starts the test child that waits
 // for a signal, with Signals::EndWithCaller, and reports what run_program
-// returned.  The test sends signals to the caller and looks at both.
+// returned.  The test sends signals to the caller and looks at both.  While
+// a Caller lives, the orphans of its process come back to the test process
+// (a Subreaper), so that a program that outlives the caller is the test's
+// to wait for, and is killed when the test leaves.
 class Caller {
 public:
     // IGNORED: a signal that the caller ignores from its start.
     explicit Caller(int ignored = 0) {
-        std::fflush(nullptr);  // nothing buffered is written twice
-        int out[2], report[2];
+        int out[2];
         // Only the caller holds them: the program gets its standard output.
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(out[0]);
-            close(report[0]);
+        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        Descriptor outRead(out[0]), outWrite(out[1]);
+        int report[2];
+        if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        Descriptor reportWrite(report[1]);
+        report_ = Descriptor(report[0]);
+        caller_ = ChildProcess([&] {
             // A test run from a background job has interrupts ignored.
-            for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
-            dup2(out[1], 1);
+            for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
+            if (dup2(out[1], 1) != 1) return 3;
             const Status st = plon::run_program({PLON_TEST_CHILD, "wait"}, Signals::EndWithCaller);
             const int r[2] = {st.status, st.signal};
-            if (write(report[1], r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(3);
-            _exit(0);
-        }
-        close(out[1]);
-        close(report[1]);
-        report_ = report[0];
+            if (write(report[1], r, sizeof r) != static_cast<ssize_t>(sizeof r)) return 3;
+            return 0;
+        });
+        outWrite.close();
+        reportWrite.close();
         // The child's first line: it runs.
         std::string line;
         char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
-        if (line.rfind("child:", 0) == 0) child_ = static_cast<pid_t>(std::stol(line.substr(6)));
+        while (read(outRead.fd(), &c, 1) == 1 && c != '\n') line += c;
+        if (line.rfind("child:", 0) == 0)
+            child_ = static_cast<pid_t>(std::strtol(line.c_str() + 6, nullptr, 10));
     }
+    // The caller is killed and reaped first; the program, when it outlived
+    // the caller, is then the test's own child, and is killed and reaped.
     ~Caller() {
-        if (!ended_) {
-            // The child is the caller's until the caller reaps it.
-            if (child_ > 0) kill(child_, SIGKILL);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(report_);
+        caller_.stop();
+        std::optional<ChildProcess> left = ChildProcess::adopt(child_);
     }
 
-    pid_t pid() const { return pid_; }
+    // Sends SIG to the caller while it runs.
+    bool signal(int sig) const { return caller_.signal(sig); }
+    // The program's process number as it reported it.
     pid_t child() const { return child_; }
 
     // Waits for the caller to end (20 seconds at most, far beyond what it
-    // needs) and returns its wait status (waitForProgram); the status and
-    // signal that run_program reported, when it returned, in STATUS and
-    // SIGNAL.
+    // needs) and returns its wait status (-1 when it had to be killed); the
+    // status and signal that run_program reported, when it returned, in
+    // STATUS and SIGNAL.
     int end(int& status, int& signal) {
-        const int wstatus = waitForProgram(pid_, 20);
-        ended_ = true;
+        const int wstatus = caller_.wait(20);
         int r[2] = {-1, -1};
         if (wstatus == -1 || !WIFEXITED(wstatus) ||
-            read(report_, r, sizeof r) != static_cast<ssize_t>(sizeof r))
+            read(report_.fd(), r, sizeof r) != static_cast<ssize_t>(sizeof r))
             r[0] = r[1] = -1;
         status = r[0];
         signal = r[1];
@@ -391,11 +367,45 @@ public:
     }
 
 private:
-    pid_t pid_ = -1;
+    // A file descriptor closed when it ends.
+    class Descriptor {
+    public:
+        explicit Descriptor(int fd = -1) : fd_(fd) {}
+        Descriptor(Descriptor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+        Descriptor& operator=(Descriptor&& o) noexcept {
+            std::swap(fd_, o.fd_);
+            return *this;
+        }
+        ~Descriptor() { close(); }
+        int fd() const { return fd_; }
+        void close() {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+        }
+
+    private:
+        int fd_;
+    };
+
+    Subreaper subreaper_;
+    Descriptor report_;
+    ChildProcess caller_;
     pid_t child_ = -1;
-    int report_ = -1;
-    bool ended_ = false;
 };
+
+// A caller that cannot be started is no process: nothing is signalled.
+TEST(PlonCaller, WhoseForkFailsSignalsNothing) {
+    if (!forkCanBeMadeToFail()) GTEST_SKIP() << "needs root to run under a user id of its own";
+    EXPECT_EQ(whileForkFails([](pid_t) {
+                  try {
+                      Caller caller;
+                  } catch (const std::system_error& e) {
+                      return e.code().value() == EAGAIN;
+                  }
+                  return false;
+              }),
+              "");
+}
 
 class PlonSignal : public PlonProcess, public ::testing::WithParamInterface<int> {};
 
@@ -409,22 +419,22 @@ INSTANTIATE_TEST_SUITE_P(Passed, PlonSignal, ::testing::Values(SIGTERM, SIGINT, 
 TEST_P(PlonSignal, SignalToTheCallerEndsTheProgramFirst) {
     Caller caller;
     ASSERT_GT(caller.child(), 0);
-    kill(caller.pid(), GetParam());
+    ASSERT_TRUE(caller.signal(GetParam()));
     int status = 0, signal = 0;
     const int wstatus = caller.end(status, signal);
     ASSERT_TRUE(WIFEXITED(wstatus)) << wstatus;
     EXPECT_EQ(status, 128 + GetParam());
     EXPECT_EQ(signal, GetParam());
-    // Reaped by the caller: no such process any more.
-    EXPECT_NE(kill(caller.child(), 0), 0);
+    // Reaped by the caller: it did not come back to this process.
+    EXPECT_FALSE(ChildProcess::adopt(caller.child()).has_value());
 }
 
 // A signal that the caller ignores stays ignored: it is not passed on.
 TEST_F(PlonProcess, IgnoredSignalIsNotPassedOn) {
     Caller caller(SIGHUP);
     ASSERT_GT(caller.child(), 0);
-    kill(caller.pid(), SIGHUP);
-    kill(caller.pid(), SIGTERM);
+    ASSERT_TRUE(caller.signal(SIGHUP));
+    ASSERT_TRUE(caller.signal(SIGTERM));
     int status = 0, signal = 0;
     caller.end(status, signal);
     EXPECT_EQ(status, 128 + SIGTERM);
@@ -433,17 +443,16 @@ TEST_F(PlonProcess, IgnoredSignalIsNotPassedOn) {
 
 // A caller killed outright takes the program with it (SIGTERM).
 TEST_F(PlonProcess, ProgramEndsWhenTheCallerIsKilled) {
-    // Orphans of this process come back to it, so that the program's end
-    // can be waited for.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     Caller caller;
     ASSERT_GT(caller.child(), 0);
-    kill(caller.pid(), SIGKILL);
+    ASSERT_TRUE(caller.signal(SIGKILL));
     int status = 0, signal = 0;
     caller.end(status, signal);
-    const int wstatus = waitForProgram(caller.child(), 20);
+    // The orphaned program is this process's child now.
+    std::optional<ChildProcess> program = ChildProcess::adopt(caller.child());
+    ASSERT_TRUE(program.has_value());
+    const int wstatus = program->wait(20);
     EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "fortio/fortio.h"
 #include "libtresk/channels.h"
+#include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/standard_input.h"
 #include "test_support/work_dir.h"
@@ -361,25 +362,23 @@ TEST_F(CurveFile, MissingFile) {
     EXPECT_EQ(out, " " + msg.substr(0, 80) + "\n");
 }
 
-// A curve from a pipe cannot be read from its start again: it is refused
-// instead of read without its first lines.
-TEST_F(CurveFile, PipeIsRefusedRatherThanReadWithoutItsFirstLines) {
+// The data of a curve are read twice from the start of the file, which a
+// pipe cannot go back to: a pipe is refused with its message and no point.
+TEST_F(CurveFile, PipeIsRefused) {
     const std::string fifo = path("pipe.dat");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
+    ChildProcess writer([&] {
         ::alarm(20);
         std::ofstream(fifo) << "title\n0.01 5 1\n0.02 4 1\n0.03 3 1\n0.04 2 1\n";
-        ::_exit(0);
-    }
+        return 0;
+    });
     Curve c(8);
     const std::string out = loadFile(c, fifo, "READ SAS", 2);
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
+    writer.stop();
     EXPECT_EQ(c.ierr, -5);
     EXPECT_EQ(c.npts, 0);
-    EXPECT_EQ(out, " LOADATS --E- A pipe cannot be read as a data file: \"" + fifo + "\".\n");
+    const std::string msg = "LOADATS --E- A pipe cannot be read as a data file: \"" + fifo + "\".";
+    EXPECT_EQ(out, " " + msg.substr(0, 80) + "\n");
 }
 
 // ------------------------------------------------------------ writing

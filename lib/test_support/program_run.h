@@ -9,11 +9,10 @@
 //
 // startProgram starts a program the same way without waiting for it (to
 // signal it, or to run several at once), with standard output and error
-// going to the files OUTPUT and ERROR; the caller waits for it.  Both start
-// the program with the default actions for SIGTERM, SIGINT and SIGHUP,
-// whatever the test run ignores (a background job ignores SIGINT).
-// waitForProgram waits for a started program, or any child, within a time
-// limit.
+// going to the files OUTPUT and ERROR, and returns it as a ChildProcess,
+// which the caller waits for (or which kills it when the test leaves).
+// Both start the program with the default actions for SIGTERM, SIGINT and
+// SIGHUP, whatever the test run ignores (a background job ignores SIGINT).
 
 #ifndef TEST_SUPPORT_PROGRAM_RUN_H
 #define TEST_SUPPORT_PROGRAM_RUN_H
@@ -24,15 +23,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "test_support/child_process.h"
+#include "test_support/work_dir.h"
 
 struct ProgramRun {
     int status = -1;   // exit status; -1 when the program did not exit
@@ -47,9 +47,9 @@ inline std::string programRunRead(const std::string& path) {
     return s.str();
 }
 
-inline pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& dir, const std::string& output,
-                          const std::string& error, rlim_t fileLimit = 0) {
+inline ChildProcess startProgram(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& dir, const std::string& output,
+                                 const std::string& error, rlim_t fileLimit = 0) {
     std::vector<std::string> words;
     words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
@@ -57,65 +57,43 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    std::fflush(nullptr);  // nothing buffered is written twice
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return ChildProcess([&] {
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0)
-            ::_exit(126);
+            return 126;
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
         if (fileLimit > 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{fileLimit, fileLimit};
-            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(126);
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 126;
         }
         ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// Waits for the child PID to end, at most SECONDS, and returns its wait
-// status; -1 when it did not end in time (it is then killed and reaped) or
-// cannot be waited for.
-inline int waitForProgram(pid_t pid, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        int wstatus = 0;
-        const pid_t w = ::waitpid(pid, &wstatus, WNOHANG);
-        if (w == pid) return wstatus;
-        if (w < 0 || std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return 127;
+    });
 }
 
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::string& dir, rlim_t fileLimit = 0,
                              const std::string& standardOutput = "") {
-    char templ[] = "/tmp/program_run_XXXXXX";
-    if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
-    const std::string capture = templ;
-    const std::string outp = capture + "/stdout", errp = capture + "/stderr";
+    const TempDir capture("program_run");
+    const std::string outp = capture.file("stdout"), errp = capture.file("stderr");
 
     ProgramRun r;
-    const pid_t pid = startProgram(program, args, dir,
-                                   standardOutput.empty() ? outp : standardOutput, errp, fileLimit);
-    if (pid > 0) {
-        const int wstatus = waitForProgram(pid, 60);
+    try {
+        ChildProcess run = startProgram(program, args, dir,
+                                        standardOutput.empty() ? outp : standardOutput, errp,
+                                        fileLimit);
+        const int wstatus = run.wait(60);
         if (wstatus != -1 && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-        r.out = programRunRead(outp);
-        r.err = programRunRead(errp);
+    } catch (const std::system_error& e) {
+        r.err = std::string(e.what()) + "\n";  // not started
+        return r;
     }
-    ::unlink(outp.c_str());
-    ::unlink(errp.c_str());
-    ::rmdir(capture.c_str());
+    r.out = programRunRead(outp);
+    r.err = programRunRead(errp);
     return r;
 }
 

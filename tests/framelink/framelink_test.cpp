@@ -493,7 +493,10 @@ TEST(Framelink, MovieThatCannotBeWrittenIsAFailure)
     EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt"));
 }
 
-// Inputs that used to give a wrong movie with status 0.
+// Inputs that no movie can be joined from (nesting past the parser's
+// depth, a NUL byte, no model, a model list out of its form, a string left
+// open): each ends the run with status 1 and its message, and no movie is
+// written.
 TEST(Framelink, BrokenInputsAreRefused)
 {
     const std::string base = readFile(kFixtures / "defaults/in/protein.prt");

@@ -1,7 +1,7 @@
 // Whole runs of the program that meet in one folder or are stopped by a
 // signal: several runs started at once (job arrays, GNU parallel) each fit
 // their own curves and append their own summary records, and leave a
-// user's files of the names that list files once had alone; a run of
+// user's files named vortan_inp.lst and data_inp.lst alone; a run of
 // several data files that receives SIGTERM, SIGINT or SIGHUP (or is
 // killed) takes its running child with it.
 
@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,14 +17,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/program_run.h"
 #include "test_support/work_dir.h"
@@ -105,7 +108,7 @@ class RunsAtOnce : public ::testing::TestWithParam<AtOnceCase> {};
 // Run k (1..n) fits model mK.pdb to its curves eKa.dat (single-data mode)
 // or eKa.dat and eKb.dat (multi-data mode), each curve scaled by its own
 // factor; all runs start together in one folder, where a user keeps files
-// of the names that list files once had.  Three rounds, each in a fresh
+// named vortan_inp.lst and data_inp.lst.  Three rounds, each in a fresh
 // folder.
 TEST_P(RunsAtOnce, EveryRunFitsItsOwnCurvesAndAppendsItsOwnRecords) {
     ASSERT_EQ(modelCurve().size(), 51u);
@@ -243,50 +246,79 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 }
 
 
+// The environment variable NAME set to VALUE while the object lives; the
+// value it had (or its absence) is restored.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old != nullptr) old_ = old;
+        if (::setenv(name, value.c_str(), 1) != 0) throw std::runtime_error("setenv");
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 class RunStopped : public ::testing::TestWithParam<int> {};
 
 // The model run computes three models at a high order and many points (a
 // few seconds).  The run is signalled while its model run works; afterwards
 // the model run has ended with it, no fit was started and not every model
-// was computed.
+// was computed.  A run ended by SIGTERM, SIGINT or SIGHUP has waited for its
+// model run and removed the report file it keeps in the temporary folder; a
+// killed run's model run ends by SIGTERM.
 TEST_P(RunStopped, ChildEndsWithTheRun) {
     const int sig = GetParam();
     TempDir dir;
+    // The run's temporary folder, removed with whatever a killed run left.
+    const TempDir scratch("vortan_tmp");
+    const ScopedVariable tmpdir("TMPDIR", scratch.path());
     for (const char* m : {"a.pdb", "b.pdb", "c.pdb"}) std::filesystem::copy_file(kModel, dir.file(m));
     writeFile(dir.file("e1.dat"), "c\n0.01 1 0.1\n0.02 1 0.1\n0.03 1 0.1\n");
     writeFile(dir.file("e2.dat"), "c\n0.01 2 0.1\n0.02 2 0.1\n0.03 2 0.1\n");
-    // A killed run's child comes back to this process.
-    if (sig == SIGKILL) {
-        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    }
-    const pid_t run = startProgram(VORTAN_EXE,
-                                   {"a.pdb", "b.pdb", "c.pdb", "e1.dat", "e2.dat", "/lm", "50", "/ns",
-                                    "256", "/sm", "1.0"},
-                                   dir.path(), dir.file("out.txt"), dir.file("err.txt"));
-    ASSERT_GT(run, 0);
+    // A model run that outlives the run comes back to this process, which
+    // waits for it (or kills it when the test leaves).
+    const Subreaper subreaper;
+    ChildProcess run = startProgram(VORTAN_EXE,
+                                    {"a.pdb", "b.pdb", "c.pdb", "e1.dat", "e2.dat", "/lm", "50", "/ns",
+                                     "256", "/sm", "1.0"},
+                                    dir.path(), dir.file("out.txt"), dir.file("err.txt"));
     std::vector<pid_t> child;
     for (int k = 0; k < 20000 && child.empty(); ++k) {
         usleep(1000);
-        child = childrenOf(run);
+        child = childrenOf(run.pid());
     }
     ASSERT_EQ(child.size(), 1u) << "no model run started";
+    ASSERT_EQ(scratch.names().size(), 1u) << "no report file in the temporary folder";
 
-    kill(run, sig);
-    const int wstatus = waitForProgram(run, 60);
+    ASSERT_TRUE(run.signal(sig));
+    const int wstatus = run.wait(60);
     EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
+    std::optional<ChildProcess> orphan = ChildProcess::adopt(child[0]);
     if (sig == SIGKILL) {
         // Ended by SIGTERM; or, killed before it could start, at once.
-        const int childStatus = waitForProgram(child[0], 60);
+        ASSERT_TRUE(orphan.has_value()) << "the killed run's model run did not come back";
+        const int childStatus = orphan->wait(60);
         EXPECT_TRUE(childStatus != -1 &&
                     ((WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM) ||
                      (WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 127)))
             << childStatus;
-        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    } else {
+        EXPECT_FALSE(orphan.has_value()) << "the run ended before its model run";
+        EXPECT_EQ(scratch.names(), Words{}) << "the report file was left";
     }
 
-    const bool works = kill(child[0], 0) == 0;
-    EXPECT_FALSE(works) << "the model run still works";
-    if (works) kill(child[0], SIGKILL);  // the model run of a faulty build
     for (const std::string& n : dir.names())
         EXPECT_NE(n.substr(n.size() - 4), ".fit") << n;
     EXPECT_FALSE(pathExists(dir.file("c00.alm")));
