@@ -573,30 +573,47 @@ TEST_F(Driver, MultiDataFitsOnlyTheSaveFilesItsModelRunWrote) {
 
 // While another run of several data files is under way in the folder (it
 // holds the folder's shared lock), the earlier save files stay: they may
-// be that run's, about to be fitted.
+// be that run's, about to be fitted.  A process that holds the exclusive
+// lock (a run stopped in its deletions) holds no run for long: the earlier
+// save files stay, the run says why and goes on.
 TEST_F(Driver, MultiDataKeepsEarlierSaveFilesWhileAnotherSuchRunIsUnderWay) {
-    for (const char* f : {"1hel.pdb", "a.dat", "b.dat", "1hel00.sav"}) touch(f);
-    child = [](const Words& a) {
-        if (a.back() == "Y") writeSaves(a);
-        return 0;
+    const std::string keeping =
+        "  Keeping the earlier save files of the models: another run with several data files"
+        " is under way in this folder\n";
+    const struct {
+        int lock;
+        std::string out;
+    } cases[] = {
+        {LOCK_SH, keeping},
+        {LOCK_EX, keeping + "  Warning -- The folder cannot be marked as in use by this run (another"
+                            " process holds its lock); the run goes on\n"},
     };
-    const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_SH), 0);
-    EXPECT_EQ(run({"1hel.pdb", "a.dat", "b.dat"}), 0);
-    EXPECT_TRUE(fileExists("1hel00.sav"));
-    EXPECT_EQ(out, "  Keeping the earlier save files of the models: another run with several data files"
-                   " is under way in this folder\n");
-    ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(children[1], (Words{"SELF", "1hel01.sav", "a.dat"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock == LOCK_SH ? "shared" : "exclusive");
+        plon::remove_matching("*");
+        for (const char* f : {"1hel.pdb", "a.dat", "b.dat", "1hel00.sav"}) touch(f);
+        child = [](const Words& a) {
+            if (a.back() == "Y") writeSaves(a);
+            return 0;
+        };
+        children.clear();
+        const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, c.lock), 0);
+        EXPECT_EQ(run({"1hel.pdb", "a.dat", "b.dat"}), 0);
+        EXPECT_TRUE(fileExists("1hel00.sav"));
+        EXPECT_EQ(out, c.out);
+        ASSERT_EQ(children.size(), 3u);
+        EXPECT_EQ(children[1], (Words{"SELF", "1hel01.sav", "a.dat"}));
 
-    // Once that run has ended, they go.
-    ::close(other);
-    children.clear();
-    EXPECT_EQ(run({"1hel.pdb", "a.dat", "b.dat"}), 0);
-    EXPECT_FALSE(fileExists("1hel01.sav"));
-    ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(children[1], (Words{"SELF", "1hel00.sav", "a.dat"}));  // the new one
+        // Once that run has ended, they go.
+        ::close(other);
+        children.clear();
+        EXPECT_EQ(run({"1hel.pdb", "a.dat", "b.dat"}), 0);
+        EXPECT_FALSE(fileExists("1hel01.sav"));
+        ASSERT_EQ(children.size(), 3u);
+        EXPECT_EQ(children[1], (Words{"SELF", "1hel00.sav", "a.dat"}));  // the new one
+    }
 }
 
 // Save files named as models go to the fits as they are: the model run
@@ -807,30 +824,6 @@ TEST_F(Driver, MultiDataReportsElsewhereWhenTheTemporaryFolderIsMissing) {
     ASSERT_EQ(children.size(), 3u);
     EXPECT_EQ(children[1], (Words{"SELF", "1hel00.sav", "a.dat"}));
     EXPECT_EQ(children[2], (Words{"SELF", "1hel00.sav", "b.dat"}));
-}
-
-// A folder lock held by another process (a run stopped in its deletions)
-// holds no run for long: the earlier save files stay, the run says why and
-// goes on.
-TEST_F(Driver, MultiDataHeldOnlyBrieflyByAnExclusiveLock) {
-    for (const char* f : {"1hel.pdb", "a.dat", "b.dat", "1hel00.sav"}) touch(f);
-    child = [](const Words& a) {
-        if (a.back() == "Y") writeSaves(a);
-        return 0;
-    };
-    const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    const int status = run({"1hel.pdb", "a.dat", "b.dat"});
-    ::close(other);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(fileExists("1hel00.sav"));
-    EXPECT_EQ(out, "  Keeping the earlier save files of the models: another run with several data files"
-                   " is under way in this folder\n"
-                   "  Warning -- The folder cannot be marked as in use by this run (another process"
-                   " holds its lock); the run goes on\n");
-    ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(children[1], (Words{"SELF", "1hel01.sav", "a.dat"}));
 }
 
 // --------------------------------------------------------- end to end
