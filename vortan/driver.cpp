@@ -484,7 +484,7 @@ void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
     }
     if (!folder.deletionsDone())
         ctx.units.printList(kScreen, " Warning -- The folder cannot be marked as in use by this run"
-                                     " (another process holds its lock); the run goes on");
+                                     " (its lock cannot be taken); the run goes on");
 }
 
 // Runs the model run, which keeps every save file it writes and reports

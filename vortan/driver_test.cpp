@@ -585,8 +585,8 @@ TEST_F(Driver, MultiDataKeepsEarlierSaveFilesWhileAnotherSuchRunIsUnderWay) {
         std::string out;
     } cases[] = {
         {LOCK_SH, keeping},
-        {LOCK_EX, keeping + "  Warning -- The folder cannot be marked as in use by this run (another"
-                            " process holds its lock); the run goes on\n"},
+        {LOCK_EX, keeping + "  Warning -- The folder cannot be marked as in use by this run (its lock"
+                            " cannot be taken); the run goes on\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lock == LOCK_SH ? "shared" : "exclusive");
