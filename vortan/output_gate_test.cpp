@@ -721,6 +721,16 @@ TEST(GateFiles, EveryWayOutTakesAwayWhatIsStillBeingWritten) {
 // With no descriptor left to hold a new file by, the output cannot be made
 // (an error, or another serial for the log) and nothing is left behind.
 TEST(GateFiles, NoDescriptorLeftMakesNoOutputAndLeavesNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+    // The sanitizers' own checks open descriptors (a pipe to probe memory):
+    // with none left they report faults of their own.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+#endif
     WorkDir dir("gate_no_descriptor");
     OutputGate gate;
     rlimit old{};
