@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <map>
 #include <string>
@@ -147,6 +152,59 @@ TEST(FortioAppending, FlushSendsTheRecordsSoFarInOnePiece) {
     second.close(kUnit);
     EXPECT_EQ(readFile(name),
               " header a\n model 1 a\n header b\n model 1 b\n model 2 a\n");
+}
+
+// Records that the file cannot take whole (a full device, here a file-size
+// limit that lets only part of them go) leave no cut record behind: what
+// went is taken back, the flush says why, and later records go whole.
+TEST(FortioAppending, RecordsThatDoNotGoWholeAreTakenBack) {
+    TempDir dir;
+    const std::string name = dir.file("s.txt");
+    fortio::Units u;
+    u.openAppending(kUnit, name);
+    u.print(kUnit, "(A)", " first");
+    u.flush(kUnit);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    const rlimit tight{12, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    u.print(kUnit, "(A)", " second, too long");
+    bool failed = false;
+    try {
+        u.flush(kUnit);
+    } catch (const fortio::Error&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(readFile(name), " first\n");
+    u.print(kUnit, "(A)", " third");
+    u.close(kUnit);
+    EXPECT_EQ(readFile(name), " first\n third\n");
+}
+
+// A lock of the file held by another process (stopped while it appends)
+// holds the unit a few seconds at most; its records then go without it,
+// and the unit says so once.
+TEST(FortioAppending, ALockHeldTooLongIsNotWaitedForWithoutEnd) {
+    TempDir dir;
+    const std::string name = dir.file("s.txt");
+    std::ofstream(name) << "";
+    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    fortio::Units u;
+    u.openAppending(kUnit, name);
+    u.print(kUnit, "(A)", " one");
+    u.flush(kUnit);
+    EXPECT_TRUE(u.appendedWithoutLock(kUnit));
+    EXPECT_FALSE(u.appendedWithoutLock(kUnit));
+    u.print(kUnit, "(A)", " two");
+    u.close(kUnit);
+    close(other);
+    EXPECT_EQ(readFile(name), " one\n two\n");
 }
 
 // An existing file is appended to through a link (the user's choice); a

@@ -327,6 +327,10 @@ public:
     // keeps its contents.
     void open(int unit, const std::string& file, Status status,
               Form form = Form::Formatted, Position pos = Position::Rewind);
+    // OPEN of an existing file (Old) that the caller reads more than once:
+    // a stream that cannot go back to its start (a pipe) is refused at
+    // once, before anything is read, by the Error of its rewind.
+    void openRewindable(int unit, const std::string& file, Form form = Form::Formatted);
     // Connects the stream F, already open on FILE for writing (the caller
     // opened it with flags of its own), to UNIT as an open of FILE would;
     // the unit owns it from then on.  A unit that is connected is closed
@@ -346,8 +350,14 @@ public:
     // FLUSH: the records written to UNIT so far reach its file (for a unit
     // opened with openAppending, as one piece at the end of the file).
     // Does nothing for a unit that is not connected.  Throws Error when
-    // they could not be written.
+    // they could not be written (an appending unit has then taken back
+    // what part of them went, and holds them no more).
     void flush(int unit);
+    // An appending unit waits a few seconds at most for the lock of its
+    // file (a process stopped while it holds the lock holds no one else);
+    // it then appends without it, and tries the lock only once at its
+    // later appends.  True once after an append went without the lock.
+    bool appendedWithoutLock(int unit);
     // FLUSH where the caller reports a failure later (at the close): as
     // flush, but returns false instead of throwing Error.
     bool tryFlush(int unit);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,6 +25,10 @@ struct Units::Connection {
     Last last = Last::None;
     bool appending = false;     // openAppending: the run's records one write(2) at close
     std::string held;           // the records written to an appending unit so far
+    // An append that found the lock held too long: the later ones try it
+    // once only, and the unit says so once (appendedWithoutLock).
+    bool lockGivenUp = false;
+    bool unlockedToTell = false;
     // Bytes read from the stream but not yet handed out as records: from
     // buf + next, `left` of them.  A regular file is read in blocks, any
     // other stream (a terminal, a pipe, a device) up to the next line end.
@@ -292,16 +297,29 @@ std::FILE* openForReading(const std::string& file) {
     return f;
 }
 
+// How long an append waits for the lock of its file: 50 tries 0.1 s apart.
+constexpr int kLockTries = 50;
+constexpr useconds_t kLockPause = 100000;
+
 // TEXT at the end of the file FD in one write(2) (more only when the
 // system writes it in part), under an exclusive lock of the file for
-// writers on file systems where appending is not atomic.
-bool appendWhole(int fd, std::string_view text) {
-    int rc;
-    do {
-        rc = flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    const bool locked = rc == 0;
+// writers on file systems where appending is not atomic.  The lock is
+// waited for at most TRIES times: a lock held longer (by a stopped
+// process) does not hold the run, and the text goes without it (on a local
+// file system the one write still lands whole at the end); LOCKED says
+// whether it was held.  A write that fails takes back, under the lock, the
+// part of the text that went, so that no cut record stays in the file.
+bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
+    locked = false;
+    for (int k = 0; k < tries && !locked; ++k) {
+        if (k > 0) ::usleep(kLockPause);
+        locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno != EWOULDBLOCK && errno != EINTR) break;
+    }
+    struct stat st;
+    const bool sized = locked && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     bool ok = true;
+    bool wrote = false;
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
@@ -310,11 +328,28 @@ bool appendWhole(int fd, std::string_view text) {
             ok = false;
             break;
         }
+        wrote = true;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     const int e = errno;
+    if (!ok && wrote && sized && ftruncate(fd, st.st_size) != 0) {
+        // The failure is reported all the same.
+    }
     if (locked) flock(fd, LOCK_UN);
     errno = e;
+    return ok;
+}
+
+// The records held by the appending connection C, appended in one piece;
+// false (errno set) when they could not be written.
+template <class C>
+bool appendHeld(C& c) {
+    bool locked = false;
+    const bool ok = appendWhole(fileno(c.f), c.held, c.lockGivenUp ? 1 : kLockTries, locked);
+    if (!locked) {
+        c.lockGivenUp = true;
+        c.unlockedToTell = true;
+    }
     return ok;
 }
 
@@ -394,6 +429,16 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
     if (open_observer_) open_observer_(unit, status == Status::Scratch ? std::string() : file, status);
 }
 
+void Units::openRewindable(int unit, const std::string& file, Form form) {
+    open(unit, file, Status::Old, form);
+    try {
+        rewind(unit);
+    } catch (const Error&) {
+        tryClose(unit);
+        throw;
+    }
+}
+
 void Units::attach(int unit, std::FILE* f, const std::string& file, Form form) {
     close(unit);
     auto c = std::make_unique<Connection>();
@@ -455,7 +500,7 @@ void Units::close(int unit) {
     }
     bool failed = std::ferror(c->f) != 0;
     int e = 0;
-    if (c->appending && !c->held.empty() && !appendWhole(fileno(c->f), c->held)) {
+    if (c->appending && !c->held.empty() && !appendHeld(*c)) {
         failed = true;
         e = errno;
     }
@@ -473,7 +518,7 @@ void Units::flush(int unit) {
     errno = 0;
     if (c.appending) {
         if (c.held.empty()) return;
-        const bool whole = appendWhole(fileno(c.f), c.held);
+        const bool whole = appendHeld(c);
         const int e = errno ? errno : EIO;
         // What did not go is not offered again: a later flush or the close
         // would repeat what part of it went.
@@ -485,6 +530,12 @@ void Units::flush(int unit) {
     if (std::fflush(c.f) != 0)
         throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
                     errnoText(errno ? errno : EIO));
+}
+
+bool Units::appendedWithoutLock(int unit) {
+    auto it = units_.find(unit);
+    if (it == units_.end()) return false;
+    return std::exchange(it->second->unlockedToTell, false);
 }
 
 bool Units::tryFlush(int unit) {

@@ -105,25 +105,18 @@ void zeroModelValues(Context& ctx) {
 
 // ------------------------------------------------------- command line
 
-CommandWords splitCommandLine(Context& ctx) {
-    std::string line(kCommandLineLength, ' ');
-    const int length = CMDLINE(line);
-    ctx.commandLine = line.substr(0, static_cast<std::size_t>(length));
-
+// The words of the command-line text LINE; IERR -1 when it splits.
+CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr) {
     std::vector<std::string> keys(kWordSlots, std::string(kWordLength, ' '));
     std::vector<std::string> values(kWordSlots, std::string(kWordLength, ' '));
     std::vector<std::string> args(kWordSlots, std::string(kWordLength, ' '));
     int nkeys = 0;
     int nargs = 0;
-    int ierr = -1;
+    ierr = -1;
     R02TWKV1(line, ctx.RUNPAR.delimiters, ctx.RUNPAR.bounds, "  ", ctx.RUNPAR.prefixes, keys,
              values, nkeys, args, nargs, ierr);
-    if (ierr != -1) {
-        ctx.units.printList(kScreen, " Errors in command line are encountered:");
-        ctx.units.printList(kScreen, line);
-        throw Stop(1);
-    }
     CommandWords words;
+    if (ierr != -1) return words;
     for (int k = 0; k < nkeys; ++k) {
         words.keys.push_back(trimmed(keys[static_cast<std::size_t>(k)]));
         words.values.push_back(unquoted(trimmed(values[static_cast<std::size_t>(k)])));
@@ -131,6 +124,39 @@ CommandWords splitCommandLine(Context& ctx) {
     for (int k = 0; k < nargs; ++k)
         words.files.push_back(unquoted(trimmed(args[static_cast<std::size_t>(k)])));
     return words;
+}
+
+CommandWords splitCommandLine(Context& ctx) {
+    std::string line(kCommandLineLength, ' ');
+    const int length = CMDLINE(line);
+    ctx.commandLine = line.substr(0, static_cast<std::size_t>(length));
+    int ierr = -1;
+    CommandWords words = splitWords(ctx, line, ierr);
+    if (ierr != -1) {
+        ctx.units.printList(kScreen, " Errors in command line are encountered:");
+        ctx.units.printList(kScreen, line);
+        throw Stop(1);
+    }
+    return words;
+}
+
+// The message that refuses NAME as an argument of a child run (the model
+// run or a fitting run), "" when the child's command line gives it back as
+// that one file name.  A name with a control character, a quote, an
+// apostrophe or "=", or one that begins as a keyword does, would come out
+// as other words and stop the child with all its other models.
+std::string childCannotTake(const Context& ctx, const std::string& name) {
+    if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) return untakable;
+    std::string line = joinedArgument(name);
+    if (line.size() <= kCommandLineLength) {
+        line.resize(kCommandLineLength, ' ');
+        int ierr = -1;
+        const CommandWords words = splitWords(ctx, line, ierr);
+        if (ierr == -1 && words.keys.empty() && words.files.size() == 1 && words.files[0] == name)
+            return std::string();
+    }
+    return " Error -- The name " + name +
+           " cannot be passed to a run of this program: its command line would not read it as one file name";
 }
 
 // The summary file is shared by every run in the folder: it is appended
@@ -142,7 +168,7 @@ void writeSummaryHeader(Context& ctx) {
         fortio::format("(A)", "") +
         fortio::format("(A)", std::string(" Created by VORTAN v. ") + kReleaseDigits + " on " +
                                   ctx.dateStamp) +
-        fortio::format("(A)", "") + fortio::format("(A)", " Batch: " + ctx.commandLine);
+        fortio::format("(A)", "") + fortio::format("(A)", " Batch: " + shownName(ctx.commandLine));
     ctx.units.writeText(kSummary, header);
 }
 
@@ -396,6 +422,15 @@ bool namesDataFiles(const std::string& w) {
     return upper(slash == std::string::npos ? w : w.substr(slash + 1)).find(".DAT") != std::string::npos;
 }
 
+// The message that refuses the model M of a run of several data files, ""
+// when it can be taken: its name must reach the model run, and the names of
+// its save files the fitting runs.
+std::string modelRefusal(const Context& ctx, const MultiModel& m) {
+    if (const std::string refused = childCannotTake(ctx, m.name); !refused.empty()) return refused;
+    if (m.restart || m.stemless) return std::string();
+    return childCannotTake(ctx, m.stem + "00.sav");
+}
+
 // Sorts the file words into models and data files.  A model name that
 // cannot be taken (a control character) is refused alone: it cannot pass
 // through the joined command line of a child run, whose other models go on.
@@ -409,22 +444,26 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
         const bool data = namesDataFiles(w);
         plan.dataWords.push_back(data);
         if (data) continue;
-        const std::vector<std::string> expanded = expandWord(w);
         const bool all = upper(w) == "ALL";
-        for (const std::string& n : expanded) {
-            if (!nameCannotBeTaken(n).empty()) continue;
-            // A save file needs no model run: the fits read it as it is
-            // (and the model run would refuse it beside model files).
-            if (upperExtension(n) == "SAV") continue;
-            plan.modelRun.push_back(n);
+        // "all" goes to the model run as it is: the model run lists the
+        // folder itself.
+        if (all) {
+            plan.modelRun.push_back(w);
             plan.modelFiles = true;
         }
-        for (MultiModel& m : modelsOf(w, expanded)) {
-            if (const std::string untakable = nameCannotBeTaken(m.name); !untakable.empty()) {
-                // The model run that "all" starts refuses it itself.
-                if (!all) writeBoth(ctx, untakable);
+        for (MultiModel& m : modelsOf(w, expandWord(w))) {
+            if (const std::string refused = modelRefusal(ctx, m); !refused.empty()) {
+                // The model run that "all" starts refuses a name with a
+                // control character itself.
+                if (!all || nameCannotBeTaken(m.name).empty()) writeBoth(ctx, refused);
                 plan.failed = true;
                 continue;
+            }
+            // A save file needs no model run: the fits read it as it is
+            // (and the model run would refuse it beside model files).
+            if (!all && !m.restart) {
+                plan.modelRun.push_back(m.name);
+                plan.modelFiles = true;
             }
             fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
             plan.models.push_back(std::move(m));
@@ -549,7 +588,7 @@ std::vector<std::string> collectSaves(Context& ctx, const std::vector<MultiModel
 void runFits(Context& ctx, const ChildWords& child, const std::vector<std::string>& saves,
              const std::vector<std::string>& dataList, bool& failed) {
     for (const std::string& data : dataList) {
-        if (const std::string untakable = nameCannotBeTaken(data); !untakable.empty()) {
+        if (const std::string untakable = childCannotTake(ctx, data); !untakable.empty()) {
             appendBoth(ctx, untakable);
             failed = true;
             continue;
@@ -657,6 +696,25 @@ bool computeListed(Context& ctx, const std::string& name) {
     return true;
 }
 
+// The summary records of the model that has ended reach the file (the
+// header with the first), so that a run ended by a signal keeps those of
+// every model it finished; false when they could not be written (the part
+// of them that went is taken back, and the list goes on).
+bool summaryRecordsWritten(Context& ctx) {
+    bool written = true;
+    try {
+        ctx.units.flush(kSummary);
+    } catch (const fortio::Error& e) {
+        ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") +
+                                         kSummaryFile + ": " + shownName(e.what()));
+        written = false;
+    }
+    if (ctx.units.appendedWithoutLock(kSummary))
+        ctx.units.printList(kScreen, std::string(" Warning -- Another process holds the lock of ") +
+                                         kSummaryFile + " too long; its records are appended without it");
+    return written;
+}
+
 // Hands every name of the input list to the per-model computation; true
 // when a model was abandoned or a name refused.
 bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
@@ -664,10 +722,7 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
     bool failed = false;
     for (const std::string& name : list) {
         failed = !computeListed(ctx, name) || failed;
-        // The model's summary records reach the file as it ends (the header
-        // with the first), so that a run ended by a signal keeps those of
-        // every model it finished.
-        ctx.units.flush(kSummary);
+        failed = !summaryRecordsWritten(ctx) || failed;
     }
     // A list that named no model (the listing's text says why) computed
     // nothing: not a success.

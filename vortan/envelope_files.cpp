@@ -253,7 +253,9 @@ bool writeSaveFile(Context& ctx, const ModelData& md, const std::string& name,
 bool readSaveFile(Context& ctx, ModelData& md, const std::string& name, std::string& reason) {
     fortio::Units& u = ctx.units;
     try {
-        u.open(kWork, name, fortio::Status::Old, fortio::Form::Unformatted);
+        // A pipe is refused before it is read: with a writer that does not
+        // write, the reading would wait for ever.
+        u.openRewindable(kWork, name, fortio::Form::Unformatted);
         std::vector<unsigned char> bytes;
         const auto next = [&](std::size_t size, const char* what) {
             if (!u.readUnformatted(kWork, bytes)) throw fortio::Error(std::string("no ") + what);

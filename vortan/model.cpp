@@ -103,8 +103,10 @@ void runModel(Context& ctx, const std::string& /*inputFile*/) {
     md.CHI = 0;
     try {
         stages(ctx, md);
-    } catch (const ModelFailed&) {
-        // An abandoned model leaves what its normal end would have left.
+    } catch (...) {
+        // A model abandoned on the way, or a run stopped in it (a failed
+        // allocation, a stop), leaves what the model's normal end would
+        // have left.
         logStageDone(ctx);
         removeUnkeptOutputs(ctx, md);
         ctx.outputs.endModel();

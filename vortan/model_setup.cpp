@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,11 +42,8 @@ void openModelFile(Context& ctx) {
             throw Stop(1);
         }
         try {
-            ctx.units.open(kWork, ctx.inputName, fortio::Status::Old);
-            // The model is read twice (once for its size), the second time
-            // after a rewind, which a pipe cannot do: refused before it is
-            // read, by the same rewind.
-            ctx.units.rewind(kWork);
+            // The model is read twice (once for its size).
+            ctx.units.openRewindable(kWork, ctx.inputName);
             return;
         } catch (const fortio::Error& e) {
             // The dialog asks again; batch mode has no other name to try.
@@ -263,8 +261,9 @@ void openLog(Context& ctx, const ModelData& md) {
         throw;
     }
     if (claimed) return;
-    if (ctx.outputs.claim(kLog, name) != 0) {
+    if (const int e = ctx.outputs.claim(kLog, name); e != 0) {
         ctx.units.printList(kScreen, " Fatal error: cannot open logfile " + name);
+        ctx.units.printList(kScreen, std::string(" Error -- ") + std::strerror(e));
         PRGEND();
         throw Stop(1);
     }

@@ -556,6 +556,26 @@ TEST(OutputRemoval, OnlyTheFilesThisRunWroteAreDeleted) {
     EXPECT_TRUE(fs::is_regular_file("1hel00.log"));
 }
 
+// A model left on the way, abandoned or stopped (here by a failed
+// allocation in its fit), leaves what its normal end leaves: without /kp
+// its save and coefficient files go, its log stays.
+TEST(OutputRemoval, AModelLeftOnTheWayLeavesWhatItsNormalEndLeaves) {
+    WorkDir dir("gate_left");
+    fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
+    Context ctx;
+    ctx.batch = true;
+    ctx.KEEPOUT = 'N';
+    ctx.NS = 51;
+    ctx.inputName = "1hel.pdb";
+    ctx.FITDATA = 'Y';
+    const auto fit = modelStages().fit;
+    modelStages().fit = [](Context&, ModelData&) { throw std::bad_alloc(); };
+    printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), std::bad_alloc); });
+    modelStages().fit = fit;
+    ctx.units.close(kLog);
+    EXPECT_EQ(dir.names(), (Words{"1hel.pdb", "1hel00.log"}));
+}
+
 // A run killed while it writes its save file (here by the file-size limit's
 // signal, at a known point of the write) leaves nothing under the save
 // file's name: a later restart meets no empty or partial save file, and the

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,23 +186,30 @@ TEST(AbandonedModel, LeavesWhatItsNormalEndLeaves) {
 
 struct PipeCase {
     Words args;
-    const char* fifo;     // made as a named pipe without a writer
+    const char* fifo;     // made as a named pipe
     const char* message;  // on standard output
     const char* name;
 };
 
 class PipeInput : public ::testing::TestWithParam<PipeCase> {};
 
-// A named pipe given as an input is refused at once, however long its
-// writer is in coming; the run goes on and ends with status 1.
+// A named pipe given as an input is refused at once, whether no program
+// writes to it or one holds it open without writing; the run goes on and
+// ends with status 1.
 TEST_P(PipeInput, IsRefusedWithoutWaiting) {
     const PipeCase& c = GetParam();
-    TempDir d("vortan_pipe");
-    fs::copy_file(kModel, d.file("1hel.pdb"));
-    ASSERT_EQ(::mkfifo(d.file(c.fifo).c_str(), 0600), 0);
-    const ProgramRun r = runProgram(VORTAN_EXE, c.args, d.path());
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+    for (const bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "held open by a writer" : "no writer");
+        TempDir d("vortan_pipe");
+        fs::copy_file(kModel, d.file("1hel.pdb"));
+        const std::string fifo = d.file(c.fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int held = writer ? ::open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        const ProgramRun r = runProgram(VORTAN_EXE, c.args, d.path());
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,6 +247,41 @@ TEST(SummaryFile, IsNeverMadeThroughALink) {
     EXPECT_EQ(summary.substr(0, 5), "mine\n");
     EXPECT_EQ(modelLines(summary).size(), 1u) << summary;
     EXPECT_TRUE(fs::is_symlink(d.file("vortan_summary.txt")));
+}
+
+// A process that holds the summary's lock (a run stopped while it appends)
+// holds no run for long: the records go without the lock, the run says so
+// and ends as it would have.
+TEST(SummaryFile, LockHeldByAnotherProcessDoesNotHoldTheRun) {
+    TempDir d("vortan_summary_lock");
+    for (const char* m : {"a.pdb", "b.pdb"}) fs::copy_file(kModel, d.file(m));
+    writeFile(d.file("vortan_summary.txt"), "");
+    const int held = ::open(d.file("vortan_summary.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const ProgramRun r = runProgram(VORTAN_EXE, {"all"}, d.path());
+    ::close(held);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "  Warning -- Another process holds the lock of vortan_summary.txt "
+                                "too long; its records are appended without it\n"))
+        << r.out;
+    EXPECT_EQ(modelLines(readFile(d.file("vortan_summary.txt"))).size(), 2u);
+}
+
+// Records that the summary cannot take (a full device) fail their model's
+// run loudly, and the list goes on: every model is computed.
+TEST(SummaryFile, ThatCannotTakeRecordsLetsTheListGoOn) {
+    TempDir d("vortan_summary_full");
+    for (const char* m : {"a.pdb", "b.pdb"}) fs::copy_file(kModel, d.file(m));
+    fs::create_symlink("/dev/full", d.file("vortan_summary.txt"));
+    const ProgramRun r = runProgram(VORTAN_EXE, {"all"}, d.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string line = "  Error -- Records could not be added to vortan_summary.txt: cannot write "
+                             "to unit 77 (file 'vortan_summary.txt'): No space left on device\n";
+    std::size_t lines = 0;
+    for (std::size_t at = r.out.find(line); at != std::string::npos; at = r.out.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << r.out;
+    for (const char* out : {"a00.int", "b00.int"}) EXPECT_TRUE(fs::is_regular_file(d.file(out))) << out;
 }
 
 // ------------------------------------------------ the save-file report

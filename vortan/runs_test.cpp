@@ -329,4 +329,58 @@ INSTANTIATE_TEST_SUITE_P(Signals, RunStopped, ::testing::Values(SIGTERM, SIGINT,
                              return std::string(sigabbrev_np(info.param));
                          });
 
+// ------------------------------------------- names the children cannot take
+
+// A model name that a wildcard or "all" lists and that holds a character
+// which the joined command line of a child run cannot carry (a double or a
+// single quote, an equals sign): the other model of the folder is still
+// computed once and fitted to each data file.
+struct OddNameCase {
+    const char* label;
+    const char* odd;    // the model name with the odd character
+    const char* word;   // the model word of the command line
+};
+
+void PrintTo(const OddNameCase& c, std::ostream* os) { *os << c.label; }
+
+class OddModelName : public ::testing::TestWithParam<OddNameCase> {};
+
+TEST_P(OddModelName, OtherModelIsFittedToEveryDataFile) {
+    const OddNameCase& c = GetParam();
+    TempDir dir;
+    for (const char* m : {"ok.pdb", c.odd}) std::filesystem::copy_file(kModel, dir.file(m));
+    writeFile(dir.file("e1.dat"), curveText(1.0));
+    writeFile(dir.file("e2.dat"), curveText(2.0));
+    const ProgramRun r = runProgram(VORTAN_EXE, {c.word, "e1.dat", "e2.dat"}, dir.path());
+    int fits = 0;
+    for (const std::string& n : dir.names())
+        if (n.rfind("ok", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".fit") ++fits;
+    EXPECT_EQ(fits, 2) << r.out << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MultiData, OddModelName,
+    ::testing::Values(OddNameCase{"double_quote_wildcard", "q\"x.pdb", "*.pdb"},
+                      OddNameCase{"single_quote_wildcard", "q'x.pdb", "*.pdb"},
+                      OddNameCase{"equals_wildcard", "q=x.pdb", "*.pdb"},
+                      OddNameCase{"double_quote_all", "q\"x.pdb", "all"}),
+    [](const ::testing::TestParamInfo<OddNameCase>& info) { return std::string(info.param.label); });
+
+// A refused argument holding control characters (a line end, an escape
+// sequence) reaches the summary file only escaped, as in its error line:
+// the file holds no control byte other than its line ends, and no line of
+// the name stands as a record of its own.
+TEST(SummaryFile, RefusedArgumentLeavesNoControlBytes) {
+    TempDir dir;
+    const std::string name = "x\n PDB file: fake.pdb              Theoretical Rg:  99.99\n\x1b[31m.pdb";
+    const ProgramRun r = runProgram(VORTAN_EXE, {name}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::string summary = readFile(dir.file("vortan_summary.txt"));
+    for (char ch : summary)
+        EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n')
+            << "control byte " << int(ch) << " in:\n" << summary;
+    for (const std::string& line : textLines(summary))
+        EXPECT_NE(line.rfind(" PDB file: fake.pdb", 0), 0u) << summary;
+}
+
 }  // namespace

@@ -94,19 +94,13 @@ CommandLineStore& cmdlineStore() {
     return store;
 }
 
-// Arguments 1..n joined by blanks; an argument holding a blank or a comma
-// goes between double quotes.
+// Arguments 1..n joined by blanks.
 std::string joinArguments() {
     const std::vector<std::string> args = processArguments();
     std::string line;
     for (std::size_t k = 1; k < args.size(); ++k) {
-        const std::string_view arg(args[k].data(), static_cast<std::size_t>(TRIMLEN(args[k])));
         if (k > 1) line += ' ';
-        const bool quote = std::any_of(arg.begin(), arg.end(),
-                                       [](char c) { return c == ',' || ISBLANK(c); });
-        if (quote) line += '"';
-        line += arg;
-        if (quote) line += '"';
+        line += joinedArgument(args[k]);
     }
     return line;
 }
@@ -118,6 +112,16 @@ std::string joinArguments() {
 }
 
 }  // namespace
+
+std::string joinedArgument(std::string_view arg) {
+    arg = arg.substr(0, static_cast<std::size_t>(TRIMLEN(arg)));
+    const bool quote = std::any_of(arg.begin(), arg.end(), [](char c) { return c == ',' || ISBLANK(c); });
+    std::string word;
+    if (quote) word += '"';
+    word += arg;
+    if (quote) word += '"';
+    return word;
+}
 
 SystemHooks& systemHooks() {
     static SystemHooks hooks;

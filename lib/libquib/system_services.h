@@ -78,6 +78,11 @@ void DATETIME(std::string& STAMP);
 // again on every later one.
 int NCMDARG();
 
+// One argument as the joined command line holds it: between double quotes
+// when it holds a blank or a comma, else as it is (trailing blanks
+// dropped).
+std::string joinedArgument(std::string_view arg);
+
 // Blanks LINE, copies the joined command line into it and returns its
 // length (0 without arguments).  A line longer than LINE (or than 1024
 // characters) prints "CMDLINE -E- Command line is longer than <n>
