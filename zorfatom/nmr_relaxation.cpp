@@ -363,6 +363,9 @@ void nmrcalcul(Context& ctx) {
             else
                 u.print(kRelaxTable, "(1X,I3,',',12X,',',12X,',')", i);
         }
+        // The field's reports and block are in the files before the next
+        // field begins.
+        u.flushWritten();
     }
     u.close(kRelaxTable);
     u.printList(kScreen, "End of NMR relaxation calculations");
