@@ -517,14 +517,13 @@ void tulan(Context& ctx) {
             u.printList(kLog, " TOTAL CPU TIME SECONDS=", static_cast<float>(elapsed));
         }
         if (IMODE != 25 && !ctx.case_failed) writeother(ctx);
-        u.flushWritten();
         if (IMODE == 11 || IMODE == 41)
             graphbeads_1(ctx);
         else
             graphbeads_2(ctx);
         closefiles(ctx, 1);
-        // The case's line of "summary.txt" reaches the file as its results
-        // file does.
+        // The case's line of "summary.txt" reaches the file when the case
+        // ends, as its results file does.
         u.flushWritten();
         ctx.settings.dobsumfacs = saved;
     }

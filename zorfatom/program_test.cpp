@@ -865,7 +865,7 @@ TEST(Program, OutputsOnAFullDeviceStopTheRunAtTheirStep) {
         std::vector<std::string> absent;    // outputs not begun
     } cases[] = {
         {"summary.txt", false, "zorfatom: cannot write to unit 10 (file 'summary.txt'): No space left on device\n",
-         {"bpti.res", "bpti.vmt"}, {"bpti-pri.vrml", "crn.res", "hel.res"}},
+         {"bpti.res", "bpti.vmt", "bpti-pri.vrml"}, {"crn.res", "hel.res"}},
         {"crn.log", true, "zorfatom: cannot write to unit 2 (file 'crn.log'): No space left on device\n",
          {"bpti.res", "bpti.log", "crn.res"}, {"pdblog002.txt", "crn.vmt", "hel.res"}},
     };
