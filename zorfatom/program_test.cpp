@@ -820,7 +820,7 @@ TEST_P(KilledRun, LeavesTheFinishedCasesWholeAndTheCurrentOneToItsLastStep) {
 // temperature), after its dipoles (it waits for the nucleus constants).
 constexpr int kAfter = 0;
 const char* const kAfterResults[4] = {"Solution viscosity assumed 0.01 poise", "Longest distance",
-                                      "End of hydrodynamic calculations",
+                                      "End of hydrodynamic calculations\n\n Non-hydrodynamic calculations\n",
                                       "Non-hydrodynamic calculations for"};
 const char* const kAfterShells[4] = {"Structural file:", "Temperature:", "Building shell  2 for sigma",
                                      "Physical constants from data file:"};
