@@ -421,6 +421,15 @@ public:
     // Flushes every open output stream and standard output/error, as done
     // before a child process starts.
     void flushAll();
+    // FLUSH of every unit that has been written since it was opened, read
+    // or rewound (as flush(unit)), so that a run that is ended at once
+    // (killed by a signal) leaves the records written so far in its files.
+    // Throws Error, naming the unit and its file, when records cannot be
+    // written (a full device); the close of that unit then does not throw
+    // for the same loss again.  Standard output and standard error are
+    // flushed too; their failures are left to the program's end, where a
+    // failed standard output is reported once.
+    void flushWritten();
 
     // The stdio stream of a unit (nullptr when not connected).
     std::FILE* stream(int unit) const;

@@ -48,6 +48,9 @@ struct Units::Connection {
     // may not be written): the first write opens it again for writing, at
     // the place that the records read have reached.
     bool readOnly = false;
+    // flushWritten has thrown the stream's write failure: the close does
+    // not report it a second time.
+    bool failureReported = false;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -505,7 +508,7 @@ void Units::close(int unit) {
         e = errno;
     }
     if (std::fclose(c->f) != 0) failed = true;
-    if (failed) {
+    if (failed && !c->failureReported) {
         if (e == 0) e = errno ? errno : EIO;
         throw Error("error closing " + c->what() + " (unit " + std::to_string(unit) + "): " + errnoText(e));
     }
@@ -665,6 +668,22 @@ void Units::writeText(int unit, std::string_view text) {
 }
 
 void Units::flushAll() { std::fflush(nullptr); }
+
+void Units::flushWritten() {
+    for (auto& [unit, c] : units_) {
+        if (c->kind == Connection::Kind::Std) {
+            if (c->f != stdin) std::fflush(c->f);
+            continue;
+        }
+        if (c->last != Connection::Last::Write) continue;
+        try {
+            flush(unit);
+        } catch (const Error&) {
+            c->failureReported = true;
+            throw;
+        }
+    }
+}
 
 // ------------------------------------------------------------------- input
 

@@ -313,6 +313,53 @@ TEST_F(FortioUnits, LostOutputAtTheCloseThrowsOrIsReported) {
     EXPECT_TRUE(u.tryClose(3));   // not connected: nothing to do
 }
 
+// flushWritten hands the records written so far to the files while they
+// stay open (a process killed afterwards leaves them there), an appending
+// unit's as one piece at the end of its file; an input keeps its place.
+TEST_F(FortioUnits, FlushWrittenPutsTheRecordsInTheFilesThatStayOpen) {
+    fortio::Units u;
+    u.open(3, path("out.txt"), Status::Replace);
+    u.print(3, "(I5)", 7);
+    writeFile(path("in.txt"), "first\nsecond\n");
+    u.open(4, path("in.txt"), Status::Old);
+    std::string rec;
+    ASSERT_TRUE(u.readRecord(4, rec));
+    u.openAppending(8, path("log.txt"));
+    u.writeText(8, "held\n");
+    u.open(9, path("unformatted.bin"), Status::Replace, Form::Unformatted);
+    u.writeUnformatted(9, fortio::RecordWriter().put(std::int32_t{5}));
+    u.flushWritten();
+    EXPECT_EQ(readFile(path("out.txt")), "    7\n");
+    EXPECT_EQ(readFile(path("unformatted.bin")), std::string("\4\0\0\0\5\0\0\0\4\0\0\0", 12));
+    EXPECT_EQ(readFile(path("log.txt")), "held\n");
+    ASSERT_TRUE(u.readRecord(4, rec));
+    EXPECT_EQ(rec, "second");
+    u.print(3, "(I5)", 8);
+    u.writeText(8, "more\n");
+    u.flushWritten();
+    EXPECT_EQ(readFile(path("out.txt")), "    7\n    8\n");
+    EXPECT_EQ(readFile(path("log.txt")), "held\nmore\n");
+    u.closeAll();
+    EXPECT_EQ(readFile(path("log.txt")), "held\nmore\n");
+}
+
+// Records that cannot be written make flushWritten throw, naming the unit
+// and its file; the files before it in the table are flushed all the same.
+TEST_F(FortioUnits, FlushWrittenOfRecordsThatCannotBeWrittenThrows) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fortio::Units u;
+    u.open(3, path("fine.txt"), Status::Replace);
+    u.writeText(3, "fine\n");
+    u.open(10, "/dev/full", Status::Unknown);
+    u.writeText(10, "lost\n");
+    EXPECT_EQ(errorOf([&] { u.flushWritten(); }),
+              "cannot write to unit 10 (file '/dev/full'): No space left on device");
+    EXPECT_EQ(readFile(path("fine.txt")), "fine\n");
+    // The loss is reported once: the close does not report it again.
+    EXPECT_NO_THROW(u.close(10));
+    EXPECT_FALSE(u.isOpen(10));
+}
+
 TEST_F(FortioUnits, ScratchFileIsAnonymousAndGoesOnClose) {
     fortio::Units u;
     u.open(2, "", Status::Scratch);

@@ -111,8 +111,8 @@ bool covol(fortio::Units& u, RandomState& g, const SphereSet& model, int NTRIALS
 
     // The trials in the working unit: the squares of the subset volumes
     // stay in range whatever the model's unit.
-    const WorkingSpheres w(model);
-    const SphereSet& s = w.set;
+    const WorkingSpheres ws(model);
+    const SphereSet& s = ws.set;
 
     const float pi = 4.0f * std::atan(1.0f);
 
@@ -221,8 +221,8 @@ bool covol(fortio::Units& u, RandomState& g, const SphereSet& model, int NTRIALS
     }
     const float mean = sum / 10.0f;
     const float var = sum2 / 10.0f - mean * mean;
-    cov = w.toModel(mean, 3);
-    err = w.toModel(std::sqrt(std::max(var, 0.0f)) / 3.0f, 3);
+    cov = ws.toModel(mean, 3);
+    err = ws.toModel(std::sqrt(std::max(var, 0.0f)) / 3.0f, 3);
     return true;
 }
 

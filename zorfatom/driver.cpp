@@ -410,11 +410,18 @@ void tulan(Context& ctx) {
     const int IMODE = s.modezorfa.IMODE;
 
     datafilename(ctx);
+    // Every step of a case ends with the records written so far handed to
+    // the files (Units::flushWritten): a run killed at any moment leaves the
+    // outputs of its finished cases complete, their lines of "summary.txt"
+    // among them, and the log and results file of its current case as far
+    // as its last step that ended.  A record that cannot be written (a full
+    // device) stops the run at the end of its step, with a message.
     for (;;) {
         const Dobsumfacs saved = ctx.settings.dobsumfacs;
         initfiles(ctx);
         if (IMODE != 25 && !u.isOpen(kSummary)) openOutput(ctx, kSummary, "summary.txt");
         header(ctx);
+        u.flushWritten();
         ctx.coords.NMAX = s.modezorfa.IND == 3 ? kNmaxDoubleSum : kNmaxDirect;
 
         switch (IMODE) {
@@ -426,7 +433,11 @@ void tulan(Context& ctx) {
             case 34: structure_pix(ctx); break;
             default: break;
         }
-        if (IMODE != 11) shelldata(ctx);
+        u.flushWritten();
+        if (IMODE != 11) {
+            shelldata(ctx);
+            u.flushWritten();
+        }
 
         physdata_1(ctx);
         if (IMODE != 25) physdata_2(ctx);
@@ -438,6 +449,7 @@ void tulan(Context& ctx) {
                 throw Stop{1};
             }
         }
+        u.flushWritten();
 
         const double start = timeOfDay();
         ctx.case_failed = false;
@@ -452,9 +464,11 @@ void tulan(Context& ctx) {
                 ctx.case_failed = true;
             } else {
                 shellcalcul(ctx);
+                u.flushWritten();
                 if (!ctx.case_failed) shellextrap(ctx);
             }
         }
+        u.flushWritten();
 
         if (!ctx.case_failed) {
             // Results that are not numbers are no results.
@@ -473,9 +487,17 @@ void tulan(Context& ctx) {
             skipCaseRequests(ctx);
         } else {
             writehyd(ctx);
-            if (IMODE != 25) nonhydrod(ctx);
+            u.flushWritten();
+            if (IMODE != 25) {
+                nonhydrod(ctx);
+                u.flushWritten();
+            }
             generdif66(ctx);
-            if (IMODE == 25) rotani(ctx);
+            u.flushWritten();
+            if (IMODE == 25) {
+                rotani(ctx);
+                u.flushWritten();
+            }
             const std::string odd = nonFiniteOtherResult(ctx);
             if (!odd.empty()) {
                 reportFailedResults(ctx, odd);
@@ -483,9 +505,11 @@ void tulan(Context& ctx) {
                 if (IMODE == 25) skipCaseRequests(ctx);
             } else if (IMODE == 25) {
                 dipolesnmr(ctx);
+                u.flushWritten();
                 nmrcalcul(ctx);
             }
         }
+        u.flushWritten();
 
         const double elapsed = timeOfDay() - start;
         if (s.modepub == 1) {
@@ -498,6 +522,9 @@ void tulan(Context& ctx) {
         else
             graphbeads_2(ctx);
         closefiles(ctx, 1);
+        // The case's line of "summary.txt" reaches the file when the case
+        // ends, as its results file does.
+        u.flushWritten();
         ctx.settings.dobsumfacs = saved;
     }
 }

@@ -1008,20 +1008,20 @@ TEST(Program, ExitStatusOfErrorStopsAndInputFailures) {
 }
 
 TEST(Program, OutputLostWhenClosingIsReportedNotACrash) {
-    // The results file's head is still buffered when the run stops; writing
-    // it on a full device fails as the file closes.
+    // The results file's head is handed to the file at the end of the
+    // case's first step; on a full device that fails, and the run stops
+    // there with the message, once, and status 2.
     if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WorkDir dir;
     writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n3.0\n");
     writeFile("prot.pdb", "HEADER    NOTHING\nEND\n");
     ASSERT_EQ(::symlink("/dev/full", "prot.res"), 0);
     const ProgramRun r = zorfatomIn(dir.path());
-    EXPECT_EQ(r.status, 1);
-    const std::string out = r.out + r.err;
-    EXPECT_NE(out.find("is taken for the primary model"), std::string::npos) << out;
-    EXPECT_NE(out.find("zorfatom: error closing file 'prot.res' (unit 9): No space left on device"),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(r.status, 2);
+    const std::string message = "zorfatom: cannot write to unit 9 (file 'prot.res'): No space left on device\n";
+    EXPECT_EQ(r.err, message);
+    // The structure is not read: the run stopped before it.
+    EXPECT_EQ(r.out.find("is taken for the primary model"), std::string::npos) << r.out;
 }
 #endif
 

@@ -135,8 +135,21 @@ void nmrela(Context& ctx) {
         if (std::fabs(S - 1.0f) > 0.05f)
             u.print(kLog, R"fmt((" IDIP=",I4,"  Warning: check of normalization P2(0)= ",F5.2," ;it should be P2(0)=1"))fmt",
                     i, S);
-        // A sum of exactly zero (a vector of length 3^-1/4) cannot be
-        // normalised: its amplitudes are kept as they are.
+        std::array<float, kMaxFrequencies>& J = nr.SPECDEN[row];
+        J = {};
+        u.print(kLog, R"fmt((/," DIPOLE NUMBER",I4," ----------------------------"))fmt", i);
+        if (i <= NDIP && dip.VALID[row] != 1) {
+            // A vector that is not a unit vector has no correlation
+            // function: amplitudes normalised by its sum, and the times
+            // formed from them, need not be numbers.  (The principal axes
+            // after the real dipoles are unit vectors.)
+            u.print(kLog, "(/,A)", kInvalidDipoleLine);
+            nr.T1[row] = nr.T2[row] = nr.RNOE[row] = nr.T1T2[row] = 0.0f;
+            nr.TMEAN[row] = nr.TINI[row] = 0.0f;
+            continue;
+        }
+        // A sum of exactly zero cannot be normalised: the amplitudes are
+        // then kept as they are.
         if (S != 0.0f)
             for (float& a : A) a /= S;
 
@@ -146,11 +159,8 @@ void nmrela(Context& ctx) {
             rate += A[k] / tau[k];
         }
         const float tini = 1.0f / rate;
-        std::array<float, kMaxFrequencies>& J = nr.SPECDEN[row];
-        J = {};
         for (std::size_t k = 0; k < nf; ++k) J[k] = spectralDensity(A, tau, nr.FREQ[k]);
 
-        u.print(kLog, R"fmt((/," DIPOLE NUMBER",I4," ----------------------------"))fmt", i);
         u.print(kLog,
                 "(/,\" DIPOLE VECTOR (unitary)\",/,\"  In user\xB4s axes\",/,3(1P,E11.3),/,"
                 "\"  In rotational diffusion axes\",/,3(1P,E11.3),/)",
@@ -353,6 +363,9 @@ void nmrcalcul(Context& ctx) {
             else
                 u.print(kRelaxTable, "(1X,I3,',',12X,',',12X,',')", i);
         }
+        // The field's reports and block are in the files before the next
+        // field begins.
+        u.flushWritten();
     }
     u.close(kRelaxTable);
     u.printList(kScreen, "End of NMR relaxation calculations");

@@ -38,8 +38,15 @@ float spectralDensity(const float A[5], const float tau[5], float omega);
 // and the table of frequencies.
 void nmrConstants(Nmrrelax& nr);
 
+// The line of a dipole's block in the log that stands for its numbers when
+// the dipole is not valid (not a unit vector, or not available): such a
+// dipole has no amplitudes, spectral densities or relaxation times, as its
+// table lines carry none.
+constexpr const char* kInvalidDipoleLine = " DIPOLE NOT VALID/AVAILABLE: no relaxation (N/A)";
+
 // One field strength (position 1 of `nmrrelax`): every dipole 1..NDIP+3 of
-// `dipoledata`, with the reports.
+// `dipoledata`, with the reports.  The rows of a dipole that is not valid
+// hold zeros.
 void nmrela(Context& ctx);
 
 }  // namespace zorfatom

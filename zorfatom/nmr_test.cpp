@@ -540,6 +540,87 @@ TEST_F(NmrDir, NoValidDipoleGivesNoMeanAndNoNumberThatIsNotOne) {
     EXPECT_EQ(ctx().nmrrelax.meanT1T2, 0.0f);
 }
 
+// User dipoles that are not unit vectors, under a slightly anisotropic
+// tensor: their amplitudes do not sum to anything near 1 and the times
+// formed from them need not be numbers.  The log says that each is not
+// valid where a valid dipole has its numbers; no value anywhere is one that
+// is not finite.
+struct ShortDipolesCase {
+    const char* name;
+    std::string file;   // the user dipole file
+    int ndip;
+};
+
+void PrintTo(const ShortDipolesCase& c, std::ostream* os) { *os << c.name; }
+
+class InvalidUserDipoles : public NmrDir, public ::testing::WithParamInterface<ShortDipolesCase> {};
+
+TEST_P(InvalidUserDipoles, HaveNoNumbersInTheLog) {
+    const ShortDipolesCase& c = GetParam();
+    // The tensor along the laboratory axes, its times those of rotani.
+    Rotatanis& ra = ctx().rotatanis;
+    const float lambda[3] = {1.0e7f, 1.3e7f, 2.0e7f};
+    for (int i = 1; i <= 3; ++i) {
+        ra.lambda(i) = lambda[i - 1];
+        for (int k = 1; k <= 3; ++k) ra.axis(i, k) = i == k ? 1.0f : 0.0f;
+    }
+    float D = 0.0f, delta = 0.0f;
+    rotationalMeanAndAnisotropy(lambda[0], lambda[1], lambda[2], D, delta);
+    float* tau = &ctx().properties.v[7];
+    tau[0] = 1.0f / (6.0f * D - 2.0f * delta);
+    tau[1] = 1.0f / (3.0f * (lambda[0] + D));
+    tau[2] = 1.0f / (3.0f * (lambda[1] + D));
+    tau[3] = 1.0f / (3.0f * (lambda[2] + D));
+    tau[4] = 1.0f / (6.0f * D + 2.0f * delta);
+
+    writeFile("user.dip", c.file);
+    ctx().units.open(kDipoleFile, "user.dip", fortio::Status::Old);
+    readUserDipoles(ctx(), kDipoleFile, "user.dip", ctx().dipoledata);
+    ctx().units.close(kDipoleFile);
+    ASSERT_EQ(ctx().dipoledata.NDIP, c.ndip);
+    validateDipoles(ctx());
+    ctx().settings.modepub = 1;   // every line of the log
+    nitrogen15(ctx().nmrrelax, 14.1f);
+    nmrela(ctx());
+
+    const std::string log = file("log.txt");
+    EXPECT_FALSE(hasNonNumber(log)) << log;
+    EXPECT_FALSE(hasNonNumber(file("job.res")));
+    const Nmrrelax& nr = ctx().nmrrelax;
+    for (int i = 1; i <= c.ndip + 3; ++i) {
+        const std::size_t row = static_cast<std::size_t>(i - 1);
+        for (float x : {nr.T1[row], nr.T2[row], nr.RNOE[row], nr.T1T2[row], nr.TMEAN[row], nr.TINI[row]})
+            EXPECT_TRUE(std::isfinite(x)) << "dipole " << i;
+    }
+    // Each dipole's block: its number, then the numbers of a valid one or
+    // the line of one that is not.
+    const std::vector<std::string> ls = textLines(log);
+    for (int i = 1; i <= c.ndip + 3; ++i) {
+        char head[64];
+        std::snprintf(head, sizeof head, " DIPOLE NUMBER%4d ----------------------------", i);
+        const auto at = std::find(ls.begin(), ls.end(), std::string(head));
+        ASSERT_NE(at, ls.end()) << head;
+        ASSERT_LT(at + 2, ls.end());
+        const bool valid = ctx().dipoledata.VALID[static_cast<std::size_t>(i - 1)] == 1;
+        EXPECT_EQ(*(at + 2), valid ? " DIPOLE VECTOR (unitary)" : kInvalidDipoleLine) << head;
+    }
+    // The artificial dipoles along the principal axes are valid.
+    EXPECT_EQ(std::count(ls.begin(), ls.end(), std::string(kInvalidDipoleLine)), c.ndip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, InvalidUserDipoles,
+    ::testing::Values(
+        // The dipole file of a relaxation case that the fuzz target found,
+        // with a lone carriage return ending one line.
+        ShortDipolesCase{"shortAndLong", "2\n.02\n.0\r2\n.02\n.0\n.0", 2},
+        ShortDipolesCase{"tiny", "  1\n1e-12 0 0\n", 1},
+        ShortDipolesCase{"zero", "  1\n0 0 0\n", 1},
+        ShortDipolesCase{"magicLength", "  1\n0.7598357 0 0\n", 1},
+        ShortDipolesCase{"largest", "  2\n999 999 999\n-999 0 999\n", 2},
+        ShortDipolesCase{"missingMark", "  1\n1e30 0 0\n", 1}),
+    [](const ::testing::TestParamInfo<ShortDipolesCase>& p) { return std::string(p.param.name); });
+
 // ------------------------------------------------------- dipole sets
 
 struct SelectionCase {

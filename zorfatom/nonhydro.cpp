@@ -545,10 +545,10 @@ void sphereDistances(const SphereSet& s, float DMAX, int NS, float* PR) {
 }  // namespace
 
 void disesfer(const SphereSet& s, float DMAX, int NS, float* PR) {
-    const WorkingSpheres w(s);
-    sphereDistances(w.set, w.toWorking(DMAX), NS, PR);
+    const WorkingSpheres ws(s);
+    sphereDistances(ws.set, ws.toWorking(DMAX), NS, PR);
     // A density per unit of length.
-    for (int k = 0; k < NS; ++k) PR[k] = w.toModel(PR[k], -1);
+    for (int k = 0; k < NS; ++k) PR[k] = ws.toModel(PR[k], -1);
 }
 
 void discat(fortio::Units& u, int channel, int ITYPE, const SphereSet& model, float modelL, int NH,
@@ -558,10 +558,10 @@ void discat(fortio::Units& u, int channel, int ITYPE, const SphereSet& model, fl
     if (NS > NSMAX) discatStop(u, "***ERROR NS=", NS, "  GREATER THAN NSMAX=", NSMAX);
     // The model, its unit and DMAX in the working unit: P(h) and p(r) in
     // cm-1 do not depend on it.
-    const WorkingSpheres w(model);
-    const SphereSet& s = w.set;
-    const float L = w.unitCm(modelL);
-    const float DMAX = w.toWorking(modelDMAX);
+    const WorkingSpheres ws(model);
+    const SphereSet& s = ws.set;
+    const float L = ws.unitCm(modelL);
+    const float DMAX = ws.toWorking(modelDMAX);
     // A distance range without a positive finite width has no intervals
     // to count in: the table then holds zeros.
     const bool range = DMAX > 0.0f && std::isfinite(DMAX) && std::isfinite(DMAX * L) && DMAX * L > 0.0f;
@@ -615,9 +615,9 @@ void discat(fortio::Units& u, int channel, int ITYPE, const SphereSet& model, fl
 void sizes(fortio::Units& u, int channel, const SphereSet& model, float modelL, Dimensions& dim) {
     // The sums over r^3 and r^3 d^2 in the working unit; the results in cm
     // do not depend on it.
-    const WorkingSpheres w(model);
-    const SphereSet& s = w.set;
-    const float L = w.unitCm(modelL);
+    const WorkingSpheres ws(model);
+    const SphereSet& s = ws.set;
+    const float L = ws.unitCm(modelL);
     float sw = 0.0f, c[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < s.n; ++i) {
         const float w = s.r[i] * s.r[i] * s.r[i];

@@ -27,9 +27,13 @@ const char* const kTrialsLines =
 const char* const kCovolumeLine = R"fmt((14X," Covolume=",1P,E11.3," +-",1P,E11.3," cm3",/,/))fmt";
 const char* const kCovolumeMissing = R"fmt((14X," Covolume not computed",/,/))fmt";
 
+// The line of a sub-step that begins, handed to the files with the lines
+// before it: a run killed in a long sub-step (the covolume) shows in its
+// log where it was.
 void progress(fortio::Units& u, const char* fmt) {
     u.print(kScreen, fmt);
     u.print(kLog, fmt);
+    u.flushWritten();
 }
 
 void longestDistance(Context& ctx, const SphereSet& s, int channel, const char* line) {

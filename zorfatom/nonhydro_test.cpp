@@ -10,8 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -637,7 +641,8 @@ struct LengthUnit {
 void PrintTo(const LengthUnit& u, std::ostream* os) { *os << u.name; }
 
 const LengthUnit kUnits[] = {{"cm", 1.0f},    {"m", 100.0f},   {"um", 1.0E-4f},
-                             {"nm", 1.0E-7f}, {"A", 1.0E-8f},  {"pm", 1.0E-10f}};
+                             {"nm", 1.0E-7f}, {"A", 1.0E-8f},  {"pm", 1.0E-10f},
+                             {"dm", 10.0f}};
 
 // A model given in Angstrom, written in the unit L (lengths times 1E-8 / L,
 // rounded once to single precision as a bead file would give them).
@@ -760,9 +765,17 @@ INSTANTIATE_TEST_SUITE_P(Units, ModelInUnit, ::testing::ValuesIn(kUnits),
 namespace zorfatom {
 namespace {
 
-// A whole run of one bead model written in the unit L, with the treatment
-// IND: the lines of its results file.
-std::vector<std::string> resultsInUnit(float L, int IND) {
+// The outputs of a whole run of one bead model written in the unit L, with
+// the treatment IND.
+struct RunOutputs {
+    std::vector<std::string> results;   // lines of the results file
+    std::string summary;                // "summary.txt"
+    std::string vrml;                   // the VRML scene of the model
+    std::string pdb;                    // its pseudo-PDB picture
+    std::vector<float> vemtak;          // the values of the file for VEMTAK
+};
+
+RunOutputs outputsInUnit(float L, int IND) {
     Folder f;
     const Model m = inUnit(helixModel(), L);
     std::string bea;
@@ -774,26 +787,92 @@ std::vector<std::string> resultsInUnit(float L, int IND) {
                       static_cast<double>(m.y[i]), static_cast<double>(m.z[i]), static_cast<double>(m.r[i]));
         bea += line;
     }
-    f.write("helix.bea", bea);
-    f.write("zorfa.dat", "Helix\nhelix\nhelix.bea\n" +
+    f.write("model.bea", bea);
+    f.write("zorfa.dat", "Helix\nhelix\nmodel.bea\n" +
                              requests("     21\n2.0E7\n", "     20\n-1.\n", "   2000\n") + "*\n");
     const ProgramRun r = runProgram(ZORFATOM_EXE, {"--mode", "beads", "--treatment", std::to_string(IND)},
                                     f.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    return textLines(f.read("helix.res"));
+    RunOutputs o;
+    o.results = textLines(f.read("helix.res"));
+    o.summary = f.read("summary.txt");
+    o.vrml = f.read("helix.vrml");
+    o.pdb = f.read("helix.bea");
+    // Unformatted records: a length, its bytes and the length again; the
+    // title first, then one real per record.
+    const std::string vmt = f.read("helix.vmt");
+    std::size_t at = 0;
+    bool title = true;
+    while (at + 4 <= vmt.size()) {
+        std::uint32_t n = 0;
+        std::memcpy(&n, vmt.data() + at, 4);
+        if (!title && n == 4 && at + 12 <= vmt.size()) {
+            float v = 0.0f;
+            std::memcpy(&v, vmt.data() + at + 4, 4);
+            o.vemtak.push_back(v);
+        }
+        title = false;
+        at += 8 + n;
+    }
+    return o;
+}
+
+// The numbers of a text with the text between them: two pictures agree
+// when their texts agree and their numbers lie within `tolerance`.
+struct TextNumbers {
+    std::string text;   // every number replaced by "#"
+    std::vector<double> numbers;
+};
+
+TextNumbers numbersOf(const std::string& s) {
+    TextNumbers t;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const bool start = (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '.') &&
+                           (i == 0 || s[i - 1] == ' ' || s[i - 1] == '\n');
+        if (start) {
+            char* end = nullptr;
+            const double v = std::strtod(s.c_str() + i, &end);
+            if (end != s.c_str() + i) {
+                t.numbers.push_back(v);
+                t.text += '#';
+                i = static_cast<std::size_t>(end - s.c_str());
+                continue;
+            }
+        }
+        t.text += s[i++];
+    }
+    return t;
+}
+
+void expectSamePicture(const std::string& got, const std::string& want, double tolerance, const char* what) {
+    const TextNumbers g = numbersOf(got), w = numbersOf(want);
+    EXPECT_GT(w.numbers.size(), 100u) << what;
+    EXPECT_EQ(g.text, w.text) << what;
+    ASSERT_EQ(g.numbers.size(), w.numbers.size()) << what;
+    int far = 0;
+    for (std::size_t k = 0; k < w.numbers.size(); ++k)
+        if (!(std::fabs(g.numbers[k] - w.numbers[k]) <= tolerance) && ++far <= 5)
+            ADD_FAILURE() << what << ": number " << k + 1 << " is " << g.numbers[k] << ", not " << w.numbers[k];
+    EXPECT_EQ(far, 0) << what;
 }
 
 // Every printed line of the results (hydrodynamic properties, sizes,
-// longest distance, P(h), p(r), covolume) is the same whatever the unit the
-// bead file uses: in cm and m the sums over r^6, r^3 d^2 and the squares of
-// volumes lie far outside single precision.
+// longest distance, P(h), p(r), covolume) and of "summary.txt" is the same
+// whatever the unit the bead file uses: in cm and m the sums over r^6,
+// r^3 d^2 and the squares of volumes lie far outside single precision.  The
+// pictures (the VRML scene, turned to the model's principal axes, and the
+// pseudo-PDB file) and the values for VEMTAK agree with those of the model
+// in Angstrom to the rounding of the model's lengths in its unit.
 class ResultsInUnit : public ::testing::TestWithParam<std::tuple<LengthUnit, int>> {};
 
 TEST_P(ResultsInUnit, EveryPrintedLineIsThatOfTheAngstromModel) {
     const LengthUnit unit = std::get<0>(GetParam());
     const int IND = std::get<1>(GetParam());
-    const std::vector<std::string> want = resultsInUnit(1.0E-8f, IND);
-    const std::vector<std::string> got = resultsInUnit(unit.L, IND);
+    const RunOutputs a = outputsInUnit(1.0E-8f, IND);
+    const RunOutputs o = outputsInUnit(unit.L, IND);
+    const std::vector<std::string>& want = a.results;
+    const std::vector<std::string>& got = o.results;
     ASSERT_EQ(got.size(), want.size());
     int tables = 0;
     for (std::size_t k = 0; k < want.size(); ++k) {
@@ -805,11 +884,27 @@ TEST_P(ResultsInUnit, EveryPrintedLineIsThatOfTheAngstromModel) {
         EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
     }
     EXPECT_EQ(tables, 3);
+    EXPECT_EQ(o.summary, a.summary);
+    // The scene is 5 wide, its numbers written with 5 digits; the
+    // pseudo-PDB coordinates are written with 3 decimals.
+    expectSamePicture(o.vrml, a.vrml, 1e-4, "VRML scene");
+    expectSamePicture(o.pdb, a.pdb, 1.5e-3, "pseudo-PDB picture");
+    // T, eta, M, volume, Rg, longest distance, the rotational tensor (9),
+    // the relaxation times (5), Dt, [eta], covolume; the tensor's elements
+    // judged against its largest.
+    ASSERT_EQ(a.vemtak.size(), 23u);
+    ASSERT_EQ(o.vemtak.size(), 23u);
+    float drrmax = 0.0f;
+    for (int k = 6; k < 15; ++k) drrmax = std::max(drrmax, std::fabs(a.vemtak[static_cast<std::size_t>(k)]));
+    for (std::size_t k = 0; k < 23; ++k) {
+        const double scale = k >= 6 && k < 15 ? drrmax : std::fabs(a.vemtak[k]);
+        EXPECT_NEAR(o.vemtak[k], a.vemtak[k], 1e-5 * scale) << "VEMTAK value " << k + 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, ResultsInUnit,
                          ::testing::Combine(::testing::Values(kUnits[0], kUnits[1], kUnits[2], kUnits[3],
-                                                              kUnits[5]),
+                                                              kUnits[5], kUnits[6]),
                                             ::testing::Values(1, 2, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<LengthUnit, int>>& i) {
                              return std::string(std::get<0>(i.param).name) + "_treatment" +

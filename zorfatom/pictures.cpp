@@ -11,6 +11,7 @@
 #include "driver.h"
 #include "eigen.h"
 #include "text.h"
+#include "working_lengths.h"
 
 namespace zorfatom {
 
@@ -70,11 +71,23 @@ void precondvrml(const float* x, const float* y, const float* z, const float* r,
     float c[3];
     for (int k = 0; k < 3; ++k) c[k] = static_cast<float>(sum[k] / sumw);
 
-    // Second-moment tensor, column by column.
+    // Second-moment tensor, column by column, in the working unit of the
+    // model's largest length (radius or distance from the centre): its
+    // elements are lengths cubed (squared with equal weights), and the
+    // eigen-solver sums their squares, which leave single precision for a
+    // model in metres or in picometres.  The eigenvectors do not depend on
+    // the unit.
+    float largest = largestLength(r, N);
+    for (int i = 0; i < N; ++i) {
+        const float d[3] = {x[i] - c[0], y[i] - c[1], z[i] - c[2]};
+        largest = std::max(largest, largestLength(d, 3));
+    }
+    const int exponent = workingExponentOf(largest);
     float T[9] = {};
     for (int i = 0; i < N; ++i) {
-        const float w = weighted ? r[i] : 1.0f;
-        const float d[3] = {x[i] - c[0], y[i] - c[1], z[i] - c[2]};
+        const float w = weighted ? std::ldexp(r[i], exponent) : 1.0f;
+        const float d[3] = {std::ldexp(x[i] - c[0], exponent), std::ldexp(y[i] - c[1], exponent),
+                            std::ldexp(z[i] - c[2], exponent)};
         for (int l = 0; l < 3; ++l)
             for (int k = 0; k <= l; ++k) T[k + 3 * l] += w * d[k] * d[l];
     }

@@ -327,6 +327,80 @@ TEST_F(PictureDir, BeadsWithoutSizeGiveFiniteScenes) {
     EXPECT_NEAR(yo[0], 0.0f, 1e-6);
 }
 
+// The scene of a model does not depend on its length unit: the model with
+// every length multiplied by a power of two (exactly) gives the same
+// scene, bit for bit.  In metres a protein's lengths are about 2^-33 of
+// its lengths in Angstrom, in picometres 2^7 of them; 2^-60 and 2^40 carry
+// it to where the squares of the second moments leave single precision.
+struct SceneModel {
+    const char* name;
+    std::vector<float> x, y, z, r;
+};
+
+struct SceneUnitCase {
+    SceneModel model;
+    int exponent;   // lengths times 2^exponent
+};
+
+void PrintTo(const SceneUnitCase& c, std::ostream* os) { *os << c.model.name << " 2^" << c.exponent; }
+
+class SceneInAnyUnit : public ::testing::TestWithParam<SceneUnitCase> {};
+
+TEST_P(SceneInAnyUnit, IsTheSceneOfTheModelAsGiven) {
+    const SceneModel& m = GetParam().model;
+    const int e = GetParam().exponent;
+    const std::size_t n = m.x.size();
+    const int N = static_cast<int>(n);
+    std::vector<float> x(n), y(n), z(n), r(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = std::ldexp(m.x[i], e);
+        y[i] = std::ldexp(m.y[i], e);
+        z[i] = std::ldexp(m.z[i], e);
+        r[i] = std::ldexp(m.r[i], e);
+    }
+    std::vector<float> want[4], got[4];
+    for (auto* v : {want, got})
+        for (int k = 0; k < 4; ++k) v[k].assign(n, -1.0f);
+    precondvrml(m.x.data(), m.y.data(), m.z.data(), m.r.data(), N, want[0].data(), want[1].data(),
+                want[2].data(), want[3].data());
+    precondvrml(x.data(), y.data(), z.data(), r.data(), N, got[0].data(), got[1].data(), got[2].data(),
+                got[3].data());
+    for (int k = 0; k < 4; ++k)
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(got[k][i], want[k][i]) << "coordinate " << k << " of bead " << i + 1;
+    // The scene lies in its principal frame, the largest side along x: a
+    // planar model has no depth along z.
+    if (std::string(m.name) == "planar") {
+        for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(got[2][i], 0.0f, 1e-6f) << "bead " << i + 1;
+    }
+}
+
+const SceneModel kSceneModels[] = {
+    {"planar", {0.0f, 3.8f, 1.5f}, {0.0f, 0.0f, 3.1f}, {0.0f, 0.0f, 0.0f}, {1.9f, 1.9f, 1.6f}},
+    {"elongated", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 2}, {-8, -4, 0, 4, 8, 0}, {1, 1, 1, 1, 1, 1}},
+    {"helix",
+     {12.0f, 10.8053656f, 7.45931959f, 2.61016324f, -2.7229202f},
+     {0.0f, 5.21958637f, 9.39992332f, 11.7122546f, 11.6873169f},
+     {-48.0f, -46.4f, -44.8f, -43.2f, -41.6f},
+     {3.0f, 3.5f, 4.0f, 4.5f, 3.0f}},
+    {"zero radii", {0.0f, 0.3f, 0.1f}, {0.0f, 1.0f, 0.2f}, {-1.0f, 0.0f, 1.0f}, {0, 0, 0}},
+};
+
+std::vector<SceneUnitCase> sceneUnitCases() {
+    std::vector<SceneUnitCase> cases;
+    for (const SceneModel& m : kSceneModels)
+        for (int e : {-60, -33, -11, 7, 11, 40}) cases.push_back({m, e});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, SceneInAnyUnit, ::testing::ValuesIn(sceneUnitCases()),
+                         [](const ::testing::TestParamInfo<SceneUnitCase>& i) {
+                             std::string name = i.param.model.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             const int e = i.param.exponent;
+                             return name + (e < 0 ? "_times2tominus" : "_times2to") + std::to_string(std::abs(e));
+                         });
+
 // ------------------------------------------------------------- requests
 
 TEST_F(PictureDir, PictureNamesKeepTheirExtension) {

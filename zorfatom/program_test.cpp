@@ -1,12 +1,15 @@
 // The program as a user runs it: settings from the command line (the
 // defaults, each option's field, the refused values), runs in the
-// bead-model mode, and outputs that lead to inputs through links.
+// bead-model mode, outputs that lead to inputs through links, runs ended
+// by a signal at known points, and outputs on a full device.
 
 #include "options.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +17,15 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fixtures_for_tests.h"
 #include "lib/test_support/files.h"
@@ -568,6 +579,309 @@ TEST(Program, LinesWithoutEndAreRefused) {
         const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_EQ(r.err, c.message) << c.name;
+    }
+}
+
+// --------------------------------------------- runs ended at any moment
+
+// A run is ended by a signal at a known point of its data file: the data
+// file is a named pipe that the test fills record by record, and the run
+// reads a record only when its step needs it.  Once it has taken every
+// record given and waits for the next, the signal comes.  What the run
+// leaves is compared with the files of an uninterrupted run of the same
+// cases: the finished cases' outputs whole, their lines of "summary.txt",
+// and the results file and log of the case under way as far as its last
+// step that ended.
+
+// The records of one case, one per line.
+using CaseRecords = std::vector<std::string>;
+
+// An atomic-structure case on the C-alpha atoms of a PDB file, with two
+// coarse shell models: a fraction of a second.
+CaseRecords alphaCase(const std::string& title, const std::string& job, const std::string& pdb) {
+    return {title, job, pdb, "-3.0", "2", "2.0", "2.8", "-1.", "-1.", "-1.", "-1.", "1.0",
+            "      0", "      0", "      0", "0"};
+}
+
+const std::vector<CaseRecords> kAtomCases = {
+    alphaCase("BPTI", "bpti", "bpti_2ptc.pdb"),
+    alphaCase("Crambin", "crn", "1ejg.pdb"),
+    alphaCase("Lysozyme", "hel", "1hel.pdb"),
+};
+
+// Relaxation cases on an NMR model of ubiquitin: the dipoles of its
+// hydrogens at two fields, then the dipoles of a user file at one.
+const std::vector<CaseRecords> kNmrCases = {
+    {"Ubiquitin 1-10", "ub", "ub.pdb", "2.9", "2", "1.2", "2.0", "-1.", "-1.", "2", "-2.71", "1.02",
+     "-160.", "2", "14.1", "18.8"},
+    {"User dipoles", "user", "ub.pdb", "2.9", "2", "1.2", "2.0", "-1.", "-1.", "9", "user.dip", "-2.71",
+     "1.02", "-160.", "1", "14.1"},
+};
+
+struct KillMoment {
+    const char* name;
+    bool nmr;        // the relaxation mode, else the atomic-structure mode
+    bool internal;   // named logs and working files
+    int signal;
+    int current;     // the case under way (from 1); the cases before it are finished
+    int records;     // its records given before the run waits for the next
+    // Texts that the results file and the log of the case under way hold
+    // (the last step that ended) and do not hold (the next step).
+    const char* resLast;
+    const char* resNext;
+    const char* logLast;
+    const char* logNext;
+};
+
+void PrintTo(const KillMoment& k, std::ostream* os) { *os << k.name; }
+
+// Lines that tell the time a run took, which differs from run to run.
+std::string withoutTimes(const std::string& text) {
+    std::string out;
+    for (const std::string& l : textLines(text))
+        if (l.find("CPU TIME SECONDS=") == std::string::npos && l.find("CPU SECONDS") == std::string::npos)
+            out += l + "\n";
+    return out;
+}
+
+bool isPrefix(const std::string& part, const std::string& whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+std::string joined(const std::vector<CaseRecords>& cases, std::size_t count) {
+    std::string text;
+    for (std::size_t c = 0; c < count; ++c)
+        for (const std::string& r : cases[c]) text += r + "\n";
+    return text;
+}
+
+// The write end of the named pipe that stands for the data file (opened
+// for reading too, so that neither end waits for the other), closed on
+// every way out.
+class DataPipe {
+public:
+    explicit DataPipe(const std::string& path) {
+        if (::mkfifo(path.c_str(), 0600) == 0) fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~DataPipe() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DataPipe(const DataPipe&) = delete;
+    DataPipe& operator=(const DataPipe&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    bool write(const std::string& text) const {
+        return ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    // Bytes written and not yet taken by the reader.
+    int waiting() const {
+        int n = -1;
+        return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The state letter of /proc/PID/stat ('S' sleeping, 'R' running...).
+char processState(pid_t pid) {
+    const std::string stat = programRunRead("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// Whether the child PID has ended (it is left to be reaped).
+bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid != 0;
+}
+
+// Waits until the program has taken every byte of the pipe and sleeps (the
+// only wait of a run is for the next record), twice in a row; false when it
+// ends or a minute passes first.
+bool waitsForTheNextRecord(const ChildProcess& run, const DataPipe& pipe) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int calm = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (hasEnded(run.pid())) return false;
+        calm = pipe.waiting() == 0 && processState(run.pid()) == 'S' ? calm + 1 : 0;
+        if (calm >= 2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class KilledRun : public ::testing::TestWithParam<KillMoment> {};
+
+TEST_P(KilledRun, LeavesTheFinishedCasesWholeAndTheCurrentOneToItsLastStep) {
+    const KillMoment& k = GetParam();
+    const std::vector<CaseRecords>& cases = k.nmr ? kNmrCases : kAtomCases;
+    const std::string dataName = k.nmr ? "zorfarel.dat" : "zorfatom.dat";
+    std::vector<std::string> args = {"--mode", k.nmr ? "nmr" : "atoms"};
+    if (k.internal) args.push_back("--internal");
+
+    Folder ref, killed, capture;
+    std::set<std::string> inputs = {dataName};
+    for (const Folder* f : {&ref, &killed}) {
+        if (k.nmr) {
+            writeFile(f->file("ub.pdb"), readFile(kFixtures + "/pdb/2k39_truncated.pdb"));
+            writeFile(f->file("user.dip"), "  2\n0 0.6 0.8\n1 0 0\n");
+            inputs.insert({"ub.pdb", "user.dip"});
+        } else {
+            for (const char* pdb : {"bpti_2ptc.pdb", "1ejg.pdb", "1hel.pdb"}) {
+                writeFile(f->file(pdb), readFile(kFixtures + "/pdb/" + pdb));
+                inputs.insert(pdb);
+            }
+        }
+    }
+
+    // The uninterrupted run: the finished cases, and the current one when
+    // it has begun.
+    const std::size_t done = static_cast<std::size_t>(k.current - 1);
+    const std::size_t refCases = k.records > 0 ? done + 1 : done;
+    writeFile(ref.file(dataName), joined(cases, refCases) + "*\n");
+    const ProgramRun whole = runProgram(ZORFATOM_EXE, args, ref.path());
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+
+    DataPipe pipe(killed.file(dataName));
+    ASSERT_TRUE(pipe.ok()) << std::strerror(errno);
+    std::string given = joined(cases, done);
+    for (int r = 0; r < k.records; ++r) given += cases[done][static_cast<std::size_t>(r)] + "\n";
+    ASSERT_TRUE(pipe.write(given));
+    // The run is killed and reaped on every way out of the test.
+    ChildProcess run = startProgram(ZORFATOM_EXE, args, killed.path(), capture.file("out"), capture.file("err"));
+    ASSERT_TRUE(waitsForTheNextRecord(run, pipe)) << readFile(capture.file("out")) << readFile(capture.file("err"));
+    ASSERT_TRUE(run.signal(k.signal));
+    const int status = run.wait(60);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), k.signal);
+
+    // Outputs of the finished cases: named after their job names.
+    const auto finished = [&](const std::string& name) {
+        for (std::size_t c = 0; c < done; ++c) {
+            const std::string& job = cases[c][1];
+            if (name.rfind(job + ".", 0) == 0 || name.rfind(job + "-", 0) == 0) return true;
+        }
+        return false;
+    };
+    const std::string job = cases[done][1];
+    const std::set<std::string> left = killed.names();
+    for (const std::string& name : ref.names()) {
+        if (inputs.count(name) || !finished(name)) continue;
+        EXPECT_TRUE(left.count(name)) << name << " of a finished case is missing";
+    }
+    for (const std::string& name : left) {
+        if (inputs.count(name)) continue;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(pathExists(ref.file(name))) << "not an output of the uninterrupted run";
+        const std::string got = withoutTimes(readFile(killed.file(name)));
+        const std::string want = withoutTimes(readFile(ref.file(name)));
+        if (name == "summary.txt") {
+            // The lines of the finished cases, each whole.
+            const std::vector<std::string> lines = textLines(want);
+            ASSERT_GE(lines.size(), done);
+            std::string first;
+            for (std::size_t c = 0; c < done; ++c) first += lines[c] + "\n";
+            EXPECT_EQ(got, first);
+        } else if (finished(name)) {
+            EXPECT_EQ(got, want);
+        } else {
+            EXPECT_TRUE(isPrefix(got, want)) << got;
+        }
+    }
+    if (k.records == 0) {
+        for (const std::string& name : left) EXPECT_TRUE(inputs.count(name) || finished(name) ||
+                                                         name == "summary.txt" || name == "shellcoords.txt" ||
+                                                         name.rfind("pdblog", 0) == 0)
+            << name << " of the case that has not begun";
+    } else {
+        const std::string res = readFile(killed.file(job + ".res"));
+        EXPECT_NE(res.find(k.resLast), std::string::npos) << res;
+        EXPECT_EQ(res.find(k.resNext), std::string::npos) << res;
+        if (k.internal) {
+            const std::string log = readFile(killed.file(job + ".log"));
+            EXPECT_NE(log.find(k.logLast), std::string::npos) << log;
+            EXPECT_EQ(log.find(k.logNext), std::string::npos) << log;
+        }
+    }
+    // The screen as far as the last step that ended.
+    const std::string screen = withoutTimes(readFile(capture.file("out")));
+    const std::string wholeScreen = withoutTimes(whole.out);
+    EXPECT_TRUE(isPrefix(screen, wholeScreen)) << screen;
+    if (k.records == 0)
+        EXPECT_EQ(screen, wholeScreen);
+    else
+        EXPECT_NE(screen.find(" Case: " + cases[done][0]), std::string::npos) << screen;
+}
+
+// After a case: the next one has read its title.  In a case: after its
+// hydrodynamic results (the run waits for the requests of the
+// non-hydrodynamic step), after its shell models (it waits for the
+// temperature), after its dipoles (it waits for the nucleus constants).
+constexpr int kAfter = 0;
+const char* const kAfterResults[4] = {"Solution viscosity assumed 0.01 poise", "Longest distance",
+                                      "End of hydrodynamic calculations\n\n Non-hydrodynamic calculations\n",
+                                      "Non-hydrodynamic calculations for"};
+const char* const kAfterShells[4] = {"Structural file:", "Temperature:", "Building shell  2 for sigma",
+                                     "Physical constants from data file:"};
+const char* const kAfterDipoles[4] = {"Dipoles taken from an user-supplied file", "Calculation for",
+                                      "Number of dipoles +3:", "Calculation for"};
+
+KillMoment moment(const char* name, bool nmr, bool internal, int signal, int current, int records,
+                  const char* const* texts) {
+    return {name, nmr, internal, signal, current, records, texts ? texts[0] : "", texts ? texts[1] : "",
+            texts ? texts[2] : "", texts ? texts[3] : ""};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, KilledRun,
+    ::testing::Values(
+        moment("afterCase1_TERM", false, true, SIGTERM, 2, kAfter, nullptr),
+        moment("afterCase1_INT", false, true, SIGINT, 2, kAfter, nullptr),
+        moment("afterCase1_HUP", false, true, SIGHUP, 2, kAfter, nullptr),
+        moment("inCase2_TERM", false, true, SIGTERM, 2, 12, kAfterResults),
+        moment("inCase2_INT", false, true, SIGINT, 2, 12, kAfterResults),
+        moment("inCase2_HUP", false, true, SIGHUP, 2, 12, kAfterResults),
+        moment("inCase3_TERM", false, true, SIGTERM, 3, 7, kAfterShells),
+        moment("inCase3_INT", false, true, SIGINT, 3, 7, kAfterShells),
+        moment("inCase3_HUP", false, true, SIGHUP, 3, 7, kAfterShells),
+        moment("public_afterCase1_HUP", false, false, SIGHUP, 2, kAfter, nullptr),
+        moment("public_inCase2_INT", false, false, SIGINT, 2, 12, kAfterResults),
+        moment("public_inCase3_TERM", false, false, SIGTERM, 3, 7, kAfterShells),
+        moment("nmr_inCase2_TERM", true, true, SIGTERM, 2, 11, kAfterDipoles),
+        moment("nmr_public_afterCase1_INT", true, false, SIGINT, 2, kAfter, nullptr)),
+    [](const ::testing::TestParamInfo<KillMoment>& i) { return std::string(i.param.name); });
+
+// An output that cannot be written (a full device) stops the run at the end
+// of the step that wrote it, with a message naming it, once, and status 2:
+// the run does not go on through the next cases.
+TEST(Program, OutputsOnAFullDeviceStopTheRunAtTheirStep) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const struct {
+        const char* full;   // the output that leads to /dev/full
+        bool internal;
+        const char* message;
+        std::vector<std::string> written;   // outputs there
+        std::vector<std::string> absent;    // outputs not begun
+    } cases[] = {
+        {"summary.txt", false, "zorfatom: cannot write to unit 10 (file 'summary.txt'): No space left on device\n",
+         {"bpti.res", "bpti.vmt", "bpti-pri.vrml"}, {"crn.res", "hel.res"}},
+        {"crn.log", true, "zorfatom: cannot write to unit 2 (file 'crn.log'): No space left on device\n",
+         {"bpti.res", "bpti.log", "crn.res"}, {"pdblog002.txt", "crn.vmt", "hel.res"}},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        for (const char* pdb : {"bpti_2ptc.pdb", "1ejg.pdb", "1hel.pdb"})
+            writeFile(f.file(pdb), readFile(kFixtures + "/pdb/" + pdb));
+        writeFile(f.file("zorfatom.dat"), joined(kAtomCases, kAtomCases.size()) + "*\n");
+        ASSERT_EQ(::symlink("/dev/full", f.file(c.full).c_str()), 0);
+        std::vector<std::string> args;
+        if (c.internal) args.push_back("--internal");
+        const ProgramRun r = zorfatomIn(f, args);
+        EXPECT_EQ(r.status, 2) << c.full;
+        EXPECT_EQ(r.err, c.message) << c.full;
+        for (const std::string& name : c.written) EXPECT_TRUE(pathExists(f.file(name))) << c.full << " " << name;
+        for (const std::string& name : c.absent) EXPECT_FALSE(pathExists(f.file(name))) << c.full << " " << name;
     }
 }
 

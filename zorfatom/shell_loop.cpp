@@ -128,6 +128,9 @@ void shellcalcul(Context& ctx) {
         u.print(kLog, "(' First and last beads; coord. and radius')");
         for (int i : {1, N})
             u.print(kLog, "(I5,3F8.2,2X,F8.2)", i, c.x(i), c.y(i), c.z(i), c.r[i - 1]);
+        // The lines of the shell models before it, and its own, are in the
+        // files while its calculation runs.
+        u.flushWritten();
 
         start = timeOfDay();
         if (path == ShellPath::Plain) {

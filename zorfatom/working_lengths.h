@@ -8,8 +8,9 @@
 // brings the largest radius into [1, 2), and turn their results back into
 // the model's unit.  A multiplication by a power of two is exact, so a
 // model whose largest radius already lies within 2^-10 and 2^10 units (the
-// Ångström and the nanometre, among others) is worked on as it is given and
-// gives the same bits as before.
+// Ångström and the nanometre, among others) is worked on exactly as it is
+// given, and any other model exactly as its copy in the working unit would
+// be.
 
 #ifndef ZORFATOM_WORKING_LENGTHS_H
 #define ZORFATOM_WORKING_LENGTHS_H
@@ -22,18 +23,28 @@
 
 namespace zorfatom {
 
-// The power of two 2^k by which the lengths of a model with the N radii e
-// are multiplied; k = 0 when the largest finite radius lies within 2^-10
-// and 2^10 or no radius is positive.
-inline int workingExponent(const float* e, int N) {
-    float rmax = 0.0f;
-    for (int i = 0; i < N; ++i)
-        if (std::isfinite(e[i])) rmax = std::max(rmax, std::fabs(e[i]));
+// The power of two 2^k by which lengths whose largest magnitude is `rmax`
+// are multiplied: k brings rmax into [1, 2); k = 0 when rmax lies within
+// 2^-10 and 2^10 or is not positive.
+inline int workingExponentOf(float rmax) {
     if (!(rmax > 0.0f) || (rmax >= 0x1p-10f && rmax <= 0x1p10f)) return 0;
     int e2 = 0;
     std::frexp(rmax, &e2);   // rmax = m 2^e2, m in [0.5, 1)
     return std::clamp(1 - e2, -120, 120);
 }
+
+// The largest finite magnitude among the N lengths e, 0 when there is none.
+inline float largestLength(const float* e, int N) {
+    float rmax = 0.0f;
+    for (int i = 0; i < N; ++i)
+        if (std::isfinite(e[i])) rmax = std::max(rmax, std::fabs(e[i]));
+    return rmax;
+}
+
+// The power of two 2^k by which the lengths of a model with the N radii e
+// are multiplied; k = 0 when the largest finite radius lies within 2^-10
+// and 2^10 or no radius is positive.
+inline int workingExponent(const float* e, int N) { return workingExponentOf(largestLength(e, N)); }
 
 // A set of spheres in the working unit: the set itself when its exponent
 // is 0, else a copy with every length multiplied by 2^exponent.
