@@ -835,4 +835,49 @@ TEST(Framelink, LogThatCannotBeWrittenIsSaidSo)
     EXPECT_EQ(readFile(s.run() / "error.log"), earlier);
 }
 
+// Two runs on one base name in one folder: each writes its movie under a
+// name of its own and gives the movie name only to its own complete file.
+// The first run waits at its second step (a named pipe) with its partial
+// movie begun; the second run, of one step, ends meanwhile; the first then
+// reads its second step and ends with its whole two-step movie.
+TEST(Framelink, TwoRunsOnOneBaseEachNameTheirOwnMovie)
+{
+    Scratch alone;
+    copy_inputs({"defaults/in"}, alone.run());
+    ASSERT_EQ(run_framelink(alone, {"-n", "2"}).status, 0);
+    const std::string two_steps = readFile(alone.run() / "protein_movie.prt");
+
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    const std::string step2 = readFile(s.run() / "protein_2.prt");
+    fs::remove(s.run() / "protein_2.prt");
+    ASSERT_EQ(::mkfifo((s.run() / "protein_2.prt").c_str(), 0600), 0);
+
+    const TempDir capture("framelink_capture");
+    ChildProcess first = startProgram(kProgram, {"-n", "2"}, s.run().string(),
+                                      capture.file("out1"), capture.file("err1"));
+    // The first run has begun its partial movie once that name exists.
+    for (int k = 0; k < 60000 && !fs::exists(s.run() / "protein_movie.prt.part"); ++k) usleep(1000);
+    ASSERT_TRUE(fs::exists(s.run() / "protein_movie.prt.part"));
+
+    const Outcome second = run_framelink(s, {"-n", "1"});
+    EXPECT_EQ(second.status, 0) << second.err;
+
+    // The pipe is opened for writing once the first run has opened it for
+    // reading (never waited for without end: a run that ended early has not).
+    int fd = -1;
+    for (int k = 0; k < 60000 && fd < 0; ++k) {
+        fd = ::open((s.run() / "protein_2.prt").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) usleep(1000);
+    }
+    ASSERT_GE(fd, 0) << "the first run did not read its second step";
+    ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
+    EXPECT_EQ(::write(fd, step2.data(), step2.size()), static_cast<ssize_t>(step2.size()));
+    ::close(fd);
+    const int wstatus = first.wait(60);
+    EXPECT_TRUE(wstatus != -1 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0)
+        << wstatus << ": " << programRunRead(capture.file("err1"));
+    EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), two_steps);
+}
+
 } // namespace
