@@ -44,7 +44,8 @@
 // fatal error post, which shows the message on standard error (and, on a
 // terminal, waits for Return), logs it to error.log and ends the process
 // with status 1; what was written of the movie stays in the ".part" file,
-// whose name is shown.
+// whose name is shown.  Names in messages show their control
+// characters escaped (\t, \n, \r, \xNN).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -178,6 +179,26 @@ const char *line_end(const char *piece)
     return len >= 1 && piece[len - 1] == '\r' ? "\r" : "\n";
 }
 
+// A name as messages show it: a control character is written as an
+// escape (\t, \n, \r, or \x and two hex digits), so that a name cannot
+// move the cursor, ring the bell or break a line of the screen or of the
+// log; every other byte as it is.
+std::string shown(const std::string &name)
+{
+    std::string text;
+    for (const unsigned char c : name) {
+        if (c >= 0x20 && c != 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            char escape[5];
+            const char *named = c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+            if (named == nullptr) std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            text += named != nullptr ? named : escape;
+        }
+    }
+    return text;
+}
+
 // The movie while it is written, beside its final name.
 std::string partial_name;
 FILE *partial_file = nullptr;
@@ -202,7 +223,7 @@ void report_partial(FILE *out)
     if (partial_file == nullptr) return;
     if (out != nullptr) std::fflush(out);
     std::fprintf(stderr, "framelink: the movie is not complete; the partial output is in %s\n",
-                 partial_name.c_str());
+                 shown(partial_name).c_str());
 }
 
 bool is_folder(const char *name)
@@ -249,14 +270,14 @@ bool next_piece(char *piece, FILE *in, const char *name)
         if (nul) {
             report_partial(partial_file);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a text file: it holds a NUL byte",
-                      name);
+                      shown(name).c_str());
             return false;
         }
         return true;
     }
     if (std::ferror(in)) {
         report_partial(partial_file);
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to read input file %s", name);
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to read input file %s", shown(name).c_str());
         return false;
     }
     return false;
@@ -295,7 +316,7 @@ bool pass_header(char *piece, FILE *in, const char *name, FILE *out)
     for (;;) {
         if (!next_piece(piece, in, name)) {
             report_partial(partial_file);
-            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", name);
+            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shown(name).c_str());
             return false;
         }
         if (out != nullptr) Nlm_FilePuts(piece, out);
@@ -304,7 +325,7 @@ bool pass_header(char *piece, FILE *in, const char *name, FILE *out)
             if (is_blank_piece(brace + 1)) return true;
             report_partial(partial_file);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: nothing may follow \"model {\" on its line",
-                      name);
+                      shown(name).c_str());
             return false;
         }
         quoted = quoted_after(piece, quoted);
@@ -335,7 +356,8 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     const bool base = end.step == 0;
     if (!opening_piece(piece, in, name, base ? out : nullptr)) {
         report_partial(partial_file);
-        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model", name);
+        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
+                  shown(name).c_str());
         return false;
     }
     const char *first = piece;
@@ -343,13 +365,13 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     if (*first == '}') {
         // An empty model list.
         report_partial(partial_file);
-        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", name);
+        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shown(name).c_str());
         return false;
     }
     if (*first != '{') {
         report_partial(partial_file);
         ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: its first model does not begin with \"{\"",
-                  name);
+                  shown(name).c_str());
         return false;
     }
 
@@ -358,7 +380,8 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
         if (!opening) {
             if (!next_piece(piece, in, name)) {
                 report_partial(partial_file);
-                ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model", name);
+                ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
+                          shown(name).c_str());
                 return false;
             }
             const char *four = base || count.quoted ? nullptr : word_then(piece, "id", '4');
@@ -373,7 +396,7 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
         const char *close = close_of_element(piece, count, too_deep);
         if (too_deep) {
             report_partial(partial_file);
-            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", name);
+            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", shown(name).c_str());
             return false;
         }
         if (close == nullptr) {
@@ -579,8 +602,10 @@ std::string log_line(const ErrDesc &err)
     line += "{" + field(err.srcfile) + ", line " + std::to_string(err.srcline) + "} ";
     for (const ValNode *u = err.userstr; u != nullptr; u = u->next)
         if (u->data.ptrvalue != nullptr)
-            line += std::string(static_cast<const char *>(u->data.ptrvalue)) + " ";
-    return line + field(err.errtext) + "\n";
+            line += shown(static_cast<const char *>(u->data.ptrvalue)) + " ";
+    // The toolkit's own messages (a refused argument) may hold control
+    // characters of the command line: they are escaped as names are.
+    return line + shown(field(err.errtext)) + "\n";
 }
 
 // The handler that the toolkit calls for every post, before it shows the
@@ -611,7 +636,7 @@ bool steps_in_range()
                           n <= std::atoll(steps_max) && n == foldargs[1].intvalue;
     if (!in_range)
         ErrPostEx(SEV_ERROR, 0, 0, "%s [%s] is bad or out of range [%s to %s]",
-                  foldargs[1].prompt, word, steps_min, steps_max);
+                  foldargs[1].prompt, shown(word).c_str(), steps_min, steps_max);
     return in_range;
 }
 
@@ -712,7 +737,7 @@ int join_models()
     const std::string logged_input = log_input();
     if (!logged_input.empty()) {
         ErrPostEx(SEV_FATAL, 1, 1, "Log file %s is the same file as input file %s", kLogName,
-                  logged_input.c_str());
+                  shown(logged_input).c_str());
         return 1;
     }
 
@@ -720,8 +745,8 @@ int join_models()
     FILE *in = Nlm_FileOpen(inname.data(), "r");
     if (in == nullptr) {
         const int error = errno;
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s", inname.data(),
-                  reason(error));
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s",
+                  shown(inname.data()).c_str(), reason(error));
         return 1;
     }
     // The movie is written beside its final name and moved there when it is
@@ -729,21 +754,21 @@ int join_models()
     // existing movie name that leads to the base file is refused here, one
     // that leads to a step file when that step is opened.
     if (is_folder(outname.data())) {
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s", outname.data(),
-                  reason(EISDIR));
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s",
+                  shown(outname.data()).c_str(), reason(EISDIR));
         return 1;
     }
     if (plon::same_file(outname.data(), inname.data())) {
         ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",
-                  outname.data(), inname.data());
+                  shown(outname.data()).c_str(), shown(inname.data()).c_str());
         return 1;
     }
     errno = 0;
     FILE *out = open_partial();
     if (out == nullptr) {
         const int error = errno;
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s", outname.data(),
-                  reason(error));
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s",
+                  shown(outname.data()).c_str(), reason(error));
         return 1;
     }
     // Header of the base file, up to and including the line "model {".
@@ -763,13 +788,13 @@ int join_models()
             const int error = errno;
             report_partial(out);
             ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s",
-                      stepname.data(), reason(error));
+                      shown(stepname.data()).c_str(), reason(error));
             return 1;
         }
         if (plon::same_file(outname.data(), stepname.data())) {
             report_partial(out);
             ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",
-                      outname.data(), stepname.data());
+                      shown(outname.data()).c_str(), shown(stepname.data()).c_str());
             return 1;
         }
         if (!pass_header(piece, step, stepname.data(), nullptr) ||
@@ -791,7 +816,7 @@ int join_models()
     if (!written || std::fclose(out) != 0 ||
         std::rename(partial_name.c_str(), outname.data()) != 0) {
         report_partial(nullptr);
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s", outname.data());
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s", shown(outname.data()).c_str());
         return 1;
     }
     return 0;

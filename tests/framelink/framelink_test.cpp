@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -879,5 +880,60 @@ TEST(Framelink, TwoRunsOnOneBaseEachNameTheirOwnMovie)
         << wstatus << ": " << programRunRead(capture.file("err1"));
     EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), two_steps);
 }
+
+// Names with control characters are shown escaped (\t, \n, \r, \xNN) on
+// the screen and in the log, never raw; other bytes are shown as they are.
+struct ControlName {
+    const char *name;
+    std::string base;                  // the inputs of "defaults" renamed to it, or ""
+    std::string folder;                // a folder made beforehand, or ""
+    std::vector<std::string> args;
+    std::string message;               // the fatal message, on the screen and in the log
+    std::string screen;                // also on the screen, or ""
+};
+
+void PrintTo(const ControlName &c, std::ostream *os) { *os << c.name; }
+
+class ControlNames : public testing::TestWithParam<ControlName> {};
+
+TEST_P(ControlNames, ShownEscaped)
+{
+    const ControlName &c = GetParam();
+    Scratch s;
+    if (!c.base.empty())
+        for (const auto &e : fs::directory_iterator(kFixtures / "defaults/in")) {
+            const std::string leaf = e.path().filename().string();
+            fs::copy_file(e.path(), s.run() / (c.base + leaf.substr(std::strlen("protein"))));
+        }
+    if (!c.folder.empty()) fs::create_directory(s.run() / c.folder);
+
+    const Outcome r = run_framelink(s, c.args);
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string log = readFile(s.run() / "error.log");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_NE(r.err.find(c.screen), std::string::npos) << r.err;
+    for (const char raw : {'\x1b', '\t', '\r', '\x7f', '\x01'}) {
+        EXPECT_EQ(r.err.find(raw), std::string::npos) << r.err;
+        EXPECT_EQ(log.find(raw), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, ControlNames,
+    testing::Values(
+        ControlName{"missing_base", "", "", {"-i", "a\x1b[2Jb"},
+                    "Unable to open input file a\\x1b[2Jb.prt: No such file or directory", ""},
+        ControlName{"each_escape", "", "", {"-i", "t\tn\nr\rd\x7f" "c\x01\xc3\xa9"},
+                    "Unable to open input file t\\tn\\nr\\rd\\x7fc\\x01\xc3\xa9.prt", ""},
+        ControlName{"missing_step", "p\x1bq", "", {"-i", "p\x1bq", "-n", "11"},
+                    "Unable to open input file p\\x1bq_11.prt",
+                    "the partial output is in p\\x1bq_movie.prt.part\n"},
+        ControlName{"movie_is_a_folder", "p\tq", "p\tq_movie.prt", {"-i", "p\tq"},
+                    "Unable to open output file p\\tq_movie.prt: Is a directory", ""},
+        ControlName{"steps_word", "", "", {"-n", "99999999999\x1b"},
+                    "Number of steps to concatenate [99999999999\\x1b] is bad", ""}),
+    [](const testing::TestParamInfo<ControlName> &info) { return std::string(info.param.name); });
 
 } // namespace
