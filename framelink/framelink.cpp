@@ -24,7 +24,9 @@
 // The movie is written to <base>_movie.prt.part and renamed to its final
 // name once complete, so a failed run never replaces an earlier movie; an
 // existing movie name that leads to one of the inputs (a symbolic or hard
-// link) is refused.  So is an "error.log" that leads to one, and the
+// link) is refused.  An input that is not a regular file (a named pipe, a
+// folder, a socket, a device) is refused before it is read, and opening
+// one never waits.  So is an "error.log" that leads to one, and the
 // refusal is only shown.  The log is written by this program, a line for
 // each message in the toolkit's words, and only when "error.log" holds
 // nothing (it is then created) or a regular file with one link that is
@@ -230,6 +232,16 @@ bool is_folder(const char *name)
 {
     struct stat st;
     return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What an input that is not a regular file is, for its message.
+const char *kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "an entry of another kind";
 }
 
 // Reads the next piece of `in` into `piece`: at most 199 characters,
@@ -671,6 +683,43 @@ extern "C" const char *__lsan_default_options()
 
 namespace {
 
+// Opens an input for reading.  The open never waits (a named pipe without
+// a writer would hold it for ever), and an input that is not a regular file
+// (a folder, a named pipe, a socket, a device) is refused before anything
+// is read from it.  nullptr after the fatal post, which `out`, the partial
+// movie when it is begun, is flushed before.
+FILE *open_input(const char *name, FILE *out)
+{
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int error = errno;
+    struct stat st;
+    // A name that cannot be opened is judged by what it leads to: a socket
+    // is not opened at all.
+    const bool known = fd >= 0 ? fstat(fd, &st) == 0 : stat(name, &st) == 0;
+    if (fd >= 0 && !known) error = errno;
+    if (known && !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
+        report_partial(out);
+        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a regular file: it is %s",
+                  shown(name).c_str(), kind_of(st.st_mode));
+        return nullptr;
+    }
+    FILE *in = nullptr;
+    if (fd >= 0 && known) {
+        // Reads wait for their data, as on any file.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) in = fdopen(fd, "r");
+        if (in == nullptr) error = errno;
+    }
+    if (in == nullptr) {
+        if (fd >= 0) close(fd);
+        report_partial(out);
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s", shown(name).c_str(),
+                  reason(error));
+    }
+    return in;
+}
+
 int join_models()
 {
     ErrSetOptFlags(EO_LOG_SEVERITY | EO_LOG_CODES | EO_LOG_FILELINE |
@@ -741,14 +790,8 @@ int join_models()
         return 1;
     }
 
-    errno = 0;
-    FILE *in = Nlm_FileOpen(inname.data(), "r");
-    if (in == nullptr) {
-        const int error = errno;
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s",
-                  shown(inname.data()).c_str(), reason(error));
-        return 1;
-    }
+    FILE *in = open_input(inname.data(), nullptr);
+    if (in == nullptr) return 1;
     // The movie is written beside its final name and moved there when it is
     // complete, so that a failed run leaves an earlier movie as it was.  An
     // existing movie name that leads to the base file is refused here, one
@@ -782,15 +825,8 @@ int join_models()
     // The first model element of each step file.
     for (long long k = 1; k <= nsteps; ++k) {
         std::snprintf(stepname.data(), stepname.size(), "%s_%lld.prt", base, k);
-        errno = 0;
-        FILE *step = Nlm_FileOpen(stepname.data(), "r");
-        if (step == nullptr) {
-            const int error = errno;
-            report_partial(out);
-            ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s",
-                      shown(stepname.data()).c_str(), reason(error));
-            return 1;
-        }
+        FILE *step = open_input(stepname.data(), out);
+        if (step == nullptr) return 1;
         if (plon::same_file(outname.data(), stepname.data())) {
             report_partial(out);
             ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,8 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr, 1, "Input file protein_1.prt" + kEnds, "step_ends_after_model_line/expected"},
         Case{"step_ends_in_model", {"defaults/in", "step_ends_in_model/in"}, {"-n", "3"}, nullptr,
              1, "Input file protein_2.prt" + kEnds, "step_ends_in_model/expected"},
+        // Refused before anything is read: no movie is begun.
         Case{"base_is_folder", {"defaults/in"}, {}, base_is_folder, 1,
-             "Unable to read input file protein.prt", "empty_base/expected"},
+             "Input file protein.prt is not a regular file: it is a folder", nullptr},
         Case{"output_is_folder", {"defaults/in"}, {}, output_is_folder, 1,
              "Unable to open output file protein_movie.prt: Is a directory", nullptr}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
@@ -880,6 +883,79 @@ TEST(Framelink, TwoRunsOnOneBaseEachNameTheirOwnMovie)
         << wstatus << ": " << programRunRead(capture.file("err1"));
     EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), two_steps);
 }
+
+// The first name of a partial movie.
+const std::string kPartial = "protein_movie.prt.part";
+
+// Inputs that are not regular files (a named pipe, a folder, a socket, a
+// device) are refused before anything is read from them: the run neither
+// waits for a writer nor reads a stream without end.  A refused step
+// leaves the partial movie, whose name is shown; a refused base file
+// begins none.
+struct OddInput {
+    const char *name;
+    const char *file;
+    void (*make)(const fs::path &at);
+    const char *kind;
+};
+
+void PrintTo(const OddInput &o, std::ostream *os) { *os << o.name; }
+
+void make_fifo(const fs::path &at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }
+void make_folder(const fs::path &at) { fs::create_directory(at); }
+void make_device_link(const fs::path &at) { fs::create_symlink("/dev/zero", at); }
+void make_socket(const fs::path &at)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(at.string().size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, at.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    ::close(fd);
+    ASSERT_EQ(bound, 0);
+}
+
+class OddInputs : public testing::TestWithParam<OddInput> {};
+
+TEST_P(OddInputs, RefusedBeforeReading)
+{
+    const OddInput &o = GetParam();
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    fs::remove(s.run() / o.file);
+    o.make(s.run() / o.file);
+    const auto before = tree(s.run());
+
+    const Outcome r = run_framelink(s, {});
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    expect_fatal(r, s.run(),
+                 std::string("Input file ") + o.file + " is not a regular file: it is " + o.kind);
+    auto after = tree(s.run());
+    after.erase("error.log");
+    const bool step = std::string(o.file) != "protein.prt";
+    EXPECT_EQ(after.count(kPartial), step ? 1u : 0u);
+    if (step) {
+        EXPECT_NE(r.err.find("the partial output is in protein_movie.prt.part\n"),
+                  std::string::npos)
+            << r.err;
+        after.erase(kPartial);
+    }
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, OddInputs,
+    testing::Values(OddInput{"base_fifo", "protein.prt", make_fifo, "a named pipe"},
+                    OddInput{"step_fifo", "protein_2.prt", make_fifo, "a named pipe"},
+                    OddInput{"step_folder", "protein_10.prt", make_folder, "a folder"},
+                    OddInput{"base_device", "protein.prt", make_device_link, "a device"},
+                    OddInput{"step_device", "protein_1.prt", make_device_link, "a device"},
+                    OddInput{"base_socket", "protein.prt", make_socket, "a socket"},
+                    OddInput{"step_socket", "protein_3.prt", make_socket, "a socket"}),
+    [](const testing::TestParamInfo<OddInput> &info) { return std::string(info.param.name); });
 
 // Names with control characters are shown escaped (\t, \n, \r, \xNN) on
 // the screen and in the log, never raw; other bytes are shown as they are.
