@@ -21,8 +21,12 @@
 // is a model list whose first element does not begin a line of its own with
 // its brace.
 //
-// The movie is written to <base>_movie.prt.part and renamed to its final
-// name once complete, so a failed run never replaces an earlier movie; an
+// The movie is written to a new file of the run's own beside its final
+// name, <base>_movie.prt.part (or .part1, .part2 ... when that name is
+// taken: an entry found there is never opened, removed or followed, so
+// that runs on one base in one folder do not meet), and takes the final
+// name once complete, and only while the partial name still holds the
+// run's own file; so a failed run never replaces an earlier movie.  An
 // existing movie name that leads to one of the inputs (a symbolic or hard
 // link) is refused.  An input that is not a regular file (a named pipe, a
 // folder, a socket, a device) is refused before it is read, and opening
@@ -45,8 +49,8 @@
 // same words).  Every other failure is a
 // fatal error post, which shows the message on standard error (and, on a
 // terminal, waits for Return), logs it to error.log and ends the process
-// with status 1; what was written of the movie stays in the ".part" file,
-// whose name is shown.  Names in messages show their control
+// with status 1; what was written of the movie stays in the run's ".part"
+// file, whose name is shown.  Names in messages show their control
 // characters escaped (\t, \n, \r, \xNN).
 
 #include <dirent.h>
@@ -62,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "libplon/new_files.h"
 #include "libplon/same_file.h"
 #include "libplon/standard_output.h"
 
@@ -201,31 +206,91 @@ std::string shown(const std::string &name)
     return text;
 }
 
-// The movie while it is written, beside its final name.
-std::string partial_name;
-FILE *partial_file = nullptr;
+// The movie while it is written: a file of this run's own beside the final
+// name, known by its name and by its identity (device and inode), which
+// no other entry shares while the run holds it open.
+struct Partial {
+    std::string name;    // the name it was created under (or last tried)
+    bool made = false;   // created by this run
+    FILE *file = nullptr;  // its stream while it is written
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+Partial partial;
 
-// Opens the partial movie for writing, as a new file: a file or link left
-// under that name by an earlier run is removed first (removing a link never
-// changes the file it leads to).
-FILE *open_partial()
+// Creates the partial movie beside `movie` as a new entry of its own (an
+// entry already at a name, whatever it is, is never opened, removed or
+// followed): "<movie>.part", or ".part1", ".part2" ... while those are
+// taken.  The stream, or nullptr with errno set and `partial.name` the
+// name that could not be created.
+FILE *open_partial(const std::string &movie)
 {
-    if (unlink(partial_name.c_str()) != 0 && errno != ENOENT) return nullptr;
-    const int fd = open(partial_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int fd = plon::create_beside(movie, partial.name);
     if (fd < 0) return nullptr;
-    partial_file = fdopen(fd, "w");
-    if (partial_file == nullptr) close(fd);
-    return partial_file;
+    struct stat st;
+    FILE *out = fstat(fd, &st) == 0 ? fdopen(fd, "w") : nullptr;
+    if (out == nullptr) {
+        // The entry is this run's: kept and named, as after any failure.
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    partial.made = true;
+    partial.file = out;
+    partial.dev = st.st_dev;
+    partial.ino = st.st_ino;
+    return out;
 }
 
 // Before a fatal post ends the run: the partial movie is kept (flushed) and
 // its name shown; an earlier movie keeps its name and contents.
 void report_partial(FILE *out)
 {
-    if (partial_file == nullptr) return;
+    if (!partial.made) return;
     if (out != nullptr) std::fflush(out);
     std::fprintf(stderr, "framelink: the movie is not complete; the partial output is in %s\n",
-                 shown(partial_name).c_str());
+                 shown(partial.name).c_str());
+}
+
+// Whether the partial name still holds this run's file (and not a file or
+// link put there since), judged with `held`, a descriptor of the run's file
+// that keeps its identity from passing to another file.
+bool partial_still_named(int held)
+{
+    struct stat own, named;
+    return fstat(held, &own) == 0 && own.st_dev == partial.dev && own.st_ino == partial.ino &&
+           lstat(partial.name.c_str(), &named) == 0 && named.st_dev == own.st_dev &&
+           named.st_ino == own.st_ino;
+}
+
+// Gives the complete movie in `out` its name `movie`, replacing an earlier
+// movie.  Only the run's own file takes it: the partial name is renamed
+// only while it still holds that file.  False when the movie did not reach
+// the disk whole or the rename cannot be made, after a message on standard
+// error that says where the output is.
+bool name_movie(FILE *out, const char *movie)
+{
+    const int held = fcntl(fileno(out), F_DUPFD_CLOEXEC, 0);
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    const bool closed = std::fclose(out) == 0;
+    partial.file = nullptr;
+    if (held < 0) {
+        report_partial(nullptr);
+        return false;
+    }
+    const bool own = partial_still_named(held);
+    const bool renamed = written && closed && own && std::rename(partial.name.c_str(), movie) == 0;
+    close(held);
+    if (renamed) return true;
+    if (own)
+        report_partial(nullptr);
+    else
+        std::fprintf(stderr,
+                     "framelink: %s no longer holds this run's movie (it was removed, renamed or "
+                     "replaced); %s is left as it was\n",
+                     shown(partial.name).c_str(), shown(movie).c_str());
+    return false;
 }
 
 bool is_folder(const char *name)
@@ -280,7 +345,7 @@ bool next_piece(char *piece, FILE *in, const char *name)
     bool nul = false;
     if (read_piece(piece, in, nul)) {
         if (nul) {
-            report_partial(partial_file);
+            report_partial(partial.file);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a text file: it holds a NUL byte",
                       shown(name).c_str());
             return false;
@@ -288,7 +353,7 @@ bool next_piece(char *piece, FILE *in, const char *name)
         return true;
     }
     if (std::ferror(in)) {
-        report_partial(partial_file);
+        report_partial(partial.file);
         ErrPostEx(SEV_FATAL, 1, 1, "Unable to read input file %s", shown(name).c_str());
         return false;
     }
@@ -327,7 +392,7 @@ bool pass_header(char *piece, FILE *in, const char *name, FILE *out)
     bool quoted = false;
     for (;;) {
         if (!next_piece(piece, in, name)) {
-            report_partial(partial_file);
+            report_partial(partial.file);
             ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shown(name).c_str());
             return false;
         }
@@ -335,7 +400,7 @@ bool pass_header(char *piece, FILE *in, const char *name, FILE *out)
         const char *brace = quoted ? nullptr : word_then(piece, "model", '{');
         if (brace != nullptr) {
             if (is_blank_piece(brace + 1)) return true;
-            report_partial(partial_file);
+            report_partial(partial.file);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: nothing may follow \"model {\" on its line",
                       shown(name).c_str());
             return false;
@@ -367,7 +432,7 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
 {
     const bool base = end.step == 0;
     if (!opening_piece(piece, in, name, base ? out : nullptr)) {
-        report_partial(partial_file);
+        report_partial(partial.file);
         ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
                   shown(name).c_str());
         return false;
@@ -376,12 +441,12 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     while (is_blank(*first)) ++first;
     if (*first == '}') {
         // An empty model list.
-        report_partial(partial_file);
+        report_partial(partial.file);
         ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shown(name).c_str());
         return false;
     }
     if (*first != '{') {
-        report_partial(partial_file);
+        report_partial(partial.file);
         ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: its first model does not begin with \"{\"",
                   shown(name).c_str());
         return false;
@@ -391,7 +456,7 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     for (bool opening = true;; opening = false) {
         if (!opening) {
             if (!next_piece(piece, in, name)) {
-                report_partial(partial_file);
+                report_partial(partial.file);
                 ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
                           shown(name).c_str());
                 return false;
@@ -407,7 +472,7 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
         bool too_deep = false;
         const char *close = close_of_element(piece, count, too_deep);
         if (too_deep) {
-            report_partial(partial_file);
+            report_partial(partial.file);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", shown(name).c_str());
             return false;
         }
@@ -492,8 +557,9 @@ bool is_step_name(const char *entry, const std::string &leaf, long long steps)
 // The files of a run on `base` with `steps` steps that exist: the base
 // file, every step file up to `steps` (those after a missing one included,
 // found by listing their folder, so that a large number of steps costs no
-// more than the folder holds), the movie, its partial file by name and the
-// partial file being written.  False, with errno set, when the folder
+// more than the folder holds), the movie, the first partial name and the
+// run's own partial name, and the run's own partial file while it is
+// written.  False, with errno set, when the folder
 // cannot be listed; one that does not exist holds no step.
 bool run_files(const std::string &base, long long steps, std::vector<RunFile> &files)
 {
@@ -524,9 +590,11 @@ bool run_files(const std::string &base, long long steps, std::vector<RunFile> &f
     }
     add_run_file(files, base + "_movie.prt", false);
     add_run_file(files, base + "_movie.prt.part", false);
-    struct stat st;
-    if (partial_file != nullptr && fstat(fileno(partial_file), &st) == 0)
-        files.push_back({st.st_dev, st.st_ino, partial_name, false});
+    if (!partial.name.empty()) add_run_file(files, partial.name, false);
+    // The run's own partial file by its identity only while the run holds
+    // it open: a file removed and closed gives its identity up to the next
+    // file made on the device (error.log itself, say).
+    if (partial.file != nullptr) files.push_back({partial.dev, partial.ino, partial.name, false});
     return true;
 }
 
@@ -774,7 +842,6 @@ int join_models()
     Nlm_StringCat(inname.data(), ".prt");
     Nlm_StringCpy(outname.data(), base);
     Nlm_StringCat(outname.data(), "_movie.prt");
-    partial_name = std::string(outname.data()) + ".part";
 
     char piece[kPiece];
     char tail[kPiece] = "";
@@ -807,11 +874,11 @@ int join_models()
         return 1;
     }
     errno = 0;
-    FILE *out = open_partial();
+    FILE *out = open_partial(outname.data());
     if (out == nullptr) {
         const int error = errno;
         ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s",
-                  shown(outname.data()).c_str(), reason(error));
+                  shown(partial.name).c_str(), reason(error));
         return 1;
     }
     // Header of the base file, up to and including the line "model {".
@@ -848,10 +915,7 @@ int join_models()
 
     // A movie that did not reach the disk whole is a failure; a whole one
     // takes the movie's name.
-    const bool written = std::fflush(out) == 0 && !std::ferror(out);
-    if (!written || std::fclose(out) != 0 ||
-        std::rename(partial_name.c_str(), outname.data()) != 0) {
-        report_partial(nullptr);
+    if (!name_movie(out, outname.data())) {
         ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s", shown(outname.data()).c_str());
         return 1;
     }
