@@ -21,10 +21,16 @@
 // is a model list whose first element does not begin a line of its own with
 // its brace.
 //
-// The movie is written to <base>_movie.prt.part and renamed to its final
-// name once complete, so a failed run never replaces an earlier movie; an
+// The movie is written to a new file of the run's own beside its final
+// name, <base>_movie.prt.part (or .part1, .part2 ... when that name is
+// taken: an entry found there is never opened, removed or followed, so
+// that runs on one base in one folder do not meet), and takes the final
+// name once complete, and only while the partial name still holds the
+// run's own file; so a failed run never replaces an earlier movie.  An
 // existing movie name that leads to one of the inputs (a symbolic or hard
-// link) is refused.  So is an "error.log" that leads to one, and the
+// link) is refused.  An input that is not a regular file (a named pipe, a
+// folder, a socket, a device) is refused before it is read, and opening
+// one never waits.  So is an "error.log" that leads to one, and the
 // refusal is only shown.  The log is written by this program, a line for
 // each message in the toolkit's words, and only when "error.log" holds
 // nothing (it is then created) or a regular file with one link that is
@@ -43,8 +49,9 @@
 // same words).  Every other failure is a
 // fatal error post, which shows the message on standard error (and, on a
 // terminal, waits for Return), logs it to error.log and ends the process
-// with status 1; what was written of the movie stays in the ".part" file,
-// whose name is shown.
+// with status 1; what was written of the movie stays in the run's ".part"
+// file, whose name is shown.  Names in messages show their control
+// characters escaped (\t, \n, \r, \xNN).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "libplon/new_files.h"
 #include "libplon/same_file.h"
 #include "libplon/standard_output.h"
 
@@ -178,37 +186,127 @@ const char *line_end(const char *piece)
     return len >= 1 && piece[len - 1] == '\r' ? "\r" : "\n";
 }
 
-// The movie while it is written, beside its final name.
-std::string partial_name;
-FILE *partial_file = nullptr;
-
-// Opens the partial movie for writing, as a new file: a file or link left
-// under that name by an earlier run is removed first (removing a link never
-// changes the file it leads to).
-FILE *open_partial()
+// A name as messages show it: a control character is written as an
+// escape (\t, \n, \r, or \x and two hex digits), so that a name cannot
+// move the cursor, ring the bell or break a line of the screen or of the
+// log; every other byte as it is.
+std::string shown(const std::string &name)
 {
-    if (unlink(partial_name.c_str()) != 0 && errno != ENOENT) return nullptr;
-    const int fd = open(partial_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    std::string text;
+    for (const unsigned char c : name) {
+        if (c >= 0x20 && c != 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            char escape[5];
+            const char *named = c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+            if (named == nullptr) std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            text += named != nullptr ? named : escape;
+        }
+    }
+    return text;
+}
+
+// The movie while it is written: a file of this run's own beside the final
+// name, known by its name and by its identity (device and inode), which
+// no other entry shares while the run holds it open.
+struct Partial {
+    std::string name;    // the name it was created under (or last tried)
+    bool made = false;   // created by this run
+    FILE *file = nullptr;  // its stream while it is written
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+Partial partial;
+
+// Creates the partial movie beside `movie` as a new entry of its own (an
+// entry already at a name, whatever it is, is never opened, removed or
+// followed): "<movie>.part", or ".part1", ".part2" ... while those are
+// taken.  The stream, or nullptr with errno set and `partial.name` the
+// name that could not be created.
+FILE *open_partial(const std::string &movie)
+{
+    const int fd = plon::create_beside(movie, partial.name);
     if (fd < 0) return nullptr;
-    partial_file = fdopen(fd, "w");
-    if (partial_file == nullptr) close(fd);
-    return partial_file;
+    struct stat st;
+    FILE *out = fstat(fd, &st) == 0 ? fdopen(fd, "w") : nullptr;
+    if (out == nullptr) {
+        // The entry is this run's: kept and named, as after any failure.
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    partial.made = true;
+    partial.file = out;
+    partial.dev = st.st_dev;
+    partial.ino = st.st_ino;
+    return out;
 }
 
 // Before a fatal post ends the run: the partial movie is kept (flushed) and
 // its name shown; an earlier movie keeps its name and contents.
 void report_partial(FILE *out)
 {
-    if (partial_file == nullptr) return;
+    if (!partial.made) return;
     if (out != nullptr) std::fflush(out);
     std::fprintf(stderr, "framelink: the movie is not complete; the partial output is in %s\n",
-                 partial_name.c_str());
+                 shown(partial.name).c_str());
+}
+
+// Whether the partial name still holds this run's file (and not a file or
+// link put there since), judged with `held`, a descriptor of the run's file
+// that keeps its identity from passing to another file.
+bool partial_still_named(int held)
+{
+    struct stat own, named;
+    return fstat(held, &own) == 0 && own.st_dev == partial.dev && own.st_ino == partial.ino &&
+           lstat(partial.name.c_str(), &named) == 0 && named.st_dev == own.st_dev &&
+           named.st_ino == own.st_ino;
+}
+
+// Gives the complete movie in `out` its name `movie`, replacing an earlier
+// movie.  Only the run's own file takes it: the partial name is renamed
+// only while it still holds that file.  False when the movie did not reach
+// the disk whole or the rename cannot be made, after a message on standard
+// error that says where the output is.
+bool name_movie(FILE *out, const char *movie)
+{
+    const int held = fcntl(fileno(out), F_DUPFD_CLOEXEC, 0);
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    const bool closed = std::fclose(out) == 0;
+    partial.file = nullptr;
+    if (held < 0) {
+        report_partial(nullptr);
+        return false;
+    }
+    const bool own = partial_still_named(held);
+    const bool renamed = written && closed && own && std::rename(partial.name.c_str(), movie) == 0;
+    close(held);
+    if (renamed) return true;
+    if (own)
+        report_partial(nullptr);
+    else
+        std::fprintf(stderr,
+                     "framelink: %s no longer holds this run's movie (it was removed, renamed or "
+                     "replaced); %s is left as it was\n",
+                     shown(partial.name).c_str(), shown(movie).c_str());
+    return false;
 }
 
 bool is_folder(const char *name)
 {
     struct stat st;
     return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What an input that is not a regular file is, for its message.
+const char *kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "an entry of another kind";
 }
 
 // Reads the next piece of `in` into `piece`: at most 199 characters,
@@ -247,16 +345,16 @@ bool next_piece(char *piece, FILE *in, const char *name)
     bool nul = false;
     if (read_piece(piece, in, nul)) {
         if (nul) {
-            report_partial(partial_file);
+            report_partial(partial.file);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a text file: it holds a NUL byte",
-                      name);
+                      shown(name).c_str());
             return false;
         }
         return true;
     }
     if (std::ferror(in)) {
-        report_partial(partial_file);
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to read input file %s", name);
+        report_partial(partial.file);
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to read input file %s", shown(name).c_str());
         return false;
     }
     return false;
@@ -294,17 +392,17 @@ bool pass_header(char *piece, FILE *in, const char *name, FILE *out)
     bool quoted = false;
     for (;;) {
         if (!next_piece(piece, in, name)) {
-            report_partial(partial_file);
-            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", name);
+            report_partial(partial.file);
+            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shown(name).c_str());
             return false;
         }
         if (out != nullptr) Nlm_FilePuts(piece, out);
         const char *brace = quoted ? nullptr : word_then(piece, "model", '{');
         if (brace != nullptr) {
             if (is_blank_piece(brace + 1)) return true;
-            report_partial(partial_file);
+            report_partial(partial.file);
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: nothing may follow \"model {\" on its line",
-                      name);
+                      shown(name).c_str());
             return false;
         }
         quoted = quoted_after(piece, quoted);
@@ -334,22 +432,23 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
 {
     const bool base = end.step == 0;
     if (!opening_piece(piece, in, name, base ? out : nullptr)) {
-        report_partial(partial_file);
-        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model", name);
+        report_partial(partial.file);
+        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
+                  shown(name).c_str());
         return false;
     }
     const char *first = piece;
     while (is_blank(*first)) ++first;
     if (*first == '}') {
         // An empty model list.
-        report_partial(partial_file);
-        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", name);
+        report_partial(partial.file);
+        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shown(name).c_str());
         return false;
     }
     if (*first != '{') {
-        report_partial(partial_file);
+        report_partial(partial.file);
         ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: its first model does not begin with \"{\"",
-                  name);
+                  shown(name).c_str());
         return false;
     }
 
@@ -357,8 +456,9 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     for (bool opening = true;; opening = false) {
         if (!opening) {
             if (!next_piece(piece, in, name)) {
-                report_partial(partial_file);
-                ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model", name);
+                report_partial(partial.file);
+                ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
+                          shown(name).c_str());
                 return false;
             }
             const char *four = base || count.quoted ? nullptr : word_then(piece, "id", '4');
@@ -372,8 +472,8 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
         bool too_deep = false;
         const char *close = close_of_element(piece, count, too_deep);
         if (too_deep) {
-            report_partial(partial_file);
-            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", name);
+            report_partial(partial.file);
+            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", shown(name).c_str());
             return false;
         }
         if (close == nullptr) {
@@ -457,8 +557,9 @@ bool is_step_name(const char *entry, const std::string &leaf, long long steps)
 // The files of a run on `base` with `steps` steps that exist: the base
 // file, every step file up to `steps` (those after a missing one included,
 // found by listing their folder, so that a large number of steps costs no
-// more than the folder holds), the movie, its partial file by name and the
-// partial file being written.  False, with errno set, when the folder
+// more than the folder holds), the movie, the first partial name and the
+// run's own partial name, and the run's own partial file while it is
+// written.  False, with errno set, when the folder
 // cannot be listed; one that does not exist holds no step.
 bool run_files(const std::string &base, long long steps, std::vector<RunFile> &files)
 {
@@ -489,9 +590,11 @@ bool run_files(const std::string &base, long long steps, std::vector<RunFile> &f
     }
     add_run_file(files, base + "_movie.prt", false);
     add_run_file(files, base + "_movie.prt.part", false);
-    struct stat st;
-    if (partial_file != nullptr && fstat(fileno(partial_file), &st) == 0)
-        files.push_back({st.st_dev, st.st_ino, partial_name, false});
+    if (!partial.name.empty()) add_run_file(files, partial.name, false);
+    // The run's own partial file by its identity only while the run holds
+    // it open: a file removed and closed gives its identity up to the next
+    // file made on the device (error.log itself, say).
+    if (partial.file != nullptr) files.push_back({partial.dev, partial.ino, partial.name, false});
     return true;
 }
 
@@ -579,8 +682,10 @@ std::string log_line(const ErrDesc &err)
     line += "{" + field(err.srcfile) + ", line " + std::to_string(err.srcline) + "} ";
     for (const ValNode *u = err.userstr; u != nullptr; u = u->next)
         if (u->data.ptrvalue != nullptr)
-            line += std::string(static_cast<const char *>(u->data.ptrvalue)) + " ";
-    return line + field(err.errtext) + "\n";
+            line += shown(static_cast<const char *>(u->data.ptrvalue)) + " ";
+    // The toolkit's own messages (a refused argument) may hold control
+    // characters of the command line: they are escaped as names are.
+    return line + shown(field(err.errtext)) + "\n";
 }
 
 // The handler that the toolkit calls for every post, before it shows the
@@ -611,7 +716,7 @@ bool steps_in_range()
                           n <= std::atoll(steps_max) && n == foldargs[1].intvalue;
     if (!in_range)
         ErrPostEx(SEV_ERROR, 0, 0, "%s [%s] is bad or out of range [%s to %s]",
-                  foldargs[1].prompt, word, steps_min, steps_max);
+                  foldargs[1].prompt, shown(word).c_str(), steps_min, steps_max);
     return in_range;
 }
 
@@ -645,6 +750,43 @@ extern "C" const char *__lsan_default_options()
 #endif
 
 namespace {
+
+// Opens an input for reading.  The open never waits (a named pipe without
+// a writer would hold it for ever), and an input that is not a regular file
+// (a folder, a named pipe, a socket, a device) is refused before anything
+// is read from it.  nullptr after the fatal post, which `out`, the partial
+// movie when it is begun, is flushed before.
+FILE *open_input(const char *name, FILE *out)
+{
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int error = errno;
+    struct stat st;
+    // A name that cannot be opened is judged by what it leads to: a socket
+    // is not opened at all.
+    const bool known = fd >= 0 ? fstat(fd, &st) == 0 : stat(name, &st) == 0;
+    if (fd >= 0 && !known) error = errno;
+    if (known && !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
+        report_partial(out);
+        ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a regular file: it is %s",
+                  shown(name).c_str(), kind_of(st.st_mode));
+        return nullptr;
+    }
+    FILE *in = nullptr;
+    if (fd >= 0 && known) {
+        // Reads wait for their data, as on any file.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) in = fdopen(fd, "r");
+        if (in == nullptr) error = errno;
+    }
+    if (in == nullptr) {
+        if (fd >= 0) close(fd);
+        report_partial(out);
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s", shown(name).c_str(),
+                  reason(error));
+    }
+    return in;
+}
 
 int join_models()
 {
@@ -700,7 +842,6 @@ int join_models()
     Nlm_StringCat(inname.data(), ".prt");
     Nlm_StringCpy(outname.data(), base);
     Nlm_StringCat(outname.data(), "_movie.prt");
-    partial_name = std::string(outname.data()) + ".part";
 
     char piece[kPiece];
     char tail[kPiece] = "";
@@ -712,38 +853,32 @@ int join_models()
     const std::string logged_input = log_input();
     if (!logged_input.empty()) {
         ErrPostEx(SEV_FATAL, 1, 1, "Log file %s is the same file as input file %s", kLogName,
-                  logged_input.c_str());
+                  shown(logged_input).c_str());
         return 1;
     }
 
-    errno = 0;
-    FILE *in = Nlm_FileOpen(inname.data(), "r");
-    if (in == nullptr) {
-        const int error = errno;
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s", inname.data(),
-                  reason(error));
-        return 1;
-    }
+    FILE *in = open_input(inname.data(), nullptr);
+    if (in == nullptr) return 1;
     // The movie is written beside its final name and moved there when it is
     // complete, so that a failed run leaves an earlier movie as it was.  An
     // existing movie name that leads to the base file is refused here, one
     // that leads to a step file when that step is opened.
     if (is_folder(outname.data())) {
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s", outname.data(),
-                  reason(EISDIR));
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s",
+                  shown(outname.data()).c_str(), reason(EISDIR));
         return 1;
     }
     if (plon::same_file(outname.data(), inname.data())) {
         ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",
-                  outname.data(), inname.data());
+                  shown(outname.data()).c_str(), shown(inname.data()).c_str());
         return 1;
     }
     errno = 0;
-    FILE *out = open_partial();
+    FILE *out = open_partial(outname.data());
     if (out == nullptr) {
         const int error = errno;
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s", outname.data(),
-                  reason(error));
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s",
+                  shown(partial.name).c_str(), reason(error));
         return 1;
     }
     // Header of the base file, up to and including the line "model {".
@@ -757,19 +892,12 @@ int join_models()
     // The first model element of each step file.
     for (long long k = 1; k <= nsteps; ++k) {
         std::snprintf(stepname.data(), stepname.size(), "%s_%lld.prt", base, k);
-        errno = 0;
-        FILE *step = Nlm_FileOpen(stepname.data(), "r");
-        if (step == nullptr) {
-            const int error = errno;
-            report_partial(out);
-            ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s",
-                      stepname.data(), reason(error));
-            return 1;
-        }
+        FILE *step = open_input(stepname.data(), out);
+        if (step == nullptr) return 1;
         if (plon::same_file(outname.data(), stepname.data())) {
             report_partial(out);
             ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",
-                      outname.data(), stepname.data());
+                      shown(outname.data()).c_str(), shown(stepname.data()).c_str());
             return 1;
         }
         if (!pass_header(piece, step, stepname.data(), nullptr) ||
@@ -787,11 +915,8 @@ int join_models()
 
     // A movie that did not reach the disk whole is a failure; a whole one
     // takes the movie's name.
-    const bool written = std::fflush(out) == 0 && !std::ferror(out);
-    if (!written || std::fclose(out) != 0 ||
-        std::rename(partial_name.c_str(), outname.data()) != 0) {
-        report_partial(nullptr);
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s", outname.data());
+    if (!name_movie(out, outname.data())) {
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s", shown(outname.data()).c_str());
         return 1;
     }
     return 0;

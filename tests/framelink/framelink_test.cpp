@@ -7,12 +7,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,8 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr, 1, "Input file protein_1.prt" + kEnds, "step_ends_after_model_line/expected"},
         Case{"step_ends_in_model", {"defaults/in", "step_ends_in_model/in"}, {"-n", "3"}, nullptr,
              1, "Input file protein_2.prt" + kEnds, "step_ends_in_model/expected"},
+        // Refused before anything is read: no movie is begun.
         Case{"base_is_folder", {"defaults/in"}, {}, base_is_folder, 1,
-             "Unable to read input file protein.prt", "empty_base/expected"},
+             "Input file protein.prt is not a regular file: it is a folder", nullptr},
         Case{"output_is_folder", {"defaults/in"}, {}, output_is_folder, 1,
              "Unable to open output file protein_movie.prt: Is a directory", nullptr}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
@@ -427,30 +433,6 @@ TEST(Framelink, UsageListingToAFullDevice)
     EXPECT_NE(r.err.find("framelink: error writing standard output"), std::string::npos) << r.err;
 }
 
-// A file or link left under the partial movie's name is replaced, never
-// written through.
-TEST(Framelink, PartialNameLinkedToAnInput)
-{
-    for (bool hard : {false, true}) {
-        Scratch s;
-        copy_inputs({"defaults/in"}, s.run());
-        const auto before = snapshot(s.run());
-        if (hard)
-            fs::create_hard_link(s.run() / "protein.prt", s.run() / "protein_movie.prt.part");
-        else
-            fs::create_symlink("protein_1.prt", s.run() / "protein_movie.prt.part");
-
-        const Outcome r = run_framelink(s, {});
-
-        EXPECT_EQ(r.status, 0) << r.err;
-        auto after = snapshot(s.run());
-        for (const auto &f : before) EXPECT_EQ(after[f.first], f.second) << f.first;
-        EXPECT_EQ(after["protein_movie.prt"],
-                  readFile(kFixtures / "defaults/expected/protein_movie.prt"));
-        EXPECT_EQ(after.count("protein_movie.prt.part"), 0u);
-    }
-}
-
 // A failed run leaves an earlier movie as it was and says where its own
 // partial output is.
 TEST(Framelink, EarlierMovieKeptAfterAFailedRun)
@@ -474,11 +456,13 @@ TEST(Framelink, EarlierMovieKeptAfterAFailedRun)
     EXPECT_GT(part.size(), whole.size() / 2);
     EXPECT_EQ(part.substr(0, part.size() - 3), whole.substr(0, part.size() - 3));
 
-    // The next complete run replaces both.
+    // The next complete run replaces the movie; the partial output of the
+    // failed run is not its own and stays as it was.
     const Outcome ok = run_framelink(s, {});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), whole);
-    EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt.part"));
+    EXPECT_EQ(readFile(s.run() / "protein_movie.prt.part"), part);
+    EXPECT_FALSE(fs::exists(s.run() / "protein_movie.prt.part1"));
 }
 
 // A movie that cannot be written whole (here: beyond a file-size limit, as
@@ -834,5 +818,462 @@ TEST(Framelink, LogThatCannotBeWrittenIsSaidSo)
         << r.err;
     EXPECT_EQ(readFile(s.run() / "error.log"), earlier);
 }
+
+bool exited_with(int wstatus, int code)
+{
+    return wstatus != -1 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == code;
+}
+
+// A run of the program traced by the test (ptrace), so that it can be held
+// at an exact point of its own: the entry of a system call.  Standard input
+// from /dev/null, standard output and error into CAPTURE.  Whatever way the
+// test leaves, the run is killed and reaped (also when the test process
+// itself ends: the trace kills it then).
+class TracedRun {
+public:
+    TracedRun(const std::vector<std::string> &args, const fs::path &dir,
+              const std::string &capture)
+    {
+        std::vector<std::string> words{kProgram};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        child_ = ChildProcess([&] {
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) return 124;
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+                ::dup2(out, 2) < 0 || ::chdir(dir.c_str()) != 0)
+                return 126;
+            ::execv(argv[0], argv.data());
+            return 127;
+        });
+        // The run stops at its start (the program loaded, nothing of it run).
+        const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+        const int st = next_stop();
+        traced_ = st != -1 && WIFSTOPPED(st) && WSTOPSIG(st) == SIGTRAP &&
+                  ::ptrace(PTRACE_SETOPTIONS, child_.pid(), nullptr,
+                           reinterpret_cast<void *>(options)) == 0;
+    }
+
+    // True when the system does not let the test trace its child.
+    bool refused() const { return exited_with(status_, 124); }
+
+    // Lets the run go on until it enters write(2) on a descriptor of the
+    // file that FILE names at that moment: true when it is held there, false
+    // when it ended before.  Signals for the run are passed on.
+    bool hold_at_write_to(const fs::path &file)
+    {
+        if (!traced_) return false;
+        long pass = 0;
+        for (;;) {
+            if (::ptrace(PTRACE_SYSCALL, child_.pid(), nullptr, reinterpret_cast<void *>(pass)))
+                return false;
+            const int st = next_stop();
+            if (st == -1) return false;
+            pass = 0;
+            if (WSTOPSIG(st) == (SIGTRAP | 0x80)) {
+                __ptrace_syscall_info call{};
+                struct stat fd, target;
+                const std::string fd_name = "/proc/" + std::to_string(child_.pid()) + "/fd/";
+                if (::ptrace(PTRACE_GET_SYSCALL_INFO, child_.pid(), sizeof call, &call) > 0 &&
+                    call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_write &&
+                    ::stat((fd_name + std::to_string(call.entry.args[0])).c_str(), &fd) == 0 &&
+                    ::stat(file.c_str(), &target) == 0 && fd.st_dev == target.st_dev &&
+                    fd.st_ino == target.st_ino)
+                    return true;
+            } else if (st >> 16 == 0 && WSTOPSIG(st) != SIGTRAP) {
+                pass = WSTOPSIG(st);
+            }
+        }
+    }
+
+    // Lets the run go on, no longer traced, and returns its wait status
+    // (-1 when it did not end within a minute).
+    int finish()
+    {
+        if (child_.pid() > 0) ::ptrace(PTRACE_DETACH, child_.pid(), nullptr, nullptr);
+        return child_.wait(60);
+    }
+
+private:
+    // The wait status of the next stop of the run, or -1 when it ended
+    // instead (then reaped by its owner, which keeps the status).
+    int next_stop()
+    {
+        siginfo_t info{};
+        while (::waitid(P_PID, child_.pid(), &info, WEXITED | WSTOPPED | WNOWAIT) != 0)
+            if (errno != EINTR) return -1;
+        if (info.si_code != CLD_TRAPPED && info.si_code != CLD_STOPPED) {
+            status_ = child_.wait(60);
+            return -1;
+        }
+        int st = 0;
+        while (::waitpid(child_.pid(), &st, 0) < 0)
+            if (errno != EINTR) return -1;
+        return st;
+    }
+
+    ChildProcess child_;
+    bool traced_ = false;
+    int status_ = -1;   // the wait status of a run that ended untraced
+};
+
+// The ten-step movie of "defaults" as tree() shows it, and the first name
+// of a partial movie.
+const std::string kWhole = "file " + readFile(kFixtures / "defaults/expected/protein_movie.prt");
+const std::string kPartial = "protein_movie.prt.part";
+
+// Two runs on one base name in one folder: each writes its movie under a
+// name of its own and gives the movie name only to its own complete file.
+// The first run (ten steps) is held as it writes its complete movie; the
+// second run (one step) runs from start to end meanwhile; the first then
+// ends and its movie takes the name.
+TEST(Framelink, TwoRunsOnOneBaseEachNameTheirOwnMovie)
+{
+    Scratch alone;
+    copy_inputs({"defaults/in"}, alone.run());
+    ASSERT_EQ(run_framelink(alone, {"-n", "1"}).status, 0);
+    const std::string one_step = readFile(alone.run() / "protein_movie.prt");
+
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    const auto inputs = tree(s.run());
+    const TempDir capture("framelink_capture");
+    TracedRun first({}, s.run(), capture.file("first"));
+    if (first.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
+    ASSERT_TRUE(first.hold_at_write_to(s.run() / kPartial))
+        << programRunRead(capture.file("first"));
+
+    const Outcome second = run_framelink(s, {"-n", "1"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), one_step);
+
+    const int wstatus = first.finish();
+    EXPECT_TRUE(exited_with(wstatus, 0))
+        << wstatus << ": " << programRunRead(capture.file("first"));
+    auto want = inputs;
+    want["protein_movie.prt"] = kWhole;
+    EXPECT_EQ(tree(s.run()), want);
+}
+
+// The partial name changed while the run writes its movie: the run gives
+// the movie name only to its own file, and only while the partial name
+// still holds that file.  Otherwise it fails, says why, and leaves the
+// earlier movie and whatever is at the partial name as they are.
+struct Tampering {
+    const char *name;
+    void (*act)(const fs::path &run);   // done while the run is held
+    int status;
+    std::map<std::string, std::string> changes;   // entries of tree() changed by the run
+};
+
+void PrintTo(const Tampering &t, std::ostream *os) { *os << t.name; }
+
+void leave_alone(const fs::path &) {}
+void remove_partial(const fs::path &run) { fs::remove(run / kPartial); }
+void partial_replaced_by_a_file(const fs::path &run)
+{
+    fs::remove(run / kPartial);
+    std::ofstream(run / kPartial, std::ios::binary) << "someone else's file\n";
+}
+void partial_replaced_by_a_link(const fs::path &run)
+{
+    fs::remove(run / kPartial);
+    fs::create_symlink("protein.prt", run / kPartial);
+}
+void partial_renamed(const fs::path &run) { fs::rename(run / kPartial, run / "kept.prt"); }
+
+class HeldRun : public testing::TestWithParam<Tampering> {};
+
+TEST_P(HeldRun, MovieNamedOnlyFromItsOwnFile)
+{
+    const Tampering &t = GetParam();
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    std::ofstream(s.run() / "protein_movie.prt", std::ios::binary) << kEarlierMovie;
+    const auto before = tree(s.run());
+    const TempDir capture("framelink_capture");
+    TracedRun run({}, s.run(), capture.file("run"));
+    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
+    ASSERT_TRUE(run.hold_at_write_to(s.run() / kPartial)) << programRunRead(capture.file("run"));
+
+    t.act(s.run());
+
+    const int wstatus = run.finish();
+    const std::string said = programRunRead(capture.file("run"));
+    EXPECT_TRUE(exited_with(wstatus, t.status)) << wstatus << ": " << said;
+    auto after = tree(s.run());
+    auto want = before;
+    for (const auto &c : t.changes) want[c.first] = c.second;
+    if (t.status != 0) {
+        EXPECT_NE(said.find("Unable to write output file protein_movie.prt"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("framelink: protein_movie.prt.part no longer holds this run's movie"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(after["error.log"].find("Unable to write output file protein_movie.prt"),
+                  std::string::npos);
+        after.erase("error.log");
+    }
+    EXPECT_EQ(after, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, HeldRun,
+    testing::Values(
+        Tampering{"left_alone", leave_alone, 0, {{"protein_movie.prt", kWhole}}},
+        Tampering{"removed", remove_partial, 1, {}},
+        Tampering{"replaced_by_another_file", partial_replaced_by_a_file, 1,
+                  {{kPartial, "file someone else's file\n"}}},
+        Tampering{"replaced_by_a_link_to_the_base", partial_replaced_by_a_link, 1,
+                  {{kPartial, "link to protein.prt"}}},
+        // The run's own file, under another name: it stays there, whole.
+        Tampering{"renamed", partial_renamed, 1, {{"kept.prt", kWhole}}}),
+    [](const testing::TestParamInfo<Tampering> &info) { return std::string(info.param.name); });
+
+// Entries at the partial names before the run (left by a run that was
+// killed, by another run at work, or by anyone): the run writes its movie
+// under the first of "<movie>.part", ".part1", ".part2" ... that is free,
+// as a new file of its own, and never opens, removes or writes through an
+// entry that was there.  A failed run keeps its own partial file and
+// shows its name.
+struct TakenNames {
+    const char *name;
+    void (*prepare)(const fs::path &run);
+    std::vector<std::string> args;
+    int status;
+    std::string message;   // fatal message, or empty
+    std::string own;       // the failed run's partial file, or empty
+};
+
+void PrintTo(const TakenNames &t, std::ostream *os) { *os << t.name; }
+
+void stale_partial(const fs::path &run)
+{
+    std::ofstream(run / kPartial, std::ios::binary) << "the output of a killed run\n";
+}
+void partial_is_folder(const fs::path &run) { fs::create_directory(run / kPartial); }
+void partial_links_to_a_step(const fs::path &run)
+{
+    fs::create_symlink("protein_1.prt", run / kPartial);
+}
+void partial_hard_links_to_the_base(const fs::path &run)
+{
+    fs::create_hard_link(run / "protein.prt", run / kPartial);
+}
+void partial_links_to_nothing(const fs::path &run)
+{
+    fs::create_symlink("nowhere/new.prt", run / kPartial);
+}
+void partial_is_fifo(const fs::path &run) { ASSERT_EQ(mkfifo((run / kPartial).c_str(), 0644), 0); }
+void two_partials(const fs::path &run)
+{
+    stale_partial(run);
+    fs::create_directory(run / (kPartial + "1"));
+}
+void every_partial_name(const fs::path &run)
+{
+    stale_partial(run);
+    for (int k = 1; k < 1000; ++k) fs::create_directory(run / (kPartial + std::to_string(k)));
+}
+
+class PartialNames : public testing::TestWithParam<TakenNames> {};
+
+TEST_P(PartialNames, TakenOnesAreLeftAsTheyAre)
+{
+    const TakenNames &t = GetParam();
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    t.prepare(s.run());
+    const auto before = tree(s.run());
+
+    const Outcome r = run_framelink(s, t.args);
+
+    EXPECT_EQ(r.status, t.status) << r.err;
+    auto after = tree(s.run());
+    auto want = before;
+    if (t.status == 0) {
+        EXPECT_EQ(r.err, "");
+        want["protein_movie.prt"] = kWhole;
+    } else {
+        expect_fatal(r, s.run(), t.message);
+        after.erase("error.log");
+        if (!t.own.empty()) {
+            EXPECT_NE(r.err.find("the partial output is in " + t.own + "\n"), std::string::npos)
+                << r.err;
+            // The ten steps, the last one still closed by " ," awaiting the next.
+            const std::string part = after[t.own];
+            EXPECT_GT(part.size(), kWhole.size() / 2);
+            EXPECT_EQ(part.substr(0, part.size() - 3), kWhole.substr(0, part.size() - 3));
+            after.erase(t.own);
+        }
+    }
+    EXPECT_EQ(after, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, PartialNames,
+    testing::Values(
+        TakenNames{"stale_file", stale_partial, {}, 0, "", ""},
+        TakenNames{"folder", partial_is_folder, {}, 0, "", ""},
+        TakenNames{"symbolic_link_to_a_step", partial_links_to_a_step, {}, 0, "", ""},
+        TakenNames{"hard_link_to_the_base", partial_hard_links_to_the_base, {}, 0, "", ""},
+        TakenNames{"dangling_symbolic_link", partial_links_to_nothing, {}, 0, "", ""},
+        TakenNames{"fifo", partial_is_fifo, {}, 0, "", ""},
+        TakenNames{"part_and_part1", two_partials, {}, 0, "", ""},
+        TakenNames{"failed_run_beside_a_stale_file", stale_partial, {"-n", "11"}, 1,
+                   "Unable to open input file protein_11.prt", kPartial + "1"},
+        TakenNames{"failed_run_beside_two", two_partials, {"-n", "11"}, 1,
+                   "Unable to open input file protein_11.prt", kPartial + "2"},
+        // No name left: the one that failed last is named.
+        TakenNames{"every_name_taken", every_partial_name, {}, 1,
+                   "Unable to open output file protein_movie.prt.part999: File exists", ""}),
+    [](const testing::TestParamInfo<TakenNames> &info) { return std::string(info.param.name); });
+
+// A movie name as long as a name in a folder may be: the partial name,
+// which would be longer, is cut to fit, and the movie takes its full name.
+TEST(Framelink, MovieNameAtTheLengthLimit)
+{
+    Scratch s;
+    const std::string base(255 - std::string("_movie.prt").size(), 'm');
+    fs::copy_file(kFixtures / "one_step/in/protein.prt", s.run() / (base + ".prt"));
+    fs::copy_file(kFixtures / "one_step/in/protein_1.prt", s.run() / (base + "_1.prt"));
+    const auto before = tree(s.run());
+
+    const Outcome r = run_framelink(s, {"-i", base, "-n", "1"});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto want = before;
+    want[base + "_movie.prt"] =
+        "file " + readFile(kFixtures / "one_step/expected/protein_movie.prt");
+    EXPECT_EQ(tree(s.run()), want);
+}
+
+// Inputs that are not regular files (a named pipe, a folder, a socket, a
+// device) are refused before anything is read from them: the run neither
+// waits for a writer nor reads a stream without end.  A refused step
+// leaves the partial movie, whose name is shown; a refused base file
+// begins none.
+struct OddInput {
+    const char *name;
+    const char *file;
+    void (*make)(const fs::path &at);
+    const char *kind;
+};
+
+void PrintTo(const OddInput &o, std::ostream *os) { *os << o.name; }
+
+void make_fifo(const fs::path &at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }
+void make_folder(const fs::path &at) { fs::create_directory(at); }
+void make_device_link(const fs::path &at) { fs::create_symlink("/dev/zero", at); }
+void make_socket(const fs::path &at)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(at.string().size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, at.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    ::close(fd);
+    ASSERT_EQ(bound, 0);
+}
+
+class OddInputs : public testing::TestWithParam<OddInput> {};
+
+TEST_P(OddInputs, RefusedBeforeReading)
+{
+    const OddInput &o = GetParam();
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    fs::remove(s.run() / o.file);
+    o.make(s.run() / o.file);
+    const auto before = tree(s.run());
+
+    const Outcome r = run_framelink(s, {});
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    expect_fatal(r, s.run(),
+                 std::string("Input file ") + o.file + " is not a regular file: it is " + o.kind);
+    auto after = tree(s.run());
+    after.erase("error.log");
+    const bool step = std::string(o.file) != "protein.prt";
+    EXPECT_EQ(after.count(kPartial), step ? 1u : 0u);
+    if (step) {
+        EXPECT_NE(r.err.find("the partial output is in protein_movie.prt.part\n"),
+                  std::string::npos)
+            << r.err;
+        after.erase(kPartial);
+    }
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, OddInputs,
+    testing::Values(OddInput{"base_fifo", "protein.prt", make_fifo, "a named pipe"},
+                    OddInput{"step_fifo", "protein_2.prt", make_fifo, "a named pipe"},
+                    OddInput{"step_folder", "protein_10.prt", make_folder, "a folder"},
+                    OddInput{"base_device", "protein.prt", make_device_link, "a device"},
+                    OddInput{"step_device", "protein_1.prt", make_device_link, "a device"},
+                    OddInput{"base_socket", "protein.prt", make_socket, "a socket"},
+                    OddInput{"step_socket", "protein_3.prt", make_socket, "a socket"}),
+    [](const testing::TestParamInfo<OddInput> &info) { return std::string(info.param.name); });
+
+// Names with control characters are shown escaped (\t, \n, \r, \xNN) on
+// the screen and in the log, never raw; other bytes are shown as they are.
+struct ControlName {
+    const char *name;
+    std::string base;                  // the inputs of "defaults" renamed to it, or ""
+    std::string folder;                // a folder made beforehand, or ""
+    std::vector<std::string> args;
+    std::string message;               // the fatal message, on the screen and in the log
+    std::string screen;                // also on the screen, or ""
+};
+
+void PrintTo(const ControlName &c, std::ostream *os) { *os << c.name; }
+
+class ControlNames : public testing::TestWithParam<ControlName> {};
+
+TEST_P(ControlNames, ShownEscaped)
+{
+    const ControlName &c = GetParam();
+    Scratch s;
+    if (!c.base.empty())
+        for (const auto &e : fs::directory_iterator(kFixtures / "defaults/in")) {
+            const std::string leaf = e.path().filename().string();
+            fs::copy_file(e.path(), s.run() / (c.base + leaf.substr(std::strlen("protein"))));
+        }
+    if (!c.folder.empty()) fs::create_directory(s.run() / c.folder);
+
+    const Outcome r = run_framelink(s, c.args);
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string log = readFile(s.run() / "error.log");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_NE(r.err.find(c.screen), std::string::npos) << r.err;
+    for (const char raw : {'\x1b', '\t', '\r', '\x7f', '\x01'}) {
+        EXPECT_EQ(r.err.find(raw), std::string::npos) << r.err;
+        EXPECT_EQ(log.find(raw), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, ControlNames,
+    testing::Values(
+        ControlName{"missing_base", "", "", {"-i", "a\x1b[2Jb"},
+                    "Unable to open input file a\\x1b[2Jb.prt: No such file or directory", ""},
+        ControlName{"each_escape", "", "", {"-i", "t\tn\nr\rd\x7f" "c\x01\xc3\xa9"},
+                    "Unable to open input file t\\tn\\nr\\rd\\x7fc\\x01\xc3\xa9.prt", ""},
+        ControlName{"missing_step", "p\x1bq", "", {"-i", "p\x1bq", "-n", "11"},
+                    "Unable to open input file p\\x1bq_11.prt",
+                    "the partial output is in p\\x1bq_movie.prt.part\n"},
+        ControlName{"movie_is_a_folder", "p\tq", "p\tq_movie.prt", {"-i", "p\tq"},
+                    "Unable to open output file p\\tq_movie.prt: Is a directory", ""},
+        ControlName{"steps_word", "", "", {"-n", "99999999999\x1b"},
+                    "Number of steps to concatenate [99999999999\\x1b] is bad", ""}),
+    [](const testing::TestParamInfo<ControlName> &info) { return std::string(info.param.name); });
 
 } // namespace
