@@ -526,18 +526,30 @@ TEST(SaveFileNotMade, GivesTheSystemsReason) {
 
 // ------------------------------------------- removal and interruption
 
+// A batch model of 1hel.pdb with a fit and without /kp, whose fit stage
+// the test replaces; the stage is given back when the test ends.
+class OutputRemoval : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
+        ctx.batch = true;
+        ctx.KEEPOUT = 'N';
+        ctx.NS = 51;
+        ctx.inputName = "1hel.pdb";
+        ctx.FITDATA = 'Y';
+    }
+    void TearDown() override {
+        modelStages().fit = fit;
+        ctx.units.close(kLog);
+    }
+    WorkDir dir{"gate_removal"};
+    Context ctx;
+    const decltype(ModelStages::fit) fit = modelStages().fit;
+};
+
 // The outputs that batch mode deletes are removed only while they are the
 // files that the run wrote: a file put in their place is the user's.
-TEST(OutputRemoval, OnlyTheFilesThisRunWroteAreDeleted) {
-    WorkDir dir("gate_removal");
-    fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
-    Context ctx;
-    ctx.batch = true;
-    ctx.KEEPOUT = 'N';
-    ctx.NS = 51;
-    ctx.inputName = "1hel.pdb";
-    ctx.FITDATA = 'Y';
-    const auto fit = modelStages().fit;
+TEST_F(OutputRemoval, OnlyTheFilesThisRunWroteAreDeleted) {
     // In place of the fit: the save and coefficient files are replaced by
     // the user's own (a new file under each name).
     modelStages().fit = [](Context&, ModelData& md) {
@@ -548,8 +560,6 @@ TEST(OutputRemoval, OnlyTheFilesThisRunWroteAreDeleted) {
         }
     };
     printed([&] { runModel(ctx, "1hel.pdb"); });
-    modelStages().fit = fit;
-    ctx.units.close(kLog);
     EXPECT_EQ(readFile("1hel00.sav"), kUserText);
     EXPECT_EQ(readFile("1hel00.flm"), kUserText);
     for (const char* gone : {"1hel00.int", "1hel00.alm"}) EXPECT_FALSE(fs::exists(gone)) << gone;
@@ -559,20 +569,9 @@ TEST(OutputRemoval, OnlyTheFilesThisRunWroteAreDeleted) {
 // A model left on the way, abandoned or stopped (here by a failed
 // allocation in its fit), leaves what its normal end leaves: without /kp
 // its save and coefficient files go, its log stays.
-TEST(OutputRemoval, AModelLeftOnTheWayLeavesWhatItsNormalEndLeaves) {
-    WorkDir dir("gate_left");
-    fs::copy_file(kFixtures + "/1hel.pdb", "1hel.pdb");
-    Context ctx;
-    ctx.batch = true;
-    ctx.KEEPOUT = 'N';
-    ctx.NS = 51;
-    ctx.inputName = "1hel.pdb";
-    ctx.FITDATA = 'Y';
-    const auto fit = modelStages().fit;
+TEST_F(OutputRemoval, AModelLeftOnTheWayLeavesWhatItsNormalEndLeaves) {
     modelStages().fit = [](Context&, ModelData&) { throw std::bad_alloc(); };
     printed([&] { EXPECT_THROW(runModel(ctx, "1hel.pdb"), std::bad_alloc); });
-    modelStages().fit = fit;
-    ctx.units.close(kLog);
     EXPECT_EQ(dir.names(), (Words{"1hel.pdb", "1hel00.log"}));
 }
 
