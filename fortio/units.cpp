@@ -300,6 +300,56 @@ std::FILE* openForReading(const std::string& file) {
     return f;
 }
 
+// The reason text of a name that is a symbolic link leading to no file.
+constexpr const char* kDanglingLink =
+    "it is a symbolic link that leads to no file, and no file is made through a link";
+
+// The descriptor of the output FILE opened with the access FLAGS (which
+// hold O_NONBLOCK, cleared once it is open): an existing file as its name
+// leads, a missing one made at the name itself and never through a
+// symbolic link that leads nowhere.  A named pipe is taken only while a
+// reader holds it, and then for writing only: without one, its records
+// would be lost or hold the run for ever.  -1 with WHY set when the output
+// cannot be opened.
+int openOutput(const std::string& file, int flags, std::string& why) {
+    int fd = -1;
+    int e = 0;
+    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+        fd = ::open(file.c_str(), flags);
+        if (fd >= 0 || errno != ENOENT) break;
+        fd = ::open(file.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        // EEXIST: another process made it meanwhile, or the name is a link.
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        e = errno;
+        struct stat st;
+        why = e == EEXIST && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? kDanglingLink
+                                                                                     : errnoText(e);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && (flags & O_ACCMODE) != O_WRONLY) {
+        // Opened for reading too, the pipe has a reader in this very
+        // process: only a write-only open tells whether another holds it.
+        ::close(fd);
+        fd = ::open(file.c_str(), (flags & ~(O_ACCMODE | O_TRUNC)) | O_WRONLY);
+        if (fd < 0) {
+            e = errno;
+            why = e == ENXIO ? std::string("it is a named pipe that nothing reads") : errnoText(e);
+            return -1;
+        }
+    }
+    const int now = fcntl(fd, F_GETFL);
+    if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+        e = errno;
+        ::close(fd);
+        why = errnoText(e);
+        return -1;
+    }
+    return fd;
+}
+
 // How long an append waits for the lock of its file: 50 tries 0.1 s apart.
 constexpr int kLockTries = 50;
 constexpr useconds_t kLockPause = 100000;
@@ -383,6 +433,7 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
     auto c = std::make_unique<Connection>();
     c->form = form;
     std::FILE* f = nullptr;
+    std::string why;   // the reason of a failed output open
     errno = 0;
     switch (status) {
     case Status::Scratch:
@@ -404,22 +455,28 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
         f = std::fopen(file.c_str(), "w+xe");
         break;
     case Status::Replace:
-        f = std::fopen(file.c_str(), "w+e");
-        break;
-    case Status::Unknown:
-        // An existing file keeps its records until the first write, which
+    case Status::Unknown: {
+        // An Unknown file keeps its records until the first write, which
         // cuts it there (beforeWrite), as a Fortran sequential file does.
         // An output never falls back to reading only: a file that cannot
         // be written is refused at the open, so that a failed write cannot
         // be taken for a partial output of this run.
-        f = std::fopen(file.c_str(), "r+e");
-        if (!f && errno == ENOENT) f = std::fopen(file.c_str(), "w+e");
+        const int fd = openOutput(file, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                            (status == Status::Replace ? O_TRUNC : 0),
+                                  why);
+        const bool writeOnly = fd >= 0 && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
+        f = fd < 0 ? nullptr : fdopen(fd, writeOnly ? "w" : "r+");
+        if (fd >= 0 && f == nullptr) {
+            why = errnoText(errno ? errno : EIO);
+            ::close(fd);
+        }
         break;
+    }
     }
     const std::string shown = status == Status::Scratch ? std::string("scratch file") : "file '" + file + "'";
     if (!f)
         throw Error("cannot open " + shown + " (unit " + std::to_string(unit) + "): " +
-                    errnoText(errno ? errno : EIO));
+                    (why.empty() ? errnoText(errno ? errno : EIO) : why));
     struct stat st;
     if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(f);
@@ -457,28 +514,12 @@ void Units::openAppending(int unit, const std::string& file) {
         return Error("cannot open file '" + file + "' (unit " + std::to_string(unit) + "): " + errnoText(e));
     };
     // Not opened with O_NONBLOCK, a FIFO without a reader would hold the
-    // open for ever; it is refused (ENXIO) instead.  An existing file is
-    // opened as its name leads; a missing one is made at the name itself,
-    // not through a symbolic link that leads nowhere.
-    constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
-        fd = ::open(file.c_str(), kFlags);
-        if (fd >= 0 || errno != ENOENT) break;
-        fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-        // EEXIST: another run made it meanwhile, or the name is a link.
-        if (fd >= 0 || errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        const int e = errno;
-        struct stat st;
-        if (e == EEXIST && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            throw Error("cannot open file '" + file + "' (unit " + std::to_string(unit) +
-                        "): it is a symbolic link that leads to no file, and no file is made through a link");
-        throw refuse(e);
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "a");
+    // open for ever; it is refused (ENXIO) instead.
+    std::string why;
+    const int fd = openOutput(file, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, why);
+    if (fd < 0)
+        throw Error("cannot open file '" + file + "' (unit " + std::to_string(unit) + "): " + why);
+    std::FILE* f = fdopen(fd, "a");
     if (!f) {
         const int e = errno ? errno : EIO;
         ::close(fd);
@@ -632,9 +673,12 @@ void putText(C& c, int unit, std::string_view text) {
         return;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), c.f) == text.size();
-    if (!written)
+    if (!written) {
+        // Said once: the close does not report the same loss again.
+        c.failureReported = true;
         throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
                     errnoText(errno ? errno : EIO));
+    }
 }
 
 std::string& scratchBuffer() {
@@ -770,9 +814,12 @@ void Units::writeUnformatted(int unit, const RecordWriter& rec) {
     bool ok = std::fwrite(m, 1, 4, c.f) == 4;
     if (ok && !b.empty()) ok = std::fwrite(b.data(), 1, b.size(), c.f) == b.size();
     if (ok) ok = std::fwrite(m, 1, 4, c.f) == 4;
-    if (!ok)
+    if (!ok) {
+        // Said once: the close does not report the same loss again.
+        c.failureReported = true;
         throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
                     errnoText(errno ? errno : EIO));
+    }
 }
 
 bool Units::readUnformatted(int unit, std::vector<unsigned char>& bytes) {

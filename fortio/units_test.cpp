@@ -925,4 +925,57 @@ TEST_F(FortioUnits, WritingAfterReadingStaysInTheFileThatWasRead) {
     u.tryClose(3);
 }
 
+// An output (Replace or Unknown) is written over a file of its name, also
+// through a link that leads to one (the user's choice), but never made
+// through a link that leads nowhere; a named pipe is written only while a
+// reader holds it, never left holding records that nobody reads.
+TEST_F(FortioUnits, OutputsAreNeverMadeThroughALinkNorLostInAPipe) {
+    fortio::Units u;
+    TempDir elsewhere("fortio_elsewhere");
+    const std::string target = elsewhere.file("t.txt");
+    const std::string link = path("link.txt");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const std::string fifo = path("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const Status status : {Status::Replace, Status::Unknown}) {
+        SCOPED_TRACE(status == Status::Replace ? "Replace" : "Unknown");
+        EXPECT_EQ(errorOf([&] { u.open(3, link, status); }),
+                  "cannot open file '" + link +
+                      "' (unit 3): it is a symbolic link that leads to no file, and no file is made "
+                      "through a link");
+        EXPECT_FALSE(pathExists(target));
+        EXPECT_EQ(errorOf([&] { u.open(3, fifo, status); }),
+                  "cannot open file '" + fifo + "' (unit 3): it is a named pipe that nothing reads");
+        EXPECT_FALSE(u.isOpen(3));
+
+        // A reader holds the pipe: the records go to it.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        u.open(3, fifo, status);
+        u.print(3, "(A)", "to the reader");
+        u.close(3);
+        char got[64] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), 14);
+        EXPECT_EQ(std::string(got), "to the reader\n");
+        ::close(reader);
+    }
+    std::ofstream(target) << "earlier\n";
+    u.open(3, link, Status::Replace);
+    u.print(3, "(A)", "mine");
+    u.close(3);
+    EXPECT_EQ(readFile(target), "mine\n");
+}
+
+// A record that its file cannot take is reported once, by the write; the
+// close does not report the same loss again.
+TEST_F(FortioUnits, ALostRecordIsReportedOnce) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fortio::Units u;
+    u.open(3, "/dev/full", Status::Unknown);
+    const std::string record(1 << 16, 'x');   // beyond the stream's buffer
+    EXPECT_NE(errorOf([&] { u.print(3, "(A)", record); }).find("No space left on device"),
+              std::string::npos);
+    EXPECT_EQ(errorOf([&] { u.close(3); }), "(no error)");
+}
+
 }  // namespace

@@ -428,7 +428,10 @@ bool namesDataFiles(const std::string& w) {
 std::string modelRefusal(const Context& ctx, const MultiModel& m) {
     if (const std::string refused = childCannotTake(ctx, m.name); !refused.empty()) return refused;
     if (m.restart || m.stemless) return std::string();
-    return childCannotTake(ctx, m.stem + "00.sav");
+    const std::string save = m.stem + "00.sav";
+    if (childCannotTake(ctx, save).empty()) return std::string();
+    return " Error -- The name " + m.name + " cannot be passed to a run of this program: its command line"
+           " would not read the name of its save file " + save + " as one file name";
 }
 
 // Sorts the file words into models and data files.  A model name that

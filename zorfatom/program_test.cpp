@@ -852,6 +852,18 @@ INSTANTIATE_TEST_SUITE_P(
         moment("nmr_public_afterCase1_INT", true, false, SIGINT, 2, kAfter, nullptr)),
     [](const ::testing::TestParamInfo<KillMoment>& i) { return std::string(i.param.name); });
 
+// The three atomic cases run in F with the output FULL leading to
+// /dev/full.
+ProgramRun atomCasesWithAFullOutput(const Folder& f, const char* full, bool internal) {
+    for (const char* pdb : {"bpti_2ptc.pdb", "1ejg.pdb", "1hel.pdb"})
+        writeFile(f.file(pdb), readFile(kFixtures + "/pdb/" + pdb));
+    writeFile(f.file("zorfatom.dat"), joined(kAtomCases, kAtomCases.size()) + "*\n");
+    EXPECT_EQ(::symlink("/dev/full", f.file(full).c_str()), 0) << full;
+    std::vector<std::string> args;
+    if (internal) args.push_back("--internal");
+    return zorfatomIn(f, args);
+}
+
 // An output that cannot be written (a full device) stops the run at the end
 // of the step that wrote it, with a message naming it, once, and status 2:
 // the run does not go on through the next cases.
@@ -871,17 +883,55 @@ TEST(Program, OutputsOnAFullDeviceStopTheRunAtTheirStep) {
     };
     for (const auto& c : cases) {
         Folder f;
-        for (const char* pdb : {"bpti_2ptc.pdb", "1ejg.pdb", "1hel.pdb"})
-            writeFile(f.file(pdb), readFile(kFixtures + "/pdb/" + pdb));
-        writeFile(f.file("zorfatom.dat"), joined(kAtomCases, kAtomCases.size()) + "*\n");
-        ASSERT_EQ(::symlink("/dev/full", f.file(c.full).c_str()), 0);
-        std::vector<std::string> args;
-        if (c.internal) args.push_back("--internal");
-        const ProgramRun r = zorfatomIn(f, args);
+        const ProgramRun r = atomCasesWithAFullOutput(f, c.full, c.internal);
         EXPECT_EQ(r.status, 2) << c.full;
         EXPECT_EQ(r.err, c.message) << c.full;
         for (const std::string& name : c.written) EXPECT_TRUE(pathExists(f.file(name))) << c.full << " " << name;
         for (const std::string& name : c.absent) EXPECT_FALSE(pathExists(f.file(name))) << c.full << " " << name;
+    }
+}
+
+// A named pipe at an output name is no file that keeps what is written to
+// it: with no reader, the records of the case would go nowhere (or, once
+// the pipe's buffer is full, the run would wait for ever).  Such a name
+// ends the run with a message and a status other than 0, and the pipe stays
+// as it was.
+TEST(Program, AnOutputNameHoldingANamedPipeIsNotWrittenQuietly) {
+    for (const char* name : {"summary.txt", "fivea.res", "fivea.vrml", "fivea.vmt"}) {
+        Folder f;
+        f.copy("five.bea");
+        // The first case of the bead fixtures, which has results.
+        const std::string data = readFile(kFixtures + "/beads/zorfa.dat");
+        std::size_t end = 0;
+        for (int line = 0; line < 12; ++line) end = data.find('\n', end) + 1;
+        writeFile(f.file("zorfa.dat"), data.substr(0, end) + "*\n");
+        ASSERT_EQ(::mkfifo(f.file(name).c_str(), 0600), 0) << name;
+        const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+        EXPECT_NE(r.status, 0) << name << "\n" << r.err;
+        EXPECT_NE(r.err.find(name), std::string::npos) << name << "\n" << r.err;
+        struct stat st;
+        ASSERT_EQ(::lstat(f.file(name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+    }
+}
+
+// An output written in pieces larger than its stream's buffer (a picture, a
+// working file) that cannot be written (a full device) is reported once, as
+// the outputs whose loss shows when their step ends are: one line on
+// standard error, status 2.
+TEST(Program, ALargeOutputOnAFullDeviceIsReportedOnce) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const struct {
+        const char* full;   // the output that leads to /dev/full
+        bool internal;
+    } cases[] = {{"bpti-pri.vrml", false}, {"bpti-pri.bea", false}, {"pdblog001.txt", true},
+                 {"shellcoords.txt", true}};
+    for (const auto& c : cases) {
+        Folder f;
+        const ProgramRun r = atomCasesWithAFullOutput(f, c.full, c.internal);
+        EXPECT_EQ(r.status, 2) << c.full;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.full << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.full), std::string::npos) << c.full << "\n" << r.err;
     }
 }
 
