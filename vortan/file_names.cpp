@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "libplon/process.h"
-#include "libtresk/messages.h"
 #include "libtresk/file_specifications.h"
 #include "libtresk/string_utilities.h"
 #include "libtresk/sysinf.h"
