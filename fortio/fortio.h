@@ -28,6 +28,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,13 @@ namespace fortio {
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // An output failure: records written to UNIT did not reach its file.
+    Error(const std::string& what, int unit) : std::runtime_error(what), lostUnit_(unit) {}
+    // The unit whose records were lost, -1 when the error is no such loss.
+    int lostUnit() const { return lostUnit_; }
+
+private:
+    int lostUnit_ = -1;
 };
 
 // End of file met where a record or a value was expected.
@@ -355,16 +363,23 @@ public:
     void flush(int unit);
     // An appending unit waits a few seconds at most for the lock of its
     // file (a process stopped while it holds the lock holds no one else);
-    // it then appends without it, and tries the lock only once at its
-    // later appends.  True once after an append went without the lock.
+    // it then appends without it, and the later appends of this table to
+    // that file try the lock only once.  True once, for the unit whose
+    // append first went without the lock.
     bool appendedWithoutLock(int unit);
     // FLUSH where the caller reports a failure later (at the close): as
     // flush, but returns false instead of throwing Error.
     bool tryFlush(int unit);
     // CLOSE: flushes and closes; a scratch file is removed.  Closing a unit
     // that is not connected does nothing.
-    // Throws Error when buffered output could not be written.
+    // Throws Error when output written to the unit did not all reach its
+    // file, unless that loss was marked as reported (reported()).
     void close(int unit);
+    // The loss that the output failure E tells of has been told to the user:
+    // the close of its unit does not tell it again.  A loss that no caller
+    // passes on (one whose Error is caught and dropped) is still reported
+    // by the close.
+    void reported(const Error& e);
     // CLOSE where a failure has nothing more to report (cleaning up after
     // an error, or a file whose loss the caller states itself): as close,
     // but returns false instead of throwing Error.
@@ -425,8 +440,9 @@ public:
     // or rewound (as flush(unit)), so that a run that is ended at once
     // (killed by a signal) leaves the records written so far in its files.
     // Throws Error, naming the unit and its file, when records cannot be
-    // written (a full device); the close of that unit then does not throw
-    // for the same loss again.  Standard output and standard error are
+    // written (a full device); once the program has told it (reported()),
+    // the close of that unit does not throw for the same loss again.
+    // Standard output and standard error are
     // flushed too; their failures are left to the program's end, where a
     // failed standard output is reported once.
     void flushWritten();
@@ -444,6 +460,7 @@ private:
     OpenObserver open_observer_;
     struct Connection;
     std::map<int, std::unique_ptr<Connection>> units_;
+    std::set<std::string> lockGivenUp_;   // appended files whose lock was held too long
     Connection* last_ = nullptr;   // the connection of lastUnit_, or none
     int lastUnit_ = 0;
     Connection& require(int unit, const char* what);

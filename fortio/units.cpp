@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +26,9 @@ struct Units::Connection {
     Last last = Last::None;
     bool appending = false;     // openAppending: the run's records one write(2) at close
     std::string held;           // the records written to an appending unit so far
-    // An append that found the lock held too long: the later ones try it
-    // once only, and the unit says so once (appendedWithoutLock).
+    // An append that found the lock held too long: the later ones of the
+    // process to the file try it once only, and the first unit that met it
+    // says so once (appendedWithoutLock).
     bool lockGivenUp = false;
     bool unlockedToTell = false;
     // Bytes read from the stream but not yet handed out as records: from
@@ -363,6 +365,13 @@ constexpr useconds_t kLockPause = 100000;
 // whether it was held.  A write that fails takes back, under the lock, the
 // part of the text that went, so that no cut record stays in the file.
 bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
+    // A file-size limit that the text goes beyond fails the write (EFBIG)
+    // instead of ending the process between its parts, so that the part
+    // that went is taken back.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &old);
     locked = false;
     for (int k = 0; k < tries && !locked; ++k) {
         if (k > 0) ::usleep(kLockPause);
@@ -389,6 +398,7 @@ bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
         // The failure is reported all the same.
     }
     if (locked) flock(fd, LOCK_UN);
+    sigaction(SIGXFSZ, &old, nullptr);
     errno = e;
     return ok;
 }
@@ -399,7 +409,7 @@ template <class C>
 bool appendHeld(C& c) {
     bool locked = false;
     const bool ok = appendWhole(fileno(c.f), c.held, c.lockGivenUp ? 1 : kLockTries, locked);
-    if (!locked) {
+    if (!locked && !c.lockGivenUp) {
         c.lockGivenUp = true;
         c.unlockedToTell = true;
     }
@@ -529,6 +539,7 @@ void Units::openAppending(int unit, const std::string& file) {
     c->f = f;
     c->name = file;
     c->appending = true;
+    c->lockGivenUp = lockGivenUp_.count(file) != 0;
     units_[unit] = std::move(c);
 }
 
@@ -548,6 +559,7 @@ void Units::close(int unit) {
         failed = true;
         e = errno;
     }
+    if (c->lockGivenUp) lockGivenUp_.insert(c->name);
     if (std::fclose(c->f) != 0) failed = true;
     if (failed && !c->failureReported) {
         if (e == 0) e = errno ? errno : EIO;
@@ -563,17 +575,20 @@ void Units::flush(int unit) {
     if (c.appending) {
         if (c.held.empty()) return;
         const bool whole = appendHeld(c);
+        if (c.lockGivenUp) lockGivenUp_.insert(c.name);
         const int e = errno ? errno : EIO;
         // What did not go is not offered again: a later flush or the close
         // would repeat what part of it went.
         c.held.clear();
         if (!whole)
-            throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " + errnoText(e));
+            throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " + errnoText(e),
+                        unit);
         return;
     }
     if (std::fflush(c.f) != 0)
         throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                    errnoText(errno ? errno : EIO));
+                        errnoText(errno ? errno : EIO),
+                    unit);
 }
 
 bool Units::appendedWithoutLock(int unit) {
@@ -673,12 +688,10 @@ void putText(C& c, int unit, std::string_view text) {
         return;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), c.f) == text.size();
-    if (!written) {
-        // Said once: the close does not report the same loss again.
-        c.failureReported = true;
+    if (!written)
         throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                    errnoText(errno ? errno : EIO));
-    }
+                        errnoText(errno ? errno : EIO),
+                    unit);
 }
 
 std::string& scratchBuffer() {
@@ -713,6 +726,11 @@ void Units::writeText(int unit, std::string_view text) {
 
 void Units::flushAll() { std::fflush(nullptr); }
 
+void Units::reported(const Error& e) {
+    const auto it = units_.find(e.lostUnit());
+    if (it != units_.end()) it->second->failureReported = true;
+}
+
 void Units::flushWritten() {
     for (auto& [unit, c] : units_) {
         if (c->kind == Connection::Kind::Std) {
@@ -720,12 +738,7 @@ void Units::flushWritten() {
             continue;
         }
         if (c->last != Connection::Last::Write) continue;
-        try {
-            flush(unit);
-        } catch (const Error&) {
-            c->failureReported = true;
-            throw;
-        }
+        flush(unit);
     }
 }
 
@@ -814,12 +827,10 @@ void Units::writeUnformatted(int unit, const RecordWriter& rec) {
     bool ok = std::fwrite(m, 1, 4, c.f) == 4;
     if (ok && !b.empty()) ok = std::fwrite(b.data(), 1, b.size(), c.f) == b.size();
     if (ok) ok = std::fwrite(m, 1, 4, c.f) == 4;
-    if (!ok) {
-        // Said once: the close does not report the same loss again.
-        c.failureReported = true;
+    if (!ok)
         throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                    errnoText(errno ? errno : EIO));
-    }
+                        errnoText(errno ? errno : EIO),
+                    unit);
 }
 
 bool Units::readUnformatted(int unit, std::vector<unsigned char>& bytes) {

@@ -352,10 +352,15 @@ TEST_F(FortioUnits, FlushWrittenOfRecordsThatCannotBeWrittenThrows) {
     u.writeText(3, "fine\n");
     u.open(10, "/dev/full", Status::Unknown);
     u.writeText(10, "lost\n");
-    EXPECT_EQ(errorOf([&] { u.flushWritten(); }),
-              "cannot write to unit 10 (file '/dev/full'): No space left on device");
+    try {
+        u.flushWritten();
+        ADD_FAILURE() << "the flush did not fail";
+    } catch (const fortio::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write to unit 10 (file '/dev/full'): No space left on device");
+        u.reported(e);
+    }
     EXPECT_EQ(readFile(path("fine.txt")), "fine\n");
-    // The loss is reported once: the close does not report it again.
+    // The loss, once told, is not told again by the close.
     EXPECT_NO_THROW(u.close(10));
     EXPECT_FALSE(u.isOpen(10));
 }
@@ -966,16 +971,30 @@ TEST_F(FortioUnits, OutputsAreNeverMadeThroughALinkNorLostInAPipe) {
     EXPECT_EQ(readFile(target), "mine\n");
 }
 
-// A record that its file cannot take is reported once, by the write; the
-// close does not report the same loss again.
-TEST_F(FortioUnits, ALostRecordIsReportedOnce) {
+// A record that its file cannot take is reported by the write; once the
+// program has told that loss, the close does not tell it again, but a loss
+// whose error a caller dropped is told by the close.
+TEST_F(FortioUnits, ALostRecordIsReportedOnceAndNeverLost) {
     if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fortio::Units u;
-    u.open(3, "/dev/full", Status::Unknown);
     const std::string record(1 << 16, 'x');   // beyond the stream's buffer
-    EXPECT_NE(errorOf([&] { u.print(3, "(A)", record); }).find("No space left on device"),
-              std::string::npos);
-    EXPECT_EQ(errorOf([&] { u.close(3); }), "(no error)");
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told" : "dropped");
+        fortio::Units u;
+        u.open(3, "/dev/full", Status::Unknown);
+        try {
+            u.print(3, "(A)", record);
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const fortio::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos);
+            EXPECT_EQ(e.lostUnit(), 3);
+            if (told) u.reported(e);
+        }
+        const std::string closing = errorOf([&] { u.close(3); });
+        if (told)
+            EXPECT_EQ(closing, "(no error)");
+        else
+            EXPECT_NE(closing.find("error closing"), std::string::npos) << closing;
+    }
 }
 
 }  // namespace

@@ -288,6 +288,7 @@ struct MultiModel {
     bool restart = false;              // a save file given as the model
     std::string stem;                  // output stem of a model file
     bool stemless = false;             // no stem can be formed: no save files of its own
+    bool fitted = true;                // its save files go to the fits
 };
 
 // The words that a shell passes for WORD: the matches of a wildcard word;
@@ -455,10 +456,20 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
             plan.modelFiles = true;
         }
         for (MultiModel& m : modelsOf(w, expandWord(w))) {
-            if (const std::string refused = modelRefusal(ctx, m); !refused.empty()) {
+            const std::string refused = modelRefusal(ctx, m);
+            if (all && !refused.empty()) {
+                plan.failed = true;
                 // The model run that "all" starts refuses a name with a
-                // control character itself.
-                if (!all || nameCannotBeTaken(m.name).empty()) writeBoth(ctx, refused);
+                // control character itself; it computes every other model
+                // of the folder, whose earlier save files go as the others
+                // do, but whose save file the fitting runs cannot take.
+                if (!nameCannotBeTaken(m.name).empty()) continue;
+                writeBoth(ctx, " Error -- The model " + m.name + " is computed but not fitted: the"
+                               " command line of the fitting runs would not read the name of its save"
+                               " file as one file name");
+                m.fitted = false;
+            } else if (!refused.empty()) {
+                writeBoth(ctx, refused);
                 plan.failed = true;
                 continue;
             }
@@ -468,7 +479,7 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
                 plan.modelRun.push_back(m.name);
                 plan.modelFiles = true;
             }
-            fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
+            if (m.fitted) fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
             plan.models.push_back(std::move(m));
         }
     }
@@ -566,6 +577,7 @@ std::vector<std::string> collectSaves(Context& ctx, const std::vector<MultiModel
                                       const std::vector<std::string>& written, bool& failed) {
     std::vector<std::string> saves;
     for (const MultiModel& m : models) {
+        if (!m.fitted) continue;
         std::vector<std::string> own;
         if (m.restart) {
             if (fileExists(m.name)) own.push_back(m.name);
@@ -710,6 +722,7 @@ bool summaryRecordsWritten(Context& ctx) {
     } catch (const fortio::Error& e) {
         ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") +
                                          kSummaryFile + ": " + shownName(e.what()));
+        ctx.units.reported(e);
         written = false;
     }
     if (ctx.units.appendedWithoutLock(kSummary))
@@ -835,6 +848,7 @@ int runVortan(Context& ctx) {
     } catch (const fortio::Error& e) {
         ctx.units.flushAll();
         std::fprintf(stderr, "vortan: %s\n", shownName(e.what()).c_str());
+        ctx.units.reported(e);
         status = 2;
     } catch (const std::bad_alloc&) {
         ctx.units.flushAll();

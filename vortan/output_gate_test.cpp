@@ -609,6 +609,33 @@ TEST(KilledWhileWriting, LeavesNoPartialOutputUnderItsName) {
     EXPECT_EQ(readFile(dir.file("1hel01.sav")), lysozyme().save);
 }
 
+// A run whose summary record the file-size limit cuts (its signal left as
+// the shell leaves it) leaves no cut record in the summary file: the file
+// holds what it held, or that and the run's records whole.
+TEST(KilledWhileWriting, LeavesNoCutRecordInTheSummary) {
+    TempDir dir("gate_summary_limit");
+    fs::copy_file(kFixtures + "/1hel.pdb", dir.file("1hel.pdb"));
+    constexpr rlim_t kLimit = 400000;   // above every output of the model
+    const std::string earlier = std::string(kLimit - 50, 'x') + "\n";
+    writeFile(dir.file("vortan_summary.txt"), earlier);
+    ChildProcess run([&] {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
+            ::chdir(dir.path().c_str()) != 0)
+            return 126;
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit lim{kLimit, kLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 126;
+        ::execl(VORTAN_EXE, VORTAN_EXE, "1hel.pdb", static_cast<char*>(nullptr));
+        return 127;
+    });
+    run.wait();
+    const std::string summary = readFile(dir.file("vortan_summary.txt"));
+    ASSERT_EQ(summary.compare(0, earlier.size(), earlier), 0);
+    const std::string added = summary.substr(earlier.size());
+    EXPECT_TRUE(added.empty() || added.back() == '\n') << added;
+}
+
 // A model refused before its first output (a link to its input appeared
 // at an output name once its serial was claimed) takes its empty log away.
 TEST(ClaimedLog, GoesWithAModelRefusedBeforeItsFirstOutput) {

@@ -366,6 +366,42 @@ INSTANTIATE_TEST_SUITE_P(
                       OddNameCase{"double_quote_all", "q\"x.pdb", "all"}),
     [](const ::testing::TestParamInfo<OddNameCase>& info) { return std::string(info.param.label); });
 
+// A model that "all" lists and whose save file the fitting runs cannot
+// take is computed by the model run (which lists the folder itself) but not
+// fitted, and says so; its earlier save file goes at the next such run as
+// every model's does, so that save files do not pile up.
+TEST(OddModelNameUnderAll, IsComputedNotFittedAndItsSaveFilesDoNotPileUp) {
+    TempDir dir;
+    for (const char* m : {"ok.pdb", "q'x.pdb"}) std::filesystem::copy_file(kModel, dir.file(m));
+    writeFile(dir.file("e1.dat"), curveText(1.0));
+    writeFile(dir.file("e2.dat"), curveText(2.0));
+    const auto saves = [&] {
+        int n = 0;
+        for (const std::string& f : dir.names())
+            if (f.rfind("q'x", 0) == 0 && f.size() > 4 && f.substr(f.size() - 4) == ".sav") ++n;
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const ProgramRun r = runProgram(VORTAN_EXE, {"all", "e1.dat", "e2.dat"}, dir.path());
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("  Error -- The model q'x.pdb is computed but not fitted: the command line "
+                             "of the fitting runs would not read the name of its save file as one file "
+                             "name\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(saves(), 1);
+        int fits = 0;
+        for (const std::string& n : dir.names()) {
+            if (n.size() > 4 && n.substr(n.size() - 4) == ".fit") {
+                EXPECT_EQ(n.rfind("ok", 0), 0u) << n;
+                ++fits;
+            }
+        }
+        EXPECT_EQ(fits, 2 * (round + 1));
+    }
+}
+
 // A refused argument holding control characters (a line end, an escape
 // sequence) reaches the summary file only escaped, as in its error line:
 // the file holds no control byte other than its line ends, and no line of

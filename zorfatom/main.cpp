@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     } catch (const fortio::Error& e) {
         if (ctx) ctx->units.flushAll();
         std::fprintf(stderr, "zorfatom: %s\n", e.what());
+        if (ctx) ctx->units.reported(e);
         status = 2;
     } catch (const std::bad_alloc&) {
         if (ctx) ctx->units.flushAll();

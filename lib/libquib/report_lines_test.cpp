@@ -121,6 +121,24 @@ TEST(ReportLines, LogLinesWithColonInColumn59) {
     }
 }
 
+// Report lines whose writes the device cannot take (a full disk): the
+// lines themselves do not say so, so the loss must come out when the unit
+// is closed; otherwise a log without those lines is kept as a whole one.
+TEST(ReportLines, LinesLostOnAFullDeviceAreReportedByTheClose) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    CHANNELS().open(44, "/dev/full", fortio::Status::Unknown);
+    bool reported = false;
+    try {
+        // More than the stream's buffer: some of them reach the device.
+        for (int k = 0; k < 200; ++k) REPINT(44, " Number of experimental points", k);
+        CHANNELS().close(44);
+    } catch (const fortio::Error&) {
+        reported = true;
+    }
+    CHANNELS().tryClose(44);
+    EXPECT_TRUE(reported);
+}
+
 // Digit counts that add up to nothing (here beyond the integer range) take
 // the defaults 1 and 3.
 TEST(ReportLines, RealWithExtremeDigitCountsTakesTheDefaults) {
