@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,15 @@ const std::string kFixtures = VORTAN_FIXTURES;
 
 ProgramRun runVortan(const Words& args, const std::string& dir) {
     return runProgram(VORTAN_EXE, args, dir);
+}
+
+// A start-up step that caps the files the program writes at BYTES and lets
+// the limit's signal end it, as a shell that leaves SIGXFSZ alone does.
+std::function<bool()> fileLimitKills(rlim_t bytes) {
+    return [bytes] {
+        const rlimit lim{bytes, bytes};
+        return ::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    };
 }
 
 // A save file and a curve of lysozyme, made once by the program itself.
@@ -582,17 +592,9 @@ TEST_F(OutputRemoval, AModelLeftOnTheWayLeavesWhatItsNormalEndLeaves) {
 TEST(KilledWhileWriting, LeavesNoPartialOutputUnderItsName) {
     TempDir dir("gate_kill");
     fs::copy_file(kFixtures + "/1hel.pdb", dir.file("1hel.pdb"));
-    ChildProcess run([&] {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
-            ::chdir(dir.path().c_str()) != 0)
-            return 126;
-        ::signal(SIGXFSZ, SIG_DFL);
-        const rlimit lim{100000, 100000};  // the save file of 51 points is 333 KB
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 126;
-        ::execl(VORTAN_EXE, VORTAN_EXE, "1hel.pdb", "/kp", "y", static_cast<char*>(nullptr));
-        return 127;
-    });
+    // The save file of 51 points is 333 KB.
+    ChildProcess run = startProgram(VORTAN_EXE, {"1hel.pdb", "/kp", "y"}, dir.path(), "/dev/null",
+                                    "/dev/null", 0, fileLimitKills(100000));
     const int status = run.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
@@ -618,17 +620,8 @@ TEST(KilledWhileWriting, LeavesNoCutRecordInTheSummary) {
     constexpr rlim_t kLimit = 400000;   // above every output of the model
     const std::string earlier = std::string(kLimit - 50, 'x') + "\n";
     writeFile(dir.file("vortan_summary.txt"), earlier);
-    ChildProcess run([&] {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
-            ::chdir(dir.path().c_str()) != 0)
-            return 126;
-        ::signal(SIGXFSZ, SIG_DFL);
-        const rlimit lim{kLimit, kLimit};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 126;
-        ::execl(VORTAN_EXE, VORTAN_EXE, "1hel.pdb", static_cast<char*>(nullptr));
-        return 127;
-    });
+    ChildProcess run = startProgram(VORTAN_EXE, {"1hel.pdb"}, dir.path(), "/dev/null", "/dev/null",
+                                    0, fileLimitKills(kLimit));
     run.wait();
     const std::string summary = readFile(dir.file("vortan_summary.txt"));
     ASSERT_EQ(summary.compare(0, earlier.size(), earlier), 0);

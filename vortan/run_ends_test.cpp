@@ -317,15 +317,9 @@ TEST(InheritedChildSignal, IgnoredStillGivesTheChildrensStatus) {
     writeFile(d.file("a.dat"), curve);
     writeFile(d.file("b.dat"), curve);
 
-    ChildProcess run([&] {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
-            ::chdir(d.path().c_str()) != 0)
-            return 126;
-        ::signal(SIGCHLD, SIG_IGN);
-        ::execl(VORTAN_EXE, VORTAN_EXE, "1hel.pdb", "a.dat", "b.dat", static_cast<char*>(nullptr));
-        return 127;
-    });
+    ChildProcess run =
+        startProgram(VORTAN_EXE, {"1hel.pdb", "a.dat", "b.dat"}, d.path(), "/dev/null",
+                     "/dev/null", 0, [] { return ::signal(SIGCHLD, SIG_IGN) != SIG_ERR; });
     const int status = run.wait(120);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(d.file("vortan_summary.txt"));

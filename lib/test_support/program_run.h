@@ -13,6 +13,9 @@
 // which the caller waits for (or which kills it when the test leaves).
 // Both start the program with the default actions for SIGTERM, SIGINT and
 // SIGHUP, whatever the test run ignores (a background job ignores SIGINT).
+// A SETUP given to startProgram runs in the new process last before the
+// program is loaded (to set a signal or a limit as a launcher would); when
+// it returns false the program is not started (status 126).
 
 #ifndef TEST_SUPPORT_PROGRAM_RUN_H
 #define TEST_SUPPORT_PROGRAM_RUN_H
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -49,7 +53,8 @@ inline std::string programRunRead(const std::string& path) {
 
 inline ChildProcess startProgram(const std::string& program, const std::vector<std::string>& args,
                                  const std::string& dir, const std::string& output,
-                                 const std::string& error, rlim_t fileLimit = 0) {
+                                 const std::string& error, rlim_t fileLimit = 0,
+                                 const std::function<bool()>& setup = {}) {
     std::vector<std::string> words;
     words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
@@ -70,6 +75,7 @@ inline ChildProcess startProgram(const std::string& program, const std::vector<s
             const rlimit lim{fileLimit, fileLimit};
             if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 126;
         }
+        if (setup && !setup()) return 126;
         ::execv(argv[0], argv.data());
         return 127;
     });
