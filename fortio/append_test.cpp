@@ -156,14 +156,26 @@ TEST(FortioAppending, FlushSendsTheRecordsSoFarInOnePiece) {
 
 // Records that the file cannot take whole (a full device, here a file-size
 // limit that lets only part of them go) leave no cut record behind: what
-// went is taken back, the flush says why, and later records go whole.
-TEST(FortioAppending, RecordsThatDoNotGoWholeAreTakenBack) {
+// went is taken back, the flush says why, and later records go whole.  So
+// also when another process holds the file's lock too long and the records
+// go without it.
+class FortioAppendCut : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FortioAppendCut, RecordsThatDoNotGoWholeAreTakenBack) {
+    const bool lockHeld = GetParam();
     TempDir dir;
     const std::string name = dir.file("s.txt");
+    std::ofstream(name) << "";
+    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    if (lockHeld) {
+        ASSERT_EQ(flock(other, LOCK_EX), 0);
+    }
     fortio::Units u;
     u.openAppending(kUnit, name);
     u.print(kUnit, "(A)", " first");
     u.flush(kUnit);
+    EXPECT_EQ(u.appendedWithoutLock(kUnit), lockHeld);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto previous = signal(SIGXFSZ, SIG_IGN);
@@ -182,8 +194,14 @@ TEST(FortioAppending, RecordsThatDoNotGoWholeAreTakenBack) {
     EXPECT_EQ(readFile(name), " first\n");
     u.print(kUnit, "(A)", " third");
     u.close(kUnit);
+    close(other);
     EXPECT_EQ(readFile(name), " first\n third\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lock, FortioAppendCut, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "HeldByAnother" : "Free";
+                         });
 
 // A lock of the file held by another process (stopped while it appends)
 // holds the unit a few seconds at most; its records then go without it,

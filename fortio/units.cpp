@@ -362,8 +362,8 @@ constexpr useconds_t kLockPause = 100000;
 // waited for at most TRIES times: a lock held longer (by a stopped
 // process) does not hold the run, and the text goes without it (on a local
 // file system the one write still lands whole at the end); LOCKED says
-// whether it was held.  A write that fails takes back, under the lock, the
-// part of the text that went, so that no cut record stays in the file.
+// whether it was held.  A write that fails takes back the part of the text
+// that went, so that no cut record stays in the file.
 bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
     // A file-size limit that the text goes beyond fails the write (EFBIG)
     // instead of ending the process between its parts, so that the part
@@ -378,10 +378,8 @@ bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
         locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (!locked && errno != EWOULDBLOCK && errno != EINTR) break;
     }
-    struct stat st;
-    const bool sized = locked && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     bool ok = true;
-    bool wrote = false;
+    off_t wrote = 0;
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
@@ -390,12 +388,22 @@ bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
             ok = false;
             break;
         }
-        wrote = true;
+        wrote += n;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     const int e = errno;
-    if (!ok && wrote && sized && ftruncate(fd, st.st_size) != 0) {
-        // The failure is reported all the same.
+    if (!ok && wrote > 0) {
+        // The part that went is taken back while the file still ends with
+        // it (each append leaves the offset at the end of what it wrote).
+        // Without the lock, an append of another process that came in
+        // between keeps the part where it is; the failure is reported all
+        // the same.
+        struct stat st;
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        if (end >= wrote && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == end) {
+            const int cut = ftruncate(fd, end - wrote);
+            static_cast<void>(cut);
+        }
     }
     if (locked) flock(fd, LOCK_UN);
     sigaction(SIGXFSZ, &old, nullptr);

@@ -641,8 +641,7 @@ void runFits(Context& ctx, const ChildWords& child, const std::vector<std::strin
 [[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
                             const std::vector<std::string>& named) {
     const MultiPlan plan = planMultiData(ctx, words, child);
-    ctx.units.close(kSummary);
-    bool failed = plan.failed;
+    bool failed = !summaryClosed(ctx) || plan.failed;
     const std::vector<std::string> dataList = listDataFiles(ctx, words, plan, failed);
     FolderRuns folder;
     deleteEarlierSaves(ctx, plan.models, named, folder);
@@ -711,26 +710,6 @@ bool computeListed(Context& ctx, const std::string& name) {
     return true;
 }
 
-// The summary records of the model that has ended reach the file (the
-// header with the first), so that a run ended by a signal keeps those of
-// every model it finished; false when they could not be written (the part
-// of them that went is taken back, and the list goes on).
-bool summaryRecordsWritten(Context& ctx) {
-    bool written = true;
-    try {
-        ctx.units.flush(kSummary);
-    } catch (const fortio::Error& e) {
-        ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") +
-                                         kSummaryFile + ": " + shownName(e.what()));
-        ctx.units.reported(e);
-        written = false;
-    }
-    if (ctx.units.appendedWithoutLock(kSummary))
-        ctx.units.printList(kScreen, std::string(" Warning -- Another process holds the lock of ") +
-                                         kSummaryFile + " too long; its records are appended without it");
-    return written;
-}
-
 // Hands every name of the input list to the per-model computation; true
 // when a model was abandoned or a name refused.
 bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
@@ -761,8 +740,8 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
         files.pop_back();
     }
 
-    const bool failed = walkInputList(ctx, buildInputList(ctx, files));
-    ctx.units.close(kSummary);
+    bool failed = walkInputList(ctx, buildInputList(ctx, files));
+    failed = !summaryClosed(ctx) || failed;
     PRGEND();
     throw Stop(failed ? 1 : 0);
 }

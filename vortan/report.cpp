@@ -15,7 +15,29 @@ void writeBoth(Context& ctx, std::string_view text) {
 void appendBoth(Context& ctx, std::string_view text) {
     ctx.units.openAppending(kSummary, kSummaryFile);
     writeBoth(ctx, text);
-    ctx.units.close(kSummary);
+    summaryClosed(ctx);
+}
+
+bool summaryRecordsWritten(Context& ctx) {
+    bool written = true;
+    try {
+        ctx.units.flush(kSummary);
+    } catch (const fortio::Error& e) {
+        ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") +
+                                         kSummaryFile + ": " + shownName(e.what()));
+        ctx.units.reported(e);
+        written = false;
+    }
+    if (ctx.units.appendedWithoutLock(kSummary))
+        ctx.units.printList(kScreen, std::string(" Warning -- Another process holds the lock of ") +
+                                         kSummaryFile + " too long; its records are appended without it");
+    return written;
+}
+
+bool summaryClosed(Context& ctx) {
+    const bool written = summaryRecordsWritten(ctx);
+    ctx.units.close(kSummary);  // holds nothing more; a loss told above is not told again
+    return written;
 }
 
 void logLine(Context& ctx, std::string_view text) { ctx.units.print(kLog, "(A)", text); }

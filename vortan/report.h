@@ -17,8 +17,20 @@ namespace vortan {
 void writeBoth(Context& ctx, std::string_view text);
 
 // TEXT appended to "vortan_summary.txt" while the file is closed (multi-data
-// mode, between the runs that append to it), then on standard output.
+// mode, between the runs that append to it), then on standard output.  When
+// the summary cannot take it, a further line on standard output says so.
 void appendBoth(Context& ctx, std::string_view text);
+
+// The summary records held so far reach the file, in one locked append (the
+// header with the first), so that a run ended by a signal keeps them; false
+// when they could not be written: the part of them that went is taken back,
+// and a line on standard output says why (the run goes on).  A lock that
+// another process held too long is told once on standard output.
+bool summaryRecordsWritten(Context& ctx);
+
+// The summary file closed once its held records are written as
+// summaryRecordsWritten writes them; false when they could not be.
+bool summaryClosed(Context& ctx);
 
 // TEXT as a line of the model's log (format "(A)").
 void logLine(Context& ctx, std::string_view text);

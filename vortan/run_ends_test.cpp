@@ -249,40 +249,99 @@ TEST(SummaryFile, IsNeverMadeThroughALink) {
     EXPECT_TRUE(fs::is_symlink(d.file("vortan_summary.txt")));
 }
 
+// The summary's hazards meet two kinds of run: a list of models ("all"),
+// and a model fitted to two data files, whose parent writes the header and
+// whose model and fitting runs append their records each.
+struct SummaryRun {
+    const char* label;
+    Words files;     // in the folder besides the summary
+    Words args;
+    Words outputs;   // made by the run whatever becomes of its summary
+    std::size_t records;      // the model records of its summary
+    std::size_t processes;    // its processes, each telling a lock held too long once
+    std::size_t lostAppends;  // the appends of its records (and error lines) to the summary
+};
+
+void PrintTo(const SummaryRun& r, std::ostream* os) { *os << r.label; }
+
+// A curve of the test model, made once by the program itself.
+const std::string& modelCurve() {
+    static const std::string curve = [] {
+        TempDir d("vortan_summary_curve");
+        fs::copy_file(kModel, d.file("1hel.pdb"));
+        const ProgramRun r = runProgram(VORTAN_EXE, {"1hel.pdb"}, d.path());
+        EXPECT_EQ(r.status, 0) << r.out;
+        return readFile(d.file("1hel00.int"));
+    }();
+    return curve;
+}
+
+class SummaryHazard : public ::testing::TestWithParam<SummaryRun> {
+protected:
+    void SetUp() override {
+        for (const std::string& f : GetParam().files) {
+            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".dat") == 0)
+                writeFile(d.file(f), modelCurve());
+            else
+                fs::copy_file(kModel, d.file(f));
+        }
+    }
+    void expectOutputs() const {
+        for (const std::string& out : GetParam().outputs)
+            EXPECT_TRUE(fs::is_regular_file(d.file(out))) << out;
+    }
+    static std::size_t count(const std::string& text, const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    }
+    TempDir d{"vortan_summary_hazard"};
+};
+
 // A process that holds the summary's lock (a run stopped while it appends)
-// holds no run for long: the records go without the lock, the run says so
-// and ends as it would have.
-TEST(SummaryFile, LockHeldByAnotherProcessDoesNotHoldTheRun) {
-    TempDir d("vortan_summary_lock");
-    for (const char* m : {"a.pdb", "b.pdb"}) fs::copy_file(kModel, d.file(m));
+// holds no run for long: the records go without the lock, every process of
+// the run says so once, and the run ends as it would have.
+TEST_P(SummaryHazard, LockHeldByAnotherProcessDoesNotHoldTheRun) {
     writeFile(d.file("vortan_summary.txt"), "");
     const int held = ::open(d.file("vortan_summary.txt").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const ProgramRun r = runProgram(VORTAN_EXE, {"all"}, d.path());
+    const ProgramRun r = runProgram(VORTAN_EXE, GetParam().args, d.path());
     ::close(held);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, "  Warning -- Another process holds the lock of vortan_summary.txt "
-                                "too long; its records are appended without it\n"))
+    EXPECT_EQ(count(r.out, "  Warning -- Another process holds the lock of vortan_summary.txt too "
+                           "long; its records are appended without it\n"),
+              GetParam().processes)
         << r.out;
-    EXPECT_EQ(modelLines(readFile(d.file("vortan_summary.txt"))).size(), 2u);
+    EXPECT_EQ(modelLines(readFile(d.file("vortan_summary.txt"))).size(), GetParam().records);
+    expectOutputs();
 }
 
-// Records that the summary cannot take (a full device) fail their model's
-// run loudly, and the list goes on: every model is computed.
-TEST(SummaryFile, ThatCannotTakeRecordsLetsTheListGoOn) {
-    TempDir d("vortan_summary_full");
-    for (const char* m : {"a.pdb", "b.pdb"}) fs::copy_file(kModel, d.file(m));
+// Records that the summary cannot take (a full device) fail the run loudly
+// (a line for each append, status 1), and the run goes on: every model is
+// computed and every data file fitted.
+TEST_P(SummaryHazard, ThatCannotTakeRecordsLetsTheRunGoOn) {
     fs::create_symlink("/dev/full", d.file("vortan_summary.txt"));
-    const ProgramRun r = runProgram(VORTAN_EXE, {"all"}, d.path());
+    const ProgramRun r = runProgram(VORTAN_EXE, GetParam().args, d.path());
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    const std::string line = "  Error -- Records could not be added to vortan_summary.txt: cannot write "
-                             "to unit 77 (file 'vortan_summary.txt'): No space left on device\n";
-    std::size_t lines = 0;
-    for (std::size_t at = r.out.find(line); at != std::string::npos; at = r.out.find(line, at + 1)) ++lines;
-    EXPECT_EQ(lines, 2u) << r.out;
-    for (const char* out : {"a00.int", "b00.int"}) EXPECT_TRUE(fs::is_regular_file(d.file(out))) << out;
+    EXPECT_EQ(count(r.out, "  Error -- Records could not be added to vortan_summary.txt: cannot "
+                           "write to unit 77 (file 'vortan_summary.txt'): No space left on device\n"),
+              GetParam().lostAppends)
+        << r.out;
+    expectOutputs();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryHazard,
+    ::testing::Values(
+        // One append per model.
+        SummaryRun{"all", {"a.pdb", "b.pdb"}, {"all"}, {"a00.int", "b00.int"}, 2, 1, 2},
+        // The parent's header, the model run's and each fitting run's
+        // records, and the parent's line for each child that ended with
+        // status 1.
+        SummaryRun{"severalData", {"1hel.pdb", "a.dat", "b.dat"}, {"1hel.pdb", "a.dat", "b.dat"},
+                   {"1hel00.int", "1hel01.fit", "1hel02.fit"}, 3, 4, 7}),
+    [](const ::testing::TestParamInfo<SummaryRun>& i) { return std::string(i.param.label); });
 
 // ------------------------------------------------ the save-file report
 
