@@ -689,6 +689,26 @@ TEST_F(Driver, MultiDataWithAMissingDataFileFitsTheOthersAndFails) {
     EXPECT_NE(summary.find(message), std::string::npos) << summary;
 }
 
+// A summary that another hand makes unusable while the children run (a
+// link that leads nowhere) takes none of the parent's error lines: each is
+// still shown, with the reason why the summary did not take it, and every
+// data file is still fitted.
+TEST_F(Driver, MultiDataGoesOnWhenTheSummaryCannotBeOpenedAgain) {
+    for (const char* f : {"m1.pdb", "e1.dat", "e2.dat"}) touch(f);
+    child = [](const Words& a) {
+        if (a.back() != "Y") return 0;
+        writeSaves(a);
+        std::remove(kSummaryFile);
+        return ::symlink("nowhere/summary.txt", kSummaryFile) == 0 ? 1 : 0;
+    };
+    EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat"}), 1);
+    EXPECT_EQ(children.size(), 3u);
+    EXPECT_EQ(out, std::string("  Error -- Records could not be added to vortan_summary.txt: cannot "
+                               "open file 'vortan_summary.txt' (unit 77): it is a symbolic link "
+                               "that leads to no file, and no file is made through a link\n") +
+                       "  Error -- The model run ended with status 1\n");
+}
+
 TEST_F(Driver, FailedModelRunSkipsItsFits) {
     for (const char* f : {"m1.pdb", "m2.pdb", "e1.dat", "e2.dat"}) touch(f);
     // The model run computes m1 and stops at m2.

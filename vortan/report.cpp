@@ -13,7 +13,12 @@ void writeBoth(Context& ctx, std::string_view text) {
 }
 
 void appendBoth(Context& ctx, std::string_view text) {
-    ctx.units.openAppending(kSummary, kSummaryFile);
+    try {
+        ctx.units.openAppending(kSummary, kSummaryFile);
+    } catch (const fortio::Error& e) {
+        ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") +
+                                         kSummaryFile + ": " + shownName(e.what()));
+    }
     writeBoth(ctx, text);
     summaryClosed(ctx);
 }
