@@ -397,7 +397,9 @@ bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
         // it (each append leaves the offset at the end of what it wrote).
         // Without the lock, an append of another process that came in
         // between keeps the part where it is; the failure is reported all
-        // the same.
+        // the same.  One that comes between the check and the truncation
+        // (microseconds, or a process stopped right there for longer than
+        // the lock is waited for) would be cut with it.
         struct stat st;
         const off_t end = lseek(fd, 0, SEEK_CUR);
         if (end >= wrote && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == end) {
