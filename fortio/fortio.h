@@ -28,8 +28,8 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -26,10 +26,8 @@ struct Units::Connection {
     Last last = Last::None;
     bool appending = false;     // openAppending: the run's records one write(2) at close
     std::string held;           // the records written to an appending unit so far
-    // An append that found the lock held too long: the later ones of the
-    // process to the file try it once only, and the first unit that met it
+    // The first unit whose append found the lock of its file held too long
     // says so once (appendedWithoutLock).
-    bool lockGivenUp = false;
     bool unlockedToTell = false;
     // Bytes read from the stream but not yet handed out as records: from
     // buf + next, `left` of them.  A regular file is read in blocks, any
@@ -72,6 +70,20 @@ struct Units::Connection {
 namespace {
 
 std::string errnoText(int e) { return std::strerror(e); }
+
+// The failure of records written to UNIT (connection C) that did not reach
+// its file, for the reason E.
+template <class C>
+Error lostRecords(const C& c, int unit, int e) {
+    return Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " + errnoText(e), unit);
+}
+
+// FD waits again in its reads and writes (it was opened with O_NONBLOCK so
+// that the open itself could not wait); false when that cannot be set.
+bool blockingAgain(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
 
 // What reading one record from a stream gave.
 enum class LineRead { Record, End, Failed, TooLong, NoMemory };
@@ -215,8 +227,7 @@ void reopenForWriting(C& c, int unit) {
         ::close(fd);
         throw refuse("its name leads to another file than the one that was read");
     }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* w = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "r+");
+    std::FILE* w = blockingAgain(fd) ? fdopen(fd, "r+") : nullptr;
     if (w == nullptr) {
         const int e = errno ? errno : EIO;
         ::close(fd);
@@ -292,8 +303,7 @@ private:
 std::FILE* openForReading(const std::string& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* f = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "r");
+    std::FILE* f = blockingAgain(fd) ? fdopen(fd, "r") : nullptr;
     if (f == nullptr) {
         const int e = errno ? errno : EIO;
         ::close(fd);
@@ -342,8 +352,7 @@ int openOutput(const std::string& file, int flags, std::string& why) {
             return -1;
         }
     }
-    const int now = fcntl(fd, F_GETFL);
-    if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+    if (!blockingAgain(fd)) {
         e = errno;
         ::close(fd);
         why = errnoText(e);
@@ -414,15 +423,14 @@ bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
 }
 
 // The records held by the appending connection C, appended in one piece;
-// false (errno set) when they could not be written.
+// false (errno set) when they could not be written.  GIVENUP holds the
+// files whose lock an append found held too long: later appends to them
+// try it once only.
 template <class C>
-bool appendHeld(C& c) {
+bool appendHeld(C& c, std::set<std::string>& givenUp) {
     bool locked = false;
-    const bool ok = appendWhole(fileno(c.f), c.held, c.lockGivenUp ? 1 : kLockTries, locked);
-    if (!locked && !c.lockGivenUp) {
-        c.lockGivenUp = true;
-        c.unlockedToTell = true;
-    }
+    const bool ok = appendWhole(fileno(c.f), c.held, givenUp.count(c.name) != 0 ? 1 : kLockTries, locked);
+    if (!locked && givenUp.insert(c.name).second) c.unlockedToTell = true;
     return ok;
 }
 
@@ -549,7 +557,6 @@ void Units::openAppending(int unit, const std::string& file) {
     c->f = f;
     c->name = file;
     c->appending = true;
-    c->lockGivenUp = lockGivenUp_.count(file) != 0;
     units_[unit] = std::move(c);
 }
 
@@ -565,11 +572,10 @@ void Units::close(int unit) {
     }
     bool failed = std::ferror(c->f) != 0;
     int e = 0;
-    if (c->appending && !c->held.empty() && !appendHeld(*c)) {
+    if (c->appending && !c->held.empty() && !appendHeld(*c, lockGivenUp_)) {
         failed = true;
         e = errno;
     }
-    if (c->lockGivenUp) lockGivenUp_.insert(c->name);
     if (std::fclose(c->f) != 0) failed = true;
     if (failed && !c->failureReported) {
         if (e == 0) e = errno ? errno : EIO;
@@ -584,21 +590,15 @@ void Units::flush(int unit) {
     errno = 0;
     if (c.appending) {
         if (c.held.empty()) return;
-        const bool whole = appendHeld(c);
-        if (c.lockGivenUp) lockGivenUp_.insert(c.name);
+        const bool whole = appendHeld(c, lockGivenUp_);
         const int e = errno ? errno : EIO;
         // What did not go is not offered again: a later flush or the close
         // would repeat what part of it went.
         c.held.clear();
-        if (!whole)
-            throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " + errnoText(e),
-                        unit);
+        if (!whole) throw lostRecords(c, unit, e);
         return;
     }
-    if (std::fflush(c.f) != 0)
-        throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                        errnoText(errno ? errno : EIO),
-                    unit);
+    if (std::fflush(c.f) != 0) throw lostRecords(c, unit, errno ? errno : EIO);
 }
 
 bool Units::appendedWithoutLock(int unit) {
@@ -698,10 +698,7 @@ void putText(C& c, int unit, std::string_view text) {
         return;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), c.f) == text.size();
-    if (!written)
-        throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                        errnoText(errno ? errno : EIO),
-                    unit);
+    if (!written) throw lostRecords(c, unit, errno ? errno : EIO);
 }
 
 std::string& scratchBuffer() {
@@ -837,10 +834,7 @@ void Units::writeUnformatted(int unit, const RecordWriter& rec) {
     bool ok = std::fwrite(m, 1, 4, c.f) == 4;
     if (ok && !b.empty()) ok = std::fwrite(b.data(), 1, b.size(), c.f) == b.size();
     if (ok) ok = std::fwrite(m, 1, 4, c.f) == 4;
-    if (!ok)
-        throw Error("cannot write to unit " + std::to_string(unit) + " (" + c.what() + "): " +
-                        errnoText(errno ? errno : EIO),
-                    unit);
+    if (!ok) throw lostRecords(c, unit, errno ? errno : EIO);
 }
 
 bool Units::readUnformatted(int unit, std::vector<unsigned char>& bytes) {
