@@ -523,16 +523,18 @@ std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, 
 // that the command line names, or a link to it, stays.
 void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
                         const std::vector<std::string>& named, FolderRuns& folder) {
-    if (!folder.alone())
+    if (!folder.alone()) {
         ctx.units.printList(kScreen, " Keeping the earlier save files of the models: another run with"
                                      " several data files is under way in this folder");
-    for (const MultiModel& m : folder.alone() ? models : std::vector<MultiModel>()) {
-        if (m.restart || m.stemless) continue;
-        for (const std::string& f : ownSaveFiles(m.stem)) {
-            if (plon::input_behind(f, named)) continue;
-            ctx.units.printList(kScreen, " Deleting the earlier save file " + f + " of the model " +
-                                             shownName(m.name));
-            reportFailure(plon::remove_file(f));
+    } else {
+        for (const MultiModel& m : models) {
+            if (m.restart || m.stemless) continue;
+            for (const std::string& f : ownSaveFiles(m.stem)) {
+                if (plon::input_behind(f, named)) continue;
+                ctx.units.printList(kScreen, " Deleting the earlier save file " + f + " of the model " +
+                                                 shownName(m.name));
+                reportFailure(plon::remove_file(f));
+            }
         }
     }
     if (!folder.deletionsDone())

@@ -69,9 +69,7 @@ namespace {
 // What the log holds at the end of a stage is on disk, so that the log of a
 // model in progress shows how far it got.  A stream that cannot take it
 // keeps its error, which the closing of the log reports.
-void logStageDone(Context& ctx) {
-    if (ctx.units.isOpen(kLog)) ctx.units.tryFlush(kLog);
-}
+void logStageDone(Context& ctx) { ctx.units.tryFlush(kLog); }
 
 void stages(Context& ctx, ModelData& md) {
     printBanner(ctx);

@@ -117,7 +117,6 @@ private:
         ~Held();
         // True when NAME is, itself (not through a link), the held file.
         bool isAt(const std::string& name) const;
-        bool valid() const { return fd_ >= 0; }
 
     private:
         int fd_;

@@ -12,12 +12,21 @@ void writeBoth(Context& ctx, std::string_view text) {
     ctx.units.printList(kScreen, text);
 }
 
+namespace {
+
+// The line that tells why the summary did not take records (E).
+void tellSummaryLoss(Context& ctx, const fortio::Error& e) {
+    ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") + kSummaryFile +
+                                     ": " + shownName(e.what()));
+}
+
+}  // namespace
+
 void appendBoth(Context& ctx, std::string_view text) {
     try {
         ctx.units.openAppending(kSummary, kSummaryFile);
     } catch (const fortio::Error& e) {
-        ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") +
-                                         kSummaryFile + ": " + shownName(e.what()));
+        tellSummaryLoss(ctx, e);
     }
     writeBoth(ctx, text);
     summaryClosed(ctx);
@@ -28,8 +37,7 @@ bool summaryRecordsWritten(Context& ctx) {
     try {
         ctx.units.flush(kSummary);
     } catch (const fortio::Error& e) {
-        ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") +
-                                         kSummaryFile + ": " + shownName(e.what()));
+        tellSummaryLoss(ctx, e);
         ctx.units.reported(e);
         written = false;
     }

@@ -116,8 +116,11 @@ std::string reportSaveFile(const std::string& name) {
     } while (n < 0 && errno == EINTR);
     const int e = n < 0 ? errno : ENOSPC;
     const bool whole = n == static_cast<ssize_t>(line.size());
-    if (n > 0 && !whole && ::ftruncate(fd, st.st_size) != 0) {
-        // The reader passes over a last line without its end.
+    if (n > 0 && !whole) {
+        // When even that fails, the reader passes over a last line without
+        // its end.
+        const int cut = ::ftruncate(fd, st.st_size);
+        static_cast<void>(cut);
     }
     if (::close(fd) != 0 && whole) return failed(std::strerror(errno));
     return whole ? std::string() : failed(std::strerror(e));
