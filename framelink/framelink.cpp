@@ -69,6 +69,7 @@
 #include "libplon/new_files.h"
 #include "libplon/same_file.h"
 #include "libplon/standard_output.h"
+#include "libtresk/shown_names.h"
 
 #define THIS_FILE "framelink"
 #include <ncbi.h>
@@ -186,26 +187,6 @@ const char *line_end(const char *piece)
     return len >= 1 && piece[len - 1] == '\r' ? "\r" : "\n";
 }
 
-// A name as messages show it: a control character is written as an
-// escape (\t, \n, \r, or \x and two hex digits), so that a name cannot
-// move the cursor, ring the bell or break a line of the screen or of the
-// log; every other byte as it is.
-std::string shown(const std::string &name)
-{
-    std::string text;
-    for (const unsigned char c : name) {
-        if (c >= 0x20 && c != 0x7f) {
-            text += static_cast<char>(c);
-        } else {
-            char escape[5];
-            const char *named = c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
-            if (named == nullptr) std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            text += named != nullptr ? named : escape;
-        }
-    }
-    return text;
-}
-
 // The movie while it is written: a file of this run's own beside the final
 // name, known by its name and by its identity (device and inode), which
 // no other entry shares while the run holds it open.
@@ -245,23 +226,22 @@ FILE *open_partial(const std::string &movie)
 
 // Before a fatal post ends the run: the partial movie is kept (flushed) and
 // its name shown; an earlier movie keeps its name and contents.
-void report_partial(FILE *out)
+void report_partial()
 {
     if (!partial.made) return;
-    if (out != nullptr) std::fflush(out);
+    if (partial.file != nullptr) std::fflush(partial.file);
     std::fprintf(stderr, "framelink: the movie is not complete; the partial output is in %s\n",
-                 shown(partial.name).c_str());
+                 shownName(partial.name).c_str());
 }
 
 // Whether the partial name still holds this run's file (and not a file or
-// link put there since), judged with `held`, a descriptor of the run's file
-// that keeps its identity from passing to another file.
-bool partial_still_named(int held)
+// link put there since).  The caller holds a descriptor of the run's file,
+// which keeps its identity from passing to another file.
+bool partial_still_named()
 {
-    struct stat own, named;
-    return fstat(held, &own) == 0 && own.st_dev == partial.dev && own.st_ino == partial.ino &&
-           lstat(partial.name.c_str(), &named) == 0 && named.st_dev == own.st_dev &&
-           named.st_ino == own.st_ino;
+    struct stat named;
+    return lstat(partial.name.c_str(), &named) == 0 && named.st_dev == partial.dev &&
+           named.st_ino == partial.ino;
 }
 
 // Gives the complete movie in `out` its name `movie`, replacing an earlier
@@ -276,20 +256,20 @@ bool name_movie(FILE *out, const char *movie)
     const bool closed = std::fclose(out) == 0;
     partial.file = nullptr;
     if (held < 0) {
-        report_partial(nullptr);
+        report_partial();
         return false;
     }
-    const bool own = partial_still_named(held);
+    const bool own = partial_still_named();
     const bool renamed = written && closed && own && std::rename(partial.name.c_str(), movie) == 0;
     close(held);
     if (renamed) return true;
     if (own)
-        report_partial(nullptr);
+        report_partial();
     else
         std::fprintf(stderr,
                      "framelink: %s no longer holds this run's movie (it was removed, renamed or "
                      "replaced); %s is left as it was\n",
-                     shown(partial.name).c_str(), shown(movie).c_str());
+                     shownName(partial.name).c_str(), shownName(movie).c_str());
     return false;
 }
 
@@ -345,16 +325,16 @@ bool next_piece(char *piece, FILE *in, const char *name)
     bool nul = false;
     if (read_piece(piece, in, nul)) {
         if (nul) {
-            report_partial(partial.file);
+            report_partial();
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a text file: it holds a NUL byte",
-                      shown(name).c_str());
+                      shownName(name).c_str());
             return false;
         }
         return true;
     }
     if (std::ferror(in)) {
-        report_partial(partial.file);
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to read input file %s", shown(name).c_str());
+        report_partial();
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to read input file %s", shownName(name).c_str());
         return false;
     }
     return false;
@@ -392,17 +372,17 @@ bool pass_header(char *piece, FILE *in, const char *name, FILE *out)
     bool quoted = false;
     for (;;) {
         if (!next_piece(piece, in, name)) {
-            report_partial(partial.file);
-            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shown(name).c_str());
+            report_partial();
+            ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shownName(name).c_str());
             return false;
         }
         if (out != nullptr) Nlm_FilePuts(piece, out);
         const char *brace = quoted ? nullptr : word_then(piece, "model", '{');
         if (brace != nullptr) {
             if (is_blank_piece(brace + 1)) return true;
-            report_partial(partial.file);
+            report_partial();
             ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: nothing may follow \"model {\" on its line",
-                      shown(name).c_str());
+                      shownName(name).c_str());
             return false;
         }
         quoted = quoted_after(piece, quoted);
@@ -432,23 +412,23 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
 {
     const bool base = end.step == 0;
     if (!opening_piece(piece, in, name, base ? out : nullptr)) {
-        report_partial(partial.file);
+        report_partial();
         ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
-                  shown(name).c_str());
+                  shownName(name).c_str());
         return false;
     }
     const char *first = piece;
     while (is_blank(*first)) ++first;
     if (*first == '}') {
         // An empty model list.
-        report_partial(partial.file);
-        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shown(name).c_str());
+        report_partial();
+        ErrPostEx(SEV_FATAL, 1, 1, "No models in input file %s", shownName(name).c_str());
         return false;
     }
     if (*first != '{') {
-        report_partial(partial.file);
+        report_partial();
         ErrPostEx(SEV_FATAL, 1, 1, "Input file %s: its first model does not begin with \"{\"",
-                  shown(name).c_str());
+                  shownName(name).c_str());
         return false;
     }
 
@@ -456,9 +436,9 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
     for (bool opening = true;; opening = false) {
         if (!opening) {
             if (!next_piece(piece, in, name)) {
-                report_partial(partial.file);
+                report_partial();
                 ErrPostEx(SEV_FATAL, 1, 1, "Input file %s ends inside its first model",
-                          shown(name).c_str());
+                          shownName(name).c_str());
                 return false;
             }
             const char *four = base || count.quoted ? nullptr : word_then(piece, "id", '4');
@@ -472,8 +452,8 @@ bool copy_first_element(char *piece, FILE *in, const char *name, FILE *out,
         bool too_deep = false;
         const char *close = close_of_element(piece, count, too_deep);
         if (too_deep) {
-            report_partial(partial.file);
-            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", shown(name).c_str());
+            report_partial();
+            ErrPostEx(SEV_FATAL, 1, 1, "Input file %s nests too deeply", shownName(name).c_str());
             return false;
         }
         if (close == nullptr) {
@@ -616,12 +596,15 @@ std::string log_input()
     return f != nullptr && f->input ? f->name : "";
 }
 
+// The reason the system gave for the last failure, for the messages of
+// files that cannot be opened.
+const char *reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
 // A log that the system does not let the run write: said on the screen,
 // where the message itself is shown.
 void log_not_written(const char *what, int error)
 {
-    std::fprintf(stderr, "framelink: %s is not written: %s%s\n", kLogName, what,
-                 std::strerror(error != 0 ? error : EIO));
+    std::fprintf(stderr, "framelink: %s is not written: %s%s\n", kLogName, what, reason(error));
 }
 
 // Appends `line` to the log.  The name is opened without following a link
@@ -682,10 +665,10 @@ std::string log_line(const ErrDesc &err)
     line += "{" + field(err.srcfile) + ", line " + std::to_string(err.srcline) + "} ";
     for (const ValNode *u = err.userstr; u != nullptr; u = u->next)
         if (u->data.ptrvalue != nullptr)
-            line += shown(static_cast<const char *>(u->data.ptrvalue)) + " ";
+            line += shownName(static_cast<const char *>(u->data.ptrvalue)) + " ";
     // The toolkit's own messages (a refused argument) may hold control
     // characters of the command line: they are escaped as names are.
-    return line + shown(field(err.errtext)) + "\n";
+    return line + shownName(field(err.errtext)) + "\n";
 }
 
 // The handler that the toolkit calls for every post, before it shows the
@@ -696,10 +679,6 @@ int LIBCALLBACK log_message(const ErrDesc *err)
     if (err != nullptr && err->severity >= ErrGetLogLevel()) append_to_log(log_line(*err));
     return 0;
 }
-
-// The reason the system gave for the last failure, for the messages of
-// files that cannot be opened.
-const char *reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // True when the number of steps, as written, lies in the argument table's
 // range.  The toolkit reads the integer into 32 bits and checks the range
@@ -716,7 +695,7 @@ bool steps_in_range()
                           n <= std::atoll(steps_max) && n == foldargs[1].intvalue;
     if (!in_range)
         ErrPostEx(SEV_ERROR, 0, 0, "%s [%s] is bad or out of range [%s to %s]",
-                  foldargs[1].prompt, shown(word).c_str(), steps_min, steps_max);
+                  foldargs[1].prompt, shownName(word).c_str(), steps_min, steps_max);
     return in_range;
 }
 
@@ -754,9 +733,9 @@ namespace {
 // Opens an input for reading.  The open never waits (a named pipe without
 // a writer would hold it for ever), and an input that is not a regular file
 // (a folder, a named pipe, a socket, a device) is refused before anything
-// is read from it.  nullptr after the fatal post, which `out`, the partial
-// movie when it is begun, is flushed before.
-FILE *open_input(const char *name, FILE *out)
+// is read from it.  nullptr after the fatal post, which the partial movie,
+// when it is begun, is flushed before.
+FILE *open_input(const char *name)
 {
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     int error = errno;
@@ -767,9 +746,9 @@ FILE *open_input(const char *name, FILE *out)
     if (fd >= 0 && !known) error = errno;
     if (known && !S_ISREG(st.st_mode)) {
         if (fd >= 0) close(fd);
-        report_partial(out);
+        report_partial();
         ErrPostEx(SEV_FATAL, 1, 1, "Input file %s is not a regular file: it is %s",
-                  shown(name).c_str(), kind_of(st.st_mode));
+                  shownName(name).c_str(), kind_of(st.st_mode));
         return nullptr;
     }
     FILE *in = nullptr;
@@ -781,8 +760,8 @@ FILE *open_input(const char *name, FILE *out)
     }
     if (in == nullptr) {
         if (fd >= 0) close(fd);
-        report_partial(out);
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s", shown(name).c_str(),
+        report_partial();
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to open input file %s: %s", shownName(name).c_str(),
                   reason(error));
     }
     return in;
@@ -853,11 +832,11 @@ int join_models()
     const std::string logged_input = log_input();
     if (!logged_input.empty()) {
         ErrPostEx(SEV_FATAL, 1, 1, "Log file %s is the same file as input file %s", kLogName,
-                  shown(logged_input).c_str());
+                  shownName(logged_input).c_str());
         return 1;
     }
 
-    FILE *in = open_input(inname.data(), nullptr);
+    FILE *in = open_input(inname.data());
     if (in == nullptr) return 1;
     // The movie is written beside its final name and moved there when it is
     // complete, so that a failed run leaves an earlier movie as it was.  An
@@ -865,12 +844,12 @@ int join_models()
     // that leads to a step file when that step is opened.
     if (is_folder(outname.data())) {
         ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s",
-                  shown(outname.data()).c_str(), reason(EISDIR));
+                  shownName(outname.data()).c_str(), reason(EISDIR));
         return 1;
     }
     if (plon::same_file(outname.data(), inname.data())) {
         ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",
-                  shown(outname.data()).c_str(), shown(inname.data()).c_str());
+                  shownName(outname.data()).c_str(), shownName(inname.data()).c_str());
         return 1;
     }
     errno = 0;
@@ -878,7 +857,7 @@ int join_models()
     if (out == nullptr) {
         const int error = errno;
         ErrPostEx(SEV_FATAL, 1, 1, "Unable to open output file %s: %s",
-                  shown(partial.name).c_str(), reason(error));
+                  shownName(partial.name).c_str(), reason(error));
         return 1;
     }
     // Header of the base file, up to and including the line "model {".
@@ -892,12 +871,12 @@ int join_models()
     // The first model element of each step file.
     for (long long k = 1; k <= nsteps; ++k) {
         std::snprintf(stepname.data(), stepname.size(), "%s_%lld.prt", base, k);
-        FILE *step = open_input(stepname.data(), out);
+        FILE *step = open_input(stepname.data());
         if (step == nullptr) return 1;
         if (plon::same_file(outname.data(), stepname.data())) {
-            report_partial(out);
+            report_partial();
             ErrPostEx(SEV_FATAL, 1, 1, "Output file %s is the same file as input file %s",
-                      shown(outname.data()).c_str(), shown(stepname.data()).c_str());
+                      shownName(outname.data()).c_str(), shownName(stepname.data()).c_str());
             return 1;
         }
         if (!pass_header(piece, step, stepname.data(), nullptr) ||
@@ -916,7 +895,7 @@ int join_models()
     // A movie that did not reach the disk whole is a failure; a whole one
     // takes the movie's name.
     if (!name_movie(out, outname.data())) {
-        ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s", shown(outname.data()).c_str());
+        ErrPostEx(SEV_FATAL, 1, 1, "Unable to write output file %s", shownName(outname.data()).c_str());
         return 1;
     }
     return 0;

@@ -275,8 +275,9 @@ Status run_ending_with_caller(const std::string& program, std::vector<char*>& ar
             st = failure(-1, errno, program);
             break;
         }
-        // SIGCHLD wakes the wait when the program ends; the time limit only
-        // matters when SIGCHLD is not delivered (a caller that ignores it).
+        // SIGCHLD wakes the wait when the program ends (its action is the
+        // default while the program runs); the time limit is a safety net
+        // for a SIGCHLD that does not come.
         const struct timespec limit = {1, 0};
         const int sig = sigtimedwait(&held, nullptr, &limit);
         if (sig == SIGTERM || sig == SIGINT || sig == SIGHUP) {

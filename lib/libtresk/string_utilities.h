@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "libtresk/shown_names.h"
+
 // 1 when C is one of the blanks, else 0.
 inline int ISBLANK(char C) {
     const unsigned char c = static_cast<unsigned char>(C);
@@ -111,13 +113,5 @@ void LJUST(std::string& S, int& N);
 // Each removal shifts the rest of the trimmed text left by one and puts a
 // space at its old end.  N = the new trimmed length.
 void RMCHARS(std::string& S, std::string_view SET, int MODE, int& N);
-
-// NAME as a message line shows it: a tab, a line end and every other
-// control character written as \t, \n, \r or \xNN, so that no message
-// line is broken or carries raw control bytes.
-std::string shownName(std::string_view name);
-
-// True when NAME holds a control character (what shownName escapes).
-bool holdsControl(std::string_view name);
 
 #endif
