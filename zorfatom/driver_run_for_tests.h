@@ -23,6 +23,7 @@ inline int runDriver(Context& ctx) {
         status = s.status;
     } catch (const fortio::Error& e) {
         ctx.units.printList(kScreen, std::string_view(e.what()));
+        ctx.units.reported(e);   // as the program does: the close does not tell it again
         status = 2;
     }
     ctx.units.closeAll();
