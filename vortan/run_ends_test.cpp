@@ -69,7 +69,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (std::chrono::steady_clock::now() < deadline) {
             if (pathExists(name) && contains(readFile(name), text) && !pathExists(later)) return true;
-            if (!running()) return false;
+            if (run_.ended()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
@@ -82,13 +82,6 @@ public:
     std::string out() const { return readFile(out_.file("out")); }
 
 private:
-    // True while the program has not ended (it is left to be reaped).
-    bool running() const {
-        siginfo_t info{};
-        return run_.pid() > 0 &&
-               ::waitid(P_PID, static_cast<id_t>(run_.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-               info.si_pid == 0;
-    }
     TempDir out_{"vortan_run_ends_out"};
     ChildProcess run_;
 };

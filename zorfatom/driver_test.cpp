@@ -25,6 +25,7 @@
 #include "dispatcher.h"
 #include "driver_run_for_tests.h"
 #include "fixtures_for_tests.h"
+#include "unformatted_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
@@ -99,37 +100,6 @@ void expectSameLayout(const std::string& expectedText, const std::string& actual
         EXPECT_EQ(al.substr(pos), el.substr(pos))
             << what << " line " << k + 1 << "\nexpected: " << el << "\nactual:   " << al;
     }
-}
-
-// The records of an unformatted sequential file.
-std::vector<std::string> records(const std::string& bytes) {
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    auto len = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[at + k]);
-        return v;
-    };
-    while (p + 4 <= bytes.size()) {
-        const std::uint32_t n = len(p);
-        if (p + 8 + n > bytes.size() || len(p + 4 + n) != n) {
-            ADD_FAILURE() << "bad record framing at byte " << p;
-            break;
-        }
-        out.push_back(bytes.substr(p + 4, n));
-        p += 8 + n;
-    }
-    EXPECT_EQ(p, bytes.size());
-    return out;
-}
-
-float floatOf(const std::string& rec) {
-    EXPECT_EQ(rec.size(), 4u);
-    std::uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(rec[k]);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
 }
 
 // Runs the driver in the bead-model mode; returns the stop status.

@@ -557,21 +557,10 @@ class InvalidUserDipoles : public NmrDir, public ::testing::WithParamInterface<S
 
 TEST_P(InvalidUserDipoles, HaveNoNumbersInTheLog) {
     const ShortDipolesCase& c = GetParam();
-    // The tensor along the laboratory axes, its times those of rotani.
-    Rotatanis& ra = ctx().rotatanis;
-    const float lambda[3] = {1.0e7f, 1.3e7f, 2.0e7f};
-    for (int i = 1; i <= 3; ++i) {
-        ra.lambda(i) = lambda[i - 1];
-        for (int k = 1; k <= 3; ++k) ra.axis(i, k) = i == k ? 1.0f : 0.0f;
-    }
-    float D = 0.0f, delta = 0.0f;
-    rotationalMeanAndAnisotropy(lambda[0], lambda[1], lambda[2], D, delta);
-    float* tau = &ctx().properties.v[7];
-    tau[0] = 1.0f / (6.0f * D - 2.0f * delta);
-    tau[1] = 1.0f / (3.0f * (lambda[0] + D));
-    tau[2] = 1.0f / (3.0f * (lambda[1] + D));
-    tau[3] = 1.0f / (3.0f * (lambda[2] + D));
-    tau[4] = 1.0f / (6.0f * D + 2.0f * delta);
+    // The tensor along the laboratory axes, analysed as a run does.
+    const double values[3] = {1.0e7, 1.3e7, 2.0e7};
+    setTensor(ctx(), eulerFrame(0.0, 0.0, 0.0), values);
+    rotani(ctx());
 
     writeFile("user.dip", c.file);
     ctx().units.open(kDipoleFile, "user.dip", fortio::Status::Old);

@@ -27,6 +27,7 @@
 
 #include "case_steps.h"
 #include "fixtures_for_tests.h"
+#include "unformatted_for_tests.h"
 #include "nonhydro.h"
 #include "sphere_model_for_tests.h"
 #include "primary_model.h"
@@ -798,22 +799,9 @@ RunOutputs outputsInUnit(float L, int IND) {
     o.summary = f.read("summary.txt");
     o.vrml = f.read("helix.vrml");
     o.pdb = f.read("helix.bea");
-    // Unformatted records: a length, its bytes and the length again; the
-    // title first, then one real per record.
-    const std::string vmt = f.read("helix.vmt");
-    std::size_t at = 0;
-    bool title = true;
-    while (at + 4 <= vmt.size()) {
-        std::uint32_t n = 0;
-        std::memcpy(&n, vmt.data() + at, 4);
-        if (!title && n == 4 && at + 12 <= vmt.size()) {
-            float v = 0.0f;
-            std::memcpy(&v, vmt.data() + at + 4, 4);
-            o.vemtak.push_back(v);
-        }
-        title = false;
-        at += 8 + n;
-    }
+    // The title first, then one real per record.
+    const std::vector<std::string> rec = records(f.read("helix.vmt"));
+    for (std::size_t k = 1; k < rec.size(); ++k) o.vemtak.push_back(floatOf(rec[k]));
     return o;
 }
 

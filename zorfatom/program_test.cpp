@@ -689,13 +689,6 @@ char processState(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
-// Whether the child PID has ended (it is left to be reaped).
-bool hasEnded(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-           info.si_pid != 0;
-}
-
 // Waits until the program has taken every byte of the pipe and sleeps (the
 // only wait of a run is for the next record), twice in a row; false when it
 // ends or a minute passes first.
@@ -703,7 +696,7 @@ bool waitsForTheNextRecord(const ChildProcess& run, const DataPipe& pipe) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int calm = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (hasEnded(run.pid())) return false;
+        if (run.ended()) return false;
         calm = pipe.waiting() == 0 && processState(run.pid()) == 'S' ? calm + 1 : 0;
         if (calm >= 2) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

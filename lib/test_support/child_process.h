@@ -85,6 +85,15 @@ public:
     // otherwise.
     pid_t pid() const { return pid_; }
 
+    // True when the process no longer runs: it has ended (and is left to be
+    // reaped by wait), or this object owns no process.
+    bool ended() const {
+        if (pid_ <= 0) return true;
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+               info.si_pid != 0;
+    }
+
     // Sends SIG while the process is owned and not reaped; false otherwise
     // or when kill fails.
     bool signal(int sig) const { return pid_ > 0 && ::kill(pid_, sig) == 0; }
