@@ -185,15 +185,24 @@ struct ImmutableFile {
 
 TEST_P(FortioOldInputs, AreReadToTheirEnd) {
     const std::string p = dir_.file("in.txt");
-    ChildProcess writer;
+    // The named pipe's writer is this test: it writes the records before the
+    // reader starts and keeps its end open until the reader has opened the
+    // pipe (the reader holds a copy of it through its open), so that the
+    // reader meets the records and then the writer's end, whatever the
+    // order in which the two processes run.
+    struct PipeEnd {
+        int fd = -1;
+        ~PipeEnd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } writer;
     ImmutableFile immutable;
     switch (GetParam()) {
     case InputHazard::NamedPipe:
         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
-        writer = ChildProcess([&] {
-            const int fd = ::open(p.c_str(), O_WRONLY);
-            return fd >= 0 && ::write(fd, "one\ntwo\n", 8) == 8 ? 0 : 1;
-        });
+        writer.fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);   // a FIFO opened so does not wait
+        ASSERT_GE(writer.fd, 0);
+        ASSERT_EQ(::write(writer.fd, "one\ntwo\n", 8), 8);
         break;
     case InputHazard::ImmutableFile:
         std::ofstream(p) << "one\ntwo\n";
@@ -214,6 +223,7 @@ TEST_P(FortioOldInputs, AreReadToTheirEnd) {
         try {
             fortio::Units u;
             u.open(3, nobody ? std::string("in.txt") : p, Status::Old);
+            if (writer.fd >= 0) ::close(writer.fd);
             std::string a, b, c;
             if (!u.readRecord(3, a) || !u.readRecord(3, b) || a != "one" || b != "two") code |= 2;
             if (u.readRecord(3, c)) code |= 4;
@@ -223,14 +233,12 @@ TEST_P(FortioOldInputs, AreReadToTheirEnd) {
         }
         return code;
     });
+    if (writer.fd >= 0) ::close(writer.fd);
+    writer.fd = -1;
     const int status = reader.wait(30);
     ASSERT_NE(status, -1) << "the reader still waited after 30 s";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    if (writer.pid() > 0) {
-        const int ws = writer.wait(30);
-        EXPECT_TRUE(ws != -1 && WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hazards, FortioOldInputs,
