@@ -70,6 +70,14 @@ const char* relaxationFault(float gammaX, float rHX, float csa, const float* fie
 
 bool knownDipoleSet(int IFLAG) { return (IFLAG >= 0 && IFLAG <= 4) || IFLAG == 9; }
 
+bool fieldCountFits(int NTES) { return NTES <= kMaxFields; }
+
+bool usableSpacing(float SPACING) { return positiveLength(SPACING); }
+bool knownMapType(int ITYPEMIC) { return ITYPEMIC >= 1 && ITYPEMIC <= 4; }
+bool readableMapType(int ITYPEMIC) { return ITYPEMIC != 1; }
+bool mapExtentFits(int n) { return n <= kFormattedMapLimit; }
+bool mapHasVoxels(int NSLICES, int NROWS, int NCOLUMNS) { return NSLICES >= 1 && NROWS >= 1 && NCOLUMNS >= 1; }
+
 SolutionConditions solutionConditions(float T, float eta) {
     SolutionConditions c;
     c.defaultT = T == -1.0f;
@@ -177,18 +185,19 @@ WalkEnd CaseWalker::structure(const Visitor& visit) {
 
 WalkEnd CaseWalker::mapStructure(const Visitor& visit) {
     read(Record::Threshold, visit);
-    if (!positiveLength(read(Record::Spacing, visit).real) && stopsHere()) return WalkEnd::Stops;
+    if (!usableSpacing(read(Record::Spacing, visit).real) && stopsHere()) return WalkEnd::Stops;
     const int type = read(Record::MapType, visit).whole;
-    // Type 1, SPIDER maps of SGI and SUN machines, is not read.
-    // Only type 4 has extents records.
-    if ((type < 2 || type > 4) && stopsHere()) return WalkEnd::Stops;
+    // An unknown type stops the run at its record; type 1 stops it when its
+    // map is to be read, before any further record.  Only type 4 has
+    // extents records.
+    if ((!knownMapType(type) || !readableMapType(type)) && stopsHere()) return WalkEnd::Stops;
     if (type != 4) return WalkEnd::Read;
-    // The formatted map's extents: each from 1 up to the tables' size.
-    bool fit = true;
-    for (Record r : {Record::Rows, Record::Columns, Record::Slices}) {
-        const int n = read(r, visit).whole;
-        fit = fit && n >= 1 && n <= kFormattedMapLimit;
-    }
+    // The formatted map's extents, checked once all three are read.
+    const int NROWS = read(Record::Rows, visit).whole;
+    const int NCOLUMNS = read(Record::Columns, visit).whole;
+    const int NSLICES = read(Record::Slices, visit).whole;
+    const bool fit = mapExtentFits(NROWS) && mapExtentFits(NCOLUMNS) && mapExtentFits(NSLICES) &&
+                     mapHasVoxels(NSLICES, NROWS, NCOLUMNS);
     if (!fit && stopsHere()) return WalkEnd::Stops;
     return WalkEnd::Read;
 }
@@ -246,14 +255,15 @@ WalkEnd CaseWalker::relaxation(const Visitor& visit) {
     const float rHX = read(Record::BondLength, visit).real;
     const float csa = read(Record::ShiftAnisotropy, visit).real;
     const int NTES = read(Record::NFields, visit).whole;
-    if (NTES > kMaxFields && stopsHere()) return WalkEnd::Stops;
-    // A number of fields read on past (at most 9, one digit) fills the
-    // table no further than its size.
-    const int shown = std::min(NTES, static_cast<int>(fields_.size()));
-    for (int k = 0; k < shown; ++k) fields_[static_cast<std::size_t>(k)] = read(Record::Field, visit).real;
+    if (!fieldCountFits(NTES) && stopsHere()) return WalkEnd::Stops;
+    // The fields read: NTES of them, also when the walk reads on past a
+    // count above the tables' (at most 9, one digit); the walker's table
+    // holds them all.
+    const int fieldsRead = std::min(NTES, static_cast<int>(fields_.size()));
+    for (int k = 0; k < fieldsRead; ++k) fields_[static_cast<std::size_t>(k)] = read(Record::Field, visit).real;
     // A case without dipoles relaxes nothing: its constants are not used.
     if (seen_[static_cast<std::size_t>(Record::DipoleSet)].whole != 0)
-        relaxation_stop_ = relaxationFault(gammaX, rHX, csa, fields_.data(), shown);
+        relaxation_stop_ = relaxationFault(gammaX, rHX, csa, fields_.data(), fieldsRead);
     if (relaxation_stop_ && stopsHere()) return WalkEnd::Stops;
     return WalkEnd::Read;
 }

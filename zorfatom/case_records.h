@@ -154,6 +154,23 @@ const char* relaxationFault(float gammaX, float rHX, float csa, const float* fie
 // Whether the dipole set is one of 0, 1, 2, 3, 4 and 9.
 bool knownDipoleSet(int IFLAG);
 
+// Whether the tables take NTES field strengths.
+bool fieldCountFits(int NTES);
+
+// The records of a density map.  A voxel spacing that is not a positive
+// finite length would make the voxels coincide or the spheres of the model
+// negative.
+bool usableSpacing(float SPACING);
+// Whether the map type is one of 1 to 4.
+bool knownMapType(int ITYPEMIC);
+// Whether maps of a known type are read: type 1, SPIDER maps of SGI and
+// SUN machines, is not.
+bool readableMapType(int ITYPEMIC);
+// Whether the tables take a row, column or slice count of a formatted map.
+bool mapExtentFits(int n);
+// Whether a map of these extents has voxels: each at least 1.
+bool mapHasVoxels(int NSLICES, int NROWS, int NCOLUMNS);
+
 // The temperature (K) and solvent viscosity (poise) of a case from its
 // records: -1 exactly selects 293 K and 0.01 poise.
 struct SolutionConditions {

@@ -118,7 +118,7 @@ void logThreshold(Context& ctx, float THRESOLD, float SPACING, bool fromSpider) 
 
 // Extents below 1 leave no voxel, and a row of no columns no header length.
 void requireExtents(Context& ctx, const char* where, int NSLICES, int NROWS, int NCOLUMNS) {
-    if (NSLICES >= 1 && NROWS >= 1 && NCOLUMNS >= 1) return;
+    if (mapHasVoxels(NSLICES, NROWS, NCOLUMNS)) return;
     ctx.units.printList(kScreen, std::string("ERROR IN ") + where + ": NSLICES,NROWS,NCOLUMNS=", NSLICES, NROWS, NCOLUMNS);
     ctx.units.printList(kScreen, "          EACH MUST BE AT LEAST 1");
     ctx.units.printList(kLog, std::string("ERROR IN ") + where + ": NSLICES,NROWS,NCOLUMNS=", NSLICES, NROWS, NCOLUMNS);
@@ -150,7 +150,7 @@ void spipdb(Context& ctx, int ITYPEMIC, const std::string& mapfile, const std::s
     u.print(kLog, R"fmt((/,"*** Subroutine SPIPDB has entered"))fmt");
     u.print(kLog, R"fmt(("Spider file:",A30,/,"Transformed into pseudo-pdb file:",A30))fmt",
             fixedText(mapfile, 30), fixedText(pdbfile, 30));
-    if (ITYPEMIC == 1) {
+    if (!readableMapType(ITYPEMIC)) {
         u.printList(kScreen, "ERROR *** This Linux executable does not read");
         u.printList(kScreen, "          SGI/SUN spider files. See Users Guide");
         u.printList(kScreen, "          for alternative file formats");
@@ -299,7 +299,7 @@ void fmt2pdb(Context& ctx, const std::string& mapfile, const std::string& pdbfil
                   {NCOLUMNS, "NUMBER OF COLUMNS GREATER THAN DIMENSION"},
                   {NSLICES, "NUMBER OF SLICES GREATER THAN DIMENSION"}};
     for (const auto& l : limits) {
-        if (l.value > kFormattedMapLimit) {
+        if (!mapExtentFits(l.value)) {
             u.printList(kScreen, l.text, l.value, kFormattedMapLimit);
             throw Stop{1};
         }
@@ -360,7 +360,7 @@ void structure_mic(Context& ctx) {
             case Record::MapType:
                 ITYPEMIC = v.whole;
                 screenAndLog(ctx, R"fmt((" Type of structural file format ITYPEMIC=",I3))fmt", fortio::List(ITYPEMIC));
-                if (ITYPEMIC < 1 || ITYPEMIC > 4) {
+                if (!knownMapType(ITYPEMIC)) {
                     u.printList(kScreen, "VALUE NOT VALID FOR ITYPEMIC=", ITYPEMIC);
                     throw Stop{1};
                 }

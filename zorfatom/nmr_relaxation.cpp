@@ -299,7 +299,7 @@ void checkNmrRecord(Context& ctx, const RecordValue& v) {
         u.printList(kScreen, "***ERROR iflag=", v.whole, " IS NOT ALLOWED. PROGRAM STOPS");
         throw Stop{1};
     }
-    if (v.record == Record::NFields && v.whole > kMaxFields) {
+    if (v.record == Record::NFields && !fieldCountFits(v.whole)) {
         u.printList(kScreen, "ERROR** Number of values of magnetic field exceeds 8");
         throw Stop{1};
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "case_records.h"
 #include "driver.h"
 #include "maps.h"
 #include "primary_model.h"
@@ -65,7 +66,7 @@ void openPseudoPdb(Context& ctx, const char* name) {
 }
 
 void requirePositiveSpacing(Context& ctx, float SPACING) {
-    if (SPACING > 0.0f && std::isfinite(SPACING)) return;
+    if (usableSpacing(SPACING)) return;
     screenAndLog(ctx, "(' ***ERROR: The voxel spacing SPACING=',1P,E11.3,' is not a positive length')",
                  fortio::List(SPACING));
     throw Stop{1};
