@@ -246,9 +246,12 @@ bool partial_still_named()
 
 // Gives the complete movie in `out` its name `movie`, replacing an earlier
 // movie.  Only the run's own file takes it: the partial name is renamed
-// only while it still holds that file.  False when the movie did not reach
-// the disk whole or the rename cannot be made, after a message on standard
-// error that says where the output is.
+// only while it still holds that file.  An entry that another process puts
+// at the partial name between the check and the rename (microseconds, or
+// a process stopped right there) would be renamed in place of the run's
+// file: it would take the movie's name, over an earlier movie.  False when
+// the movie did not reach the disk whole or the rename cannot be made,
+// after a message on standard error that says where the output is.
 bool name_movie(FILE *out, const char *movie)
 {
     const int held = fcntl(fileno(out), F_DUPFD_CLOEXEC, 0);

@@ -613,20 +613,38 @@ TEST(KilledWhileWriting, LeavesNoPartialOutputUnderItsName) {
 
 // A run whose summary record the file-size limit cuts (its signal left as
 // the shell leaves it) leaves no cut record in the summary file: the file
-// holds what it held, or that and the run's records whole.
+// holds what it held, or that and the run's records whole.  Here the
+// records (the header alone is longer) cannot fit in the 50 bytes left
+// below the limit: their append is cut, the signal does not end the run
+// between its parts, and the part that went is taken back, so the file
+// holds what it held and the run ends with its failure told.
 TEST(KilledWhileWriting, LeavesNoCutRecordInTheSummary) {
     TempDir dir("gate_summary_limit");
+    TempDir capture("gate_summary_limit_out");
     fs::copy_file(kFixtures + "/1hel.pdb", dir.file("1hel.pdb"));
     constexpr rlim_t kLimit = 400000;   // above every output of the model
     const std::string earlier = std::string(kLimit - 50, 'x') + "\n";
     writeFile(dir.file("vortan_summary.txt"), earlier);
-    ChildProcess run = startProgram(VORTAN_EXE, {"1hel.pdb"}, dir.path(), "/dev/null", "/dev/null",
-                                    0, fileLimitKills(kLimit));
-    run.wait();
+    ChildProcess run = startProgram(VORTAN_EXE, {"1hel.pdb"}, dir.path(), capture.file("out"),
+                                    "/dev/null", 0, fileLimitKills(kLimit));
+    const int status = run.wait(60);
+    const std::string out = readFile(capture.file("out"));
+    // Not ended by the limit's signal: the run went on to its end and
+    // failed for the records it could not add.
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find("  Error -- Records could not be added to vortan_summary.txt: "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+    // The model itself was computed and written.
+    EXPECT_NE(out.find("Net amplitudes saved to file 1hel00.alm"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("1hel00.alm")));
+    // Nothing of the cut append is left: the file is as it was.
     const std::string summary = readFile(dir.file("vortan_summary.txt"));
     ASSERT_EQ(summary.compare(0, earlier.size(), earlier), 0);
     const std::string added = summary.substr(earlier.size());
-    EXPECT_TRUE(added.empty() || added.back() == '\n') << added;
+    EXPECT_EQ(added, "");
 }
 
 // A model refused before its first output (a link to its input appeared
@@ -724,6 +742,43 @@ TEST(GateFiles, AFileInPlaceOfTheRunsOwnIsNeverTakenForIt) {
         gate.abandon(3);
         ASSERT_EQ(readFile("m00.alm.part"), kUserText) << round;
         ASSERT_EQ(::unlink("m00.alm.part"), 0);
+    }
+}
+
+// A symbolic link put in place of one of the run's files, leading to that
+// very file (moved to another name), is not the run's file: the link is
+// the user's entry and stays, and the file it leads to with it.  Both for
+// a finished output that the run removes and for one still being written,
+// under its temporary name, that the run abandons.
+TEST(GateFiles, ALinkInPlaceOfTheRunsOwnFileLeadingToItIsLeftAlone) {
+    struct LinkCase {
+        const char* output;   // the output's name
+        const char* at;       // the name that the link takes
+        bool finished;        // finished and removed, or abandoned
+    };
+    const LinkCase cases[] = {
+        {"m00.int", "m00.int", true},
+        {"m00.alm", "m00.alm.part", false},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.at);
+        WorkDir dir("gate_own_link");
+        OutputGate gate;
+        gate.open(3, c.output);
+        CHANNELS().print(3, "(A)", "run");
+        if (c.finished) gate.finish(3);
+        ASSERT_EQ(::rename(c.at, "moved"), 0);
+        ASSERT_EQ(::symlink("moved", c.at), 0);
+        if (c.finished) {
+            EXPECT_FALSE(gate.created(c.at));
+            gate.remove(c.at);
+        } else {
+            gate.abandon(3);
+        }
+        std::error_code error;
+        EXPECT_EQ(fs::read_symlink(c.at, error), fs::path("moved")) << error.message();
+        EXPECT_EQ(readFile("moved"), "run\n");
+        EXPECT_EQ(dir.names(), (Words{c.at, "moved"}));
     }
 }
 

@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "test_support/fork_failure.h"
 #include "test_support/program_run.h"
@@ -88,8 +93,66 @@ TEST(ChildProcess, AdoptTakesOnlyOwnChildren) {
     EXPECT_FALSE(ChildProcess::adopt(-1).has_value());
     ChildProcess c([] { return 4; });
     const pid_t pid = c.pid();
-    ASSERT_EQ(c.wait(), c.wait());  // reaped
+    const int status = c.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
+    // Reaped by that wait: the process is no longer a child to wait for,
+    // and a second wait gives the status kept from the first.
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(c.wait(), status);
     EXPECT_FALSE(ChildProcess::adopt(pid).has_value());
+}
+
+// ------------------------------------------------------ startProgram
+
+// The descriptor numbers above 2 that this process holds open without
+// close-on-exec: those that any program it starts inherits.
+std::set<int> inheritedDescriptors() {
+    std::vector<int> numbers;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(e.path().filename().string());
+        if (fd > 2) numbers.push_back(fd);
+    }
+    // The listing's own descriptor is closed by now (fcntl fails on it).
+    std::set<int> inherited;
+    for (int fd : numbers) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) inherited.insert(fd);
+    }
+    return inherited;
+}
+
+// A started program holds the null device and the two capture files as its
+// standard input, output and error only: none of the descriptors by which
+// startProgram opened them is left open in it under a number above 2.  The
+// program (ls listing its own descriptors) holds some of its own, and the
+// test process may pass on some of its own (those are passed over).
+TEST(StartProgram, ProgramHoldsTheFilesItWasGivenOnlyAsItsStandardDescriptors) {
+    const TempDir capture("start_program_fds");
+    const std::set<int> inherited = inheritedDescriptors();
+    ChildProcess run = startProgram("/bin/ls", {"-n", "/proc/self/fd"}, capture.path(),
+                                    capture.file("out"), capture.file("err"));
+    const int status = run.wait(60);
+    const std::string out = programRunRead(capture.file("out"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << "\n" << programRunRead(capture.file("err"));
+    const std::set<std::string> given = {
+        "/dev/null", std::filesystem::canonical(capture.file("out")).string(),
+        std::filesystem::canonical(capture.file("err")).string()};
+    // The lines "... <number> -> <file>".
+    std::istringstream lines(out);
+    std::set<int> open;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        const int fd = std::stoi(line.substr(line.rfind(' ', arrow - 1) + 1));
+        const std::string file = line.substr(arrow + 4);
+        open.insert(fd);
+        if (fd > 2 && inherited.count(fd) == 0) {
+            EXPECT_EQ(given.count(file), 0u) << "descriptor " << fd << " -> " << file << "\n" << out;
+        }
+    }
+    for (int standard : {0, 1, 2}) EXPECT_EQ(open.count(standard), 1u) << standard << "\n" << out;
 }
 
 // ------------------------------------------------------ fork that fails

@@ -11,6 +11,8 @@
 // signal it, or to run several at once), with standard output and error
 // going to the files OUTPUT and ERROR, and returns it as a ChildProcess,
 // which the caller waits for (or which kills it when the test leaves).
+// The files opened for the program (the null device and the two
+// captures) reach it as its descriptors 0, 1 and 2 alone.
 // Both start the program with the default actions for SIGTERM, SIGINT and
 // SIGHUP, whatever the test run ignores (a background job ignores SIGINT).
 // A SETUP given to startProgram runs in the new process last before the
@@ -63,12 +65,25 @@ inline ChildProcess startProgram(const std::string& program, const std::vector<s
     argv.push_back(nullptr);
 
     return ChildProcess([&] {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-            ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0)
-            return 126;
+        // Opened close-on-exec, so that the program inherits them only as
+        // 0, 1 and 2.  Each is opened at the lowest free number, so none of
+        // them is replaced before it is copied to its own number.
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0 || err < 0) return 126;
+        const int opened[] = {in, out, err};
+        for (int target = 0; target < 3; ++target) {
+            const int fd = opened[target];
+            // One already at its number (this process had it closed) keeps
+            // close-on-exec through dup2, which then does nothing: the flag
+            // is cleared by hand.
+            if (fd == target ? ::fcntl(fd, F_SETFD, 0) != 0 : ::dup2(fd, target) < 0) return 126;
+        }
+        // A number of 2 or below is now one of the standard descriptors.
+        for (int fd : opened)
+            if (fd > 2) ::close(fd);
+        if (::chdir(dir.c_str()) != 0) return 126;
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
         if (fileLimit > 0) {
             ::signal(SIGXFSZ, SIG_IGN);
