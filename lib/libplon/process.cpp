@@ -206,6 +206,16 @@ Status run_like_system(const std::string& program, std::vector<char*>& argv) {
     return st;
 }
 
+// The signal that the system sends the program when the caller dies:
+// SIGTERM, unless the program would start with SIGTERM ignored or blocked
+// (inherited from the caller: an exec keeps both), where SIGTERM would not
+// end it; then SIGKILL.  MASK is the signal mask the program starts with.
+int death_signal(const sigset_t& mask) {
+    struct sigaction term {};
+    sigaction(SIGTERM, nullptr, &term);
+    return ignored(term) || sigismember(&mask, SIGTERM) == 1 ? SIGKILL : SIGTERM;
+}
+
 // The program ends with the caller.  The signals to pass on and SIGCHLD
 // are held from before the program starts until it has ended, and taken
 // one by one with sigtimedwait: each termination signal is sent on to the
@@ -233,11 +243,12 @@ Status run_ending_with_caller(const std::string& program, std::vector<char*>& ar
         return failure(127, e, program);
     }
     const pid_t caller = getpid();
+    const int on_death = death_signal(old_mask);
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here to the exec.
         close(report[0]);
-        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != caller) _exit(127);
+        if (prctl(PR_SET_PDEATHSIG, on_death) != 0 || getppid() != caller) _exit(127);
         sigprocmask(SIG_SETMASK, &old_mask, nullptr);
         execvp(argv[0], argv.data());
         const int e = errno;

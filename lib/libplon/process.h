@@ -95,7 +95,9 @@ enum class Signals {
     // waits for the program to end and reports the first such signal in
     // Status::signal, after which it should end itself by that signal
     // (end_by_signal).  Should the caller die without passing a signal on
-    // (SIGKILL), the program receives SIGTERM.
+    // (SIGKILL), the program receives SIGTERM; SIGKILL when it started with
+    // SIGTERM ignored or blocked (as the caller had it), which SIGTERM
+    // would not end.
     EndWithCaller,
 };
 
@@ -105,6 +107,12 @@ enum class Signals {
 // that it comes before the program's own.  Standard input, output and error
 // are shared with the program.  SIGNALS says how the caller's signals reach
 // the program.  The Status holds the program's exit status (see Status).
+// While the program runs, the action of SIGCHLD is the default one for the
+// whole process (a caller's own handler does not run meanwhile, and one
+// that the caller ignored does not reap the program); the caller's action,
+// with its flags, is given back when the program has ended.  The signal
+// actions and mask are the process's: the call is not for a program with
+// threads of its own.
 Status run_program(const std::vector<std::string>& args,
                    Signals signals = Signals::LikeSystem);
 

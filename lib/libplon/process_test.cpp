@@ -257,19 +257,48 @@ TEST_P(PlonRun, ArgumentsPassUnchangedAfterEarlierOutput) {
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
+void countChildSignal(int) {}
+void countChildSignalWithInfo(int, siginfo_t*, void*) {}
+
 // A caller that inherited SIGCHLD ignored still learns how the program
-// ended, without a wait of its own, and keeps its own action afterwards.
-TEST_P(PlonRun, IgnoredChildSignalOfTheCallerStillGivesTheStatus) {
-    struct sigaction ign {}, old {}, after {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    ASSERT_EQ(sigaction(SIGCHLD, &ign, &old), 0);
-    Status st;
-    capture([&] { st = plon::run_program({PLON_TEST_CHILD, "3"}, GetParam()); });
-    sigaction(SIGCHLD, &old, &after);
-    EXPECT_EQ(st.status, 3) << st.text;
-    EXPECT_EQ(st.error, 0) << st.text;
-    EXPECT_EQ(after.sa_handler, SIG_IGN);
+// ended, without a wait of its own; and whatever its action for SIGCHLD
+// was (ignored, a handler of its own with its flags), it has that action
+// again afterwards.
+TEST_P(PlonRun, CallersChildSignalActionStillGivesTheStatusAndComesBack) {
+    struct Case {
+        const char* label;
+        void (*handler)(int);
+        void (*action)(int, siginfo_t*, void*);
+        int flags;
+    };
+    const Case cases[] = {
+        {"ignored", SIG_IGN, nullptr, 0},
+        {"handler", countChildSignal, nullptr, SA_RESTART | SA_NOCLDSTOP},
+        {"handler with information", nullptr, countChildSignalWithInfo, SA_SIGINFO | SA_NOCLDWAIT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        struct sigaction own {}, old {}, after {};
+        if (c.action != nullptr)
+            own.sa_sigaction = c.action;
+        else
+            own.sa_handler = c.handler;
+        own.sa_flags = c.flags;
+        sigemptyset(&own.sa_mask);
+        sigaddset(&own.sa_mask, SIGUSR1);
+        ASSERT_EQ(sigaction(SIGCHLD, &own, &old), 0);
+        Status st;
+        capture([&] { st = plon::run_program({PLON_TEST_CHILD, "3"}, GetParam()); });
+        sigaction(SIGCHLD, &old, &after);
+        EXPECT_EQ(st.status, 3) << st.text;
+        EXPECT_EQ(st.error, 0) << st.text;
+        if (c.action != nullptr)
+            EXPECT_EQ(after.sa_sigaction, c.action);
+        else
+            EXPECT_EQ(after.sa_handler, c.handler);
+        EXPECT_EQ(after.sa_flags & (SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP | SA_NOCLDWAIT), c.flags);
+        EXPECT_EQ(sigismember(&after.sa_mask, SIGUSR1), 1);
+    }
 }
 
 TEST_P(PlonRun, BareProgramNameIsSearchedAlongPath) {
@@ -311,8 +340,9 @@ TEST_P(PlonRun, ProgramThatCannotStartIsAFailure) {
 // to wait for, and is killed when the test leaves.
 class Caller {
 public:
-    // IGNORED: a signal that the caller ignores from its start.
-    explicit Caller(int ignored = 0) {
+    // IGNORED: a signal that the caller ignores from its start; BLOCKED: one
+    // that it holds blocked.
+    explicit Caller(int ignored = 0, int blocked = 0) {
         int out[2];
         // Only the caller holds them: the program gets its standard output.
         if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -324,6 +354,10 @@ public:
         caller_ = ChildProcess([&] {
             // A test run from a background job has interrupts ignored.
             for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
+            sigset_t mask;
+            sigemptyset(&mask);
+            if (blocked != 0) sigaddset(&mask, blocked);
+            if (sigprocmask(SIG_SETMASK, &mask, nullptr) != 0) return 3;
             if (dup2(out[1], 1) != 1) return 3;
             const Status st = plon::run_program({PLON_TEST_CHILD, "wait"}, Signals::EndWithCaller);
             const int r[2] = {st.status, st.signal};
@@ -441,9 +475,23 @@ TEST_F(PlonProcess, IgnoredSignalIsNotPassedOn) {
     EXPECT_EQ(signal, SIGTERM);
 }
 
-// A caller killed outright takes the program with it (SIGTERM).
-TEST_F(PlonProcess, ProgramEndsWhenTheCallerIsKilled) {
-    Caller caller;
+// A caller killed outright takes the program with it: SIGTERM ends it,
+// unless the program started with SIGTERM ignored or blocked as its
+// caller had it (a launcher's choice, which an exec keeps); SIGKILL then.
+struct KilledCallerCase {
+    const char* label;
+    int ignored;
+    int blocked;
+    int ending;   // the signal that ends the program
+};
+
+void PrintTo(const KilledCallerCase& c, std::ostream* os) { *os << c.label; }
+
+class PlonKilledCaller : public PlonProcess, public ::testing::WithParamInterface<KilledCallerCase> {};
+
+TEST_P(PlonKilledCaller, TakesTheProgramWithIt) {
+    const KilledCallerCase& c = GetParam();
+    Caller caller(c.ignored, c.blocked);
     ASSERT_GT(caller.child(), 0);
     ASSERT_TRUE(caller.signal(SIGKILL));
     int status = 0, signal = 0;
@@ -452,7 +500,15 @@ TEST_F(PlonProcess, ProgramEndsWhenTheCallerIsKilled) {
     std::optional<ChildProcess> program = ChildProcess::adopt(caller.child());
     ASSERT_TRUE(program.has_value());
     const int wstatus = program->wait(20);
-    EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+    EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == c.ending) << wstatus;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, PlonKilledCaller,
+    ::testing::Values(KilledCallerCase{"TermDefault", 0, 0, SIGTERM},
+                      KilledCallerCase{"TermIgnored", SIGTERM, 0, SIGKILL},
+                      KilledCallerCase{"TermBlocked", 0, SIGTERM, SIGKILL},
+                      KilledCallerCase{"HangupIgnored", SIGHUP, 0, SIGTERM}),
+    [](const ::testing::TestParamInfo<KilledCallerCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
