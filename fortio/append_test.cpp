@@ -21,6 +21,7 @@
 
 #include "lib/test_support/child_process.h"
 #include "lib/test_support/files.h"
+#include "lib/test_support/lock_failure.h"
 #include "lib/test_support/work_dir.h"
 
 namespace {
@@ -175,7 +176,7 @@ TEST_P(FortioAppendCut, RecordsThatDoNotGoWholeAreTakenBack) {
     u.openAppending(kUnit, name);
     u.print(kUnit, "(A)", " first");
     u.flush(kUnit);
-    EXPECT_EQ(u.appendedWithoutLock(kUnit), lockHeld);
+    EXPECT_EQ(u.appendedWithoutLock(kUnit), lockHeld ? EWOULDBLOCK : 0);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto previous = signal(SIGXFSZ, SIG_IGN);
@@ -185,8 +186,9 @@ TEST_P(FortioAppendCut, RecordsThatDoNotGoWholeAreTakenBack) {
     bool failed = false;
     try {
         u.flush(kUnit);
-    } catch (const fortio::Error&) {
+    } catch (const fortio::Error& e) {
         failed = true;
+        u.reported(e);   // told, as the program tells it: the close does not tell it again
     }
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, previous);
@@ -217,11 +219,38 @@ TEST(FortioAppending, ALockHeldTooLongIsNotWaitedForWithoutEnd) {
     u.openAppending(kUnit, name);
     u.print(kUnit, "(A)", " one");
     u.flush(kUnit);
-    EXPECT_TRUE(u.appendedWithoutLock(kUnit));
-    EXPECT_FALSE(u.appendedWithoutLock(kUnit));
+    EXPECT_EQ(u.appendedWithoutLock(kUnit), EWOULDBLOCK);
+    EXPECT_EQ(u.appendedWithoutLock(kUnit), 0);
     u.print(kUnit, "(A)", " two");
     u.close(kUnit);
     close(other);
+    EXPECT_EQ(readFile(name), " one\n two\n");
+}
+
+// A file system without locks: the records go without the lock, and the
+// unit gives the lock's own error as the reason (not a lock held too long),
+// once.
+TEST(FortioAppending, ALockThatFailsIsToldWithItsOwnReason) {
+    if (!locksCanBeMadeToFail()) GTEST_SKIP() << "locks cannot be made to fail here";
+    TempDir dir;
+    const std::string name = dir.file("s.txt");
+    ChildProcess run([&] {
+        if (!failLocks()) return 2;
+        fortio::Units u;
+        u.openAppending(kUnit, name);
+        u.print(kUnit, "(A)", " one");
+        u.flush(kUnit);
+        if (u.appendedWithoutLock(kUnit) != ENOLCK) return 3;
+        if (u.appendedWithoutLock(kUnit) != 0) return 4;
+        u.print(kUnit, "(A)", " two");
+        u.flush(kUnit);
+        if (u.appendedWithoutLock(kUnit) != 0) return 5;
+        u.close(kUnit);
+        return 0;
+    });
+    const int status = run.wait(60);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readFile(name), " one\n two\n");
 }
 

@@ -359,14 +359,18 @@ public:
     // opened with openAppending, as one piece at the end of the file).
     // Does nothing for a unit that is not connected.  Throws Error when
     // they could not be written (an appending unit has then taken back
-    // what part of them went, and holds them no more).
+    // what part of them went, and holds them no more); the close reports
+    // that loss again unless it is marked as reported (reported()).
     void flush(int unit);
     // An appending unit waits a few seconds at most for the lock of its
     // file (a process stopped while it holds the lock holds no one else);
-    // it then appends without it, and the later appends of this table to
-    // that file try the lock only once.  True once, for the unit whose
-    // append first went without the lock.
-    bool appendedWithoutLock(int unit);
+    // it then appends without it, as it does when the lock fails (a file
+    // system without locks), and the later appends of this table to that
+    // file try the lock only once.  Once, for the unit whose append first
+    // went without the lock, the reason: EWOULDBLOCK when another process
+    // held the lock too long, else the system error number of the failed
+    // lock; 0 otherwise.
+    int appendedWithoutLock(int unit);
     // FLUSH where the caller reports a failure later (at the close): as
     // flush, but returns false instead of throwing Error.
     bool tryFlush(int unit);

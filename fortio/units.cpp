@@ -24,11 +24,14 @@ struct Units::Connection {
     Form form = Form::Formatted;
     long long records = 0;      // records read so far
     Last last = Last::None;
-    bool appending = false;     // openAppending: the run's records one write(2) at close
-    std::string held;           // the records written to an appending unit so far
-    // The first unit whose append found the lock of its file held too long
-    // says so once (appendedWithoutLock).
-    bool unlockedToTell = false;
+    bool appending = false;     // openAppending: records held, then appended whole
+    // The records written to an appending unit since its last flush: each
+    // flush, and the close, appends them in one write(2).
+    std::string held;
+    // The first unit whose append went without the lock of its file says
+    // why, once (appendedWithoutLock): EWOULDBLOCK for a lock held too
+    // long, else the error of the lock; 0 when there is nothing to tell.
+    int unlockedToTell = 0;
     // Bytes read from the stream but not yet handed out as records: from
     // buf + next, `left` of them.  A regular file is read in blocks, any
     // other stream (a terminal, a pipe, a device) up to the next line end.
@@ -48,8 +51,12 @@ struct Units::Connection {
     // may not be written): the first write opens it again for writing, at
     // the place that the records read have reached.
     bool readOnly = false;
-    // flushWritten has thrown the stream's write failure: the close does
-    // not report it a second time.
+    // The system error number of the last records that an appending unit
+    // could not write (0 when none was lost): the close reports that loss
+    // unless the program has told it.
+    int appendLost = 0;
+    // The loss has been told (reported()): the close does not report it a
+    // second time.
     bool failureReported = false;
 
     Connection() = default;
@@ -370,10 +377,12 @@ constexpr useconds_t kLockPause = 100000;
 // writers on file systems where appending is not atomic.  The lock is
 // waited for at most TRIES times: a lock held longer (by a stopped
 // process) does not hold the run, and the text goes without it (on a local
-// file system the one write still lands whole at the end); LOCKED says
-// whether it was held.  A write that fails takes back the part of the text
-// that went, so that no cut record stays in the file.
-bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
+// file system the one write still lands whole at the end), as it does when
+// the lock fails (a file system without locks).  LOCK_ERROR is 0 when the
+// lock was held, EWOULDBLOCK when another process held it throughout,
+// else the system error number of the lock.  A write that fails takes back
+// the part of the text that went, so that no cut record stays in the file.
+bool appendWhole(int fd, std::string_view text, int tries, int& lockError) {
     // A file-size limit that the text goes beyond fails the write (EFBIG)
     // instead of ending the process between its parts, so that the part
     // that went is taken back.
@@ -381,12 +390,17 @@ bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &old);
-    locked = false;
+    bool locked = false;
+    lockError = EWOULDBLOCK;
     for (int k = 0; k < tries && !locked; ++k) {
         if (k > 0) ::usleep(kLockPause);
         locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (!locked && errno != EWOULDBLOCK && errno != EINTR) break;
+        if (!locked && errno != EWOULDBLOCK && errno != EINTR) {
+            lockError = errno;
+            break;
+        }
     }
+    if (locked) lockError = 0;
     bool ok = true;
     off_t wrote = 0;
     while (!text.empty()) {
@@ -428,9 +442,11 @@ bool appendWhole(int fd, std::string_view text, int tries, bool& locked) {
 // try it once only.
 template <class C>
 bool appendHeld(C& c, std::set<std::string>& givenUp) {
-    bool locked = false;
-    const bool ok = appendWhole(fileno(c.f), c.held, givenUp.count(c.name) != 0 ? 1 : kLockTries, locked);
-    if (!locked && givenUp.insert(c.name).second) c.unlockedToTell = true;
+    int lockError = 0;
+    const bool ok = appendWhole(fileno(c.f), c.held, givenUp.count(c.name) != 0 ? 1 : kLockTries, lockError);
+    const int e = errno;
+    if (lockError != 0 && givenUp.insert(c.name).second) c.unlockedToTell = lockError;
+    errno = e;
     return ok;
 }
 
@@ -570,11 +586,13 @@ void Units::close(int unit) {
         std::fflush(c->f);
         return;
     }
-    bool failed = std::ferror(c->f) != 0;
-    int e = 0;
+    bool failed = std::ferror(c->f) != 0 || c->appendLost != 0;
+    int e = c->appendLost;
     if (c->appending && !c->held.empty() && !appendHeld(*c, lockGivenUp_)) {
+        // A loss of its own, whatever the program told of an earlier one.
         failed = true;
-        e = errno;
+        e = errno ? errno : EIO;
+        c->failureReported = false;
     }
     if (std::fclose(c->f) != 0) failed = true;
     if (failed && !c->failureReported) {
@@ -593,18 +611,23 @@ void Units::flush(int unit) {
         const bool whole = appendHeld(c, lockGivenUp_);
         const int e = errno ? errno : EIO;
         // What did not go is not offered again: a later flush or the close
-        // would repeat what part of it went.
+        // would repeat what part of it went.  The loss is kept for the
+        // close, which reports it unless the program tells it first.
         c.held.clear();
-        if (!whole) throw lostRecords(c, unit, e);
+        if (!whole) {
+            c.appendLost = e;
+            c.failureReported = false;
+            throw lostRecords(c, unit, e);
+        }
         return;
     }
     if (std::fflush(c.f) != 0) throw lostRecords(c, unit, errno ? errno : EIO);
 }
 
-bool Units::appendedWithoutLock(int unit) {
+int Units::appendedWithoutLock(int unit) {
     auto it = units_.find(unit);
-    if (it == units_.end()) return false;
-    return std::exchange(it->second->unlockedToTell, false);
+    if (it == units_.end()) return 0;
+    return std::exchange(it->second->unlockedToTell, 0);
 }
 
 bool Units::tryFlush(int unit) {

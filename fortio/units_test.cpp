@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <sstream>
 #include <unistd.h>
@@ -979,29 +980,82 @@ TEST_F(FortioUnits, OutputsAreNeverMadeThroughALinkNorLostInAPipe) {
     EXPECT_EQ(readFile(target), "mine\n");
 }
 
-// A record that its file cannot take is reported by the write; once the
-// program has told that loss, the close does not tell it again, but a loss
-// whose error a caller dropped is told by the close.
+// A record that its file cannot take is reported by the write (by the
+// flush, for a unit that appends); once the program has told that loss,
+// the close does not tell it again, but a loss whose error a caller dropped
+// is told by the close.
 TEST_F(FortioUnits, ALostRecordIsReportedOnceAndNeverLost) {
     if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::string record(1 << 16, 'x');   // beyond the stream's buffer
-    for (const bool told : {true, false}) {
-        SCOPED_TRACE(told ? "told" : "dropped");
+    struct Case {
+        const char* label;
+        bool appending;
+        bool told;
+    };
+    const Case cases[] = {
+        {"written, told", false, true},
+        {"written, dropped", false, false},
+        {"appended, told", true, true},
+        {"appended, dropped", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fortio::Units u;
-        u.open(3, "/dev/full", Status::Unknown);
+        if (c.appending)
+            u.openAppending(3, "/dev/full");
+        else
+            u.open(3, "/dev/full", Status::Unknown);
+        // The loss, as the write (or the appending unit's flush) tells it;
+        // a caller that drops it uses tryFlush.
+        std::optional<fortio::Error> lost;
         try {
             u.print(3, "(A)", record);
-            ADD_FAILURE() << "the write did not fail";
+            if (c.appending && c.told) u.flush(3);
+            if (c.appending && !c.told) {
+                EXPECT_FALSE(u.tryFlush(3));
+            }
         } catch (const fortio::Error& e) {
-            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos);
-            EXPECT_EQ(e.lostUnit(), 3);
-            if (told) u.reported(e);
+            lost = e;
+        }
+        if (c.appending && !c.told) {
+            EXPECT_FALSE(lost.has_value());
+        } else {
+            ASSERT_TRUE(lost.has_value()) << "the records were not lost";
+            EXPECT_NE(std::string(lost->what()).find("No space left on device"), std::string::npos);
+            EXPECT_EQ(lost->lostUnit(), 3);
+            if (c.told) u.reported(*lost);
         }
         const std::string closing = errorOf([&] { u.close(3); });
-        if (told)
+        if (c.told) {
             EXPECT_EQ(closing, "(no error)");
-        else
-            EXPECT_NE(closing.find("error closing"), std::string::npos) << closing;
+        } else {
+            EXPECT_NE(closing.find("error closing file '/dev/full' (unit 3): No space left on device"),
+                      std::string::npos)
+                << closing;
+        }
+    }
+}
+
+// A loss told by the program does not silence a later one of an appending
+// unit: records lost after it, and dropped, are told by the close.
+TEST_F(FortioUnits, ALaterLossOfAnAppendingUnitIsToldAgain) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const bool atClose : {false, true}) {
+        SCOPED_TRACE(atClose ? "records held at the close" : "records of a dropped flush");
+        fortio::Units u;
+        u.openAppending(3, "/dev/full");
+        u.print(3, "(A)", "first");
+        try {
+            u.flush(3);
+            ADD_FAILURE() << "the flush did not fail";
+        } catch (const fortio::Error& e) {
+            u.reported(e);
+        }
+        u.print(3, "(A)", "second");
+        if (!atClose) {
+            EXPECT_FALSE(u.tryFlush(3));
+        }
+        EXPECT_NE(errorOf([&] { u.close(3); }).find("error closing"), std::string::npos);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "file_names.h"
 #include "libtresk/string_utilities.h"
@@ -41,9 +43,13 @@ bool summaryRecordsWritten(Context& ctx) {
         ctx.units.reported(e);
         written = false;
     }
-    if (ctx.units.appendedWithoutLock(kSummary))
+    if (const int why = ctx.units.appendedWithoutLock(kSummary); why == EWOULDBLOCK)
         ctx.units.printList(kScreen, std::string(" Warning -- Another process holds the lock of ") +
                                          kSummaryFile + " too long; its records are appended without it");
+    else if (why != 0)
+        ctx.units.printList(kScreen, std::string(" Warning -- The lock of ") + kSummaryFile +
+                                         " cannot be taken (" + std::strerror(why) +
+                                         "); its records are appended without it");
     return written;
 }
 

@@ -26,6 +26,7 @@
 
 #include "test_support/child_process.h"
 #include "test_support/files.h"
+#include "test_support/lock_failure.h"
 #include "test_support/program_run.h"
 #include "test_support/work_dir.h"
 
@@ -306,6 +307,27 @@ TEST_P(SummaryHazard, LockHeldByAnotherProcessDoesNotHoldTheRun) {
                            "long; its records are appended without it\n"),
               GetParam().processes)
         << r.out;
+    EXPECT_EQ(modelLines(readFile(d.file("vortan_summary.txt"))).size(), GetParam().records);
+    expectOutputs();
+}
+
+// A file system without locks: the records go without the lock, every
+// process of the run says so once with the lock's own reason (not as a
+// lock held too long), and the run ends as it would have.
+TEST_P(SummaryHazard, WhoseLockFailsIsToldWithItsOwnReason) {
+    if (!locksCanBeMadeToFail()) GTEST_SKIP() << "locks cannot be made to fail here";
+    const TempDir capture("vortan_lockless");
+    ChildProcess run = startProgram(VORTAN_EXE, GetParam().args, d.path(), capture.file("out"),
+                                    capture.file("err"), 0, [] { return failLocks(); });
+    const int status = run.wait(120);
+    const std::string out = readFile(capture.file("out"));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out << readFile(capture.file("err"));
+    EXPECT_EQ(count(out, "  Warning -- The lock of vortan_summary.txt cannot be taken (No locks "
+                         "available); its records are appended without it\n"),
+              GetParam().processes)
+        << out;
+    EXPECT_EQ(count(out, "too long"), 0u) << out;
     EXPECT_EQ(modelLines(readFile(d.file("vortan_summary.txt"))).size(), GetParam().records);
     expectOutputs();
 }
