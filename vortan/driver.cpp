@@ -105,16 +105,19 @@ void zeroModelValues(Context& ctx) {
 
 // ------------------------------------------------------- command line
 
-// The words of the command-line text LINE; IERR -1 when it splits.
-CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr) {
+// The words of the command-line text LINE; IERR -1 when it splits.  A
+// word that begins with one of PREFIXES is a keyword unless a file of its
+// name exists.
+CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr,
+                        std::string_view prefixes) {
     std::vector<std::string> keys(kWordSlots, std::string(kWordLength, ' '));
     std::vector<std::string> values(kWordSlots, std::string(kWordLength, ' '));
     std::vector<std::string> args(kWordSlots, std::string(kWordLength, ' '));
     int nkeys = 0;
     int nargs = 0;
     ierr = -1;
-    R02TWKV1(line, ctx.RUNPAR.delimiters, ctx.RUNPAR.bounds, "  ", ctx.RUNPAR.prefixes, keys,
-             values, nkeys, args, nargs, ierr);
+    R02TWKV1(line, ctx.RUNPAR.delimiters, ctx.RUNPAR.bounds, "  ", prefixes, keys, values, nkeys,
+             args, nargs, ierr);
     CommandWords words;
     if (ierr != -1) return words;
     for (int k = 0; k < nkeys; ++k) {
@@ -131,7 +134,7 @@ CommandWords splitCommandLine(Context& ctx) {
     const int length = CMDLINE(line);
     ctx.commandLine = line.substr(0, static_cast<std::size_t>(length));
     int ierr = -1;
-    CommandWords words = splitWords(ctx, line, ierr);
+    CommandWords words = splitWords(ctx, line, ierr, ctx.RUNPAR.prefixes);
     if (ierr != -1) {
         ctx.units.printList(kScreen, " Errors in command line are encountered:");
         ctx.units.printList(kScreen, line);
@@ -140,18 +143,30 @@ CommandWords splitCommandLine(Context& ctx) {
     return words;
 }
 
+// When a child run reads a name.  A word that begins as a keyword does is
+// a file name only while a file of that name exists, so the name of a file
+// that exists when the child reads it (a model named or listed, a save
+// file that the model run wrote) is read as it will be then, not as it
+// would be now, before the model run has written it.
+enum class Reading {
+    Now,              // the file is there, or the name is read as it stands
+    OfExistingFile,   // the file will be there when the child reads it
+};
+
 // The message that refuses NAME as an argument of a child run (the model
 // run or a fitting run), "" when the child's command line gives it back as
 // that one file name.  A name with a control character, a quote, an
-// apostrophe or "=", or one that begins as a keyword does, would come out
-// as other words and stop the child with all its other models.
-std::string childCannotTake(const Context& ctx, const std::string& name) {
+// apostrophe or "=", or one that begins as a keyword does and names no
+// file, would come out as other words and stop the child with all its
+// other models.
+std::string childCannotTake(const Context& ctx, const std::string& name, Reading reading = Reading::Now) {
     if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) return untakable;
     std::string line = joinedArgument(name);
     if (line.size() <= kCommandLineLength) {
         line.resize(kCommandLineLength, ' ');
         int ierr = -1;
-        const CommandWords words = splitWords(ctx, line, ierr);
+        const CommandWords words =
+            splitWords(ctx, line, ierr, reading == Reading::Now ? std::string_view(ctx.RUNPAR.prefixes) : "");
         if (ierr == -1 && words.keys.empty() && words.files.size() == 1 && words.files[0] == name)
             return std::string();
     }
@@ -412,6 +427,7 @@ struct MultiPlan {
     std::vector<MultiModel> models;
     std::vector<std::string> modelRun;
     bool modelFiles = false;       // the model run has models to compute
+    bool modelWords = false;       // a file word names models ("all" included)
     std::vector<bool> dataWords;   // per file word
     bool failed = false;           // a name was refused
 };
@@ -425,12 +441,16 @@ bool namesDataFiles(const std::string& w) {
 
 // The message that refuses the model M of a run of several data files, ""
 // when it can be taken: its name must reach the model run, and the names of
-// its save files the fitting runs.
+// its save files the fitting runs, each as one file.  A wildcard character
+// would have a child run list files once more (other models, or one model
+// many times).
 std::string modelRefusal(const Context& ctx, const MultiModel& m) {
     if (const std::string refused = childCannotTake(ctx, m.name); !refused.empty()) return refused;
+    if (hasWildcard(m.name)) return " Error -- Wildcard character in model file name: " + m.name;
     if (m.restart || m.stemless) return std::string();
+    // The fitting runs are given only the save files that exist (collectSaves).
     const std::string save = m.stem + "00.sav";
-    if (childCannotTake(ctx, save).empty()) return std::string();
+    if (childCannotTake(ctx, save, Reading::OfExistingFile).empty()) return std::string();
     return " Error -- The name " + m.name + " cannot be passed to a run of this program: its command line"
            " would not read the name of its save file " + save + " as one file name";
 }
@@ -448,6 +468,7 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
         const bool data = namesDataFiles(w);
         plan.dataWords.push_back(data);
         if (data) continue;
+        plan.modelWords = true;
         const bool all = upper(w) == "ALL";
         // "all" goes to the model run as it is: the model run lists the
         // folder itself.
@@ -649,7 +670,12 @@ void runFits(Context& ctx, const ChildWords& child, const std::vector<std::strin
     deleteEarlierSaves(ctx, plan.models, named, folder);
     const std::vector<std::string> written = runModels(ctx, plan, failed);
     const std::vector<std::string> saves = collectSaves(ctx, plan.models, written, failed);
-    if (plan.models.empty() || !saves.empty()) runFits(ctx, child, saves, dataList, failed);
+    // Without a model word the fitting runs compute the folder's models, as
+    // a run of one data file does.  Models named, listed or meant by "all"
+    // are fitted only from their save files: with none (every model
+    // refused, none in the folder, none computed) no fitting run starts,
+    // for it would compute the folder's models instead.
+    if (!plan.modelWords || !saves.empty()) runFits(ctx, child, saves, dataList, failed);
     throw Stop(failed ? 1 : 0);
 }
 

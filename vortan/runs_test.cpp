@@ -270,16 +270,27 @@ private:
     std::optional<std::string> old_;
 };
 
-class RunStopped : public ::testing::TestWithParam<int> {};
+struct StopCase {
+    const char* label;
+    int signal;          // sent to the run
+    bool termIgnored;    // the run was started with SIGTERM ignored
+    int childEnding;     // the signal that ends the model run of a killed run
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
+
+class RunStopped : public ::testing::TestWithParam<StopCase> {};
 
 // The model run computes three models at a high order and many points (a
 // few seconds).  The run is signalled while its model run works; afterwards
 // the model run has ended with it, no fit was started and not every model
 // was computed.  A run ended by SIGTERM, SIGINT or SIGHUP has waited for its
 // model run and removed the report file it keeps in the temporary folder; a
-// killed run's model run ends by SIGTERM.
+// killed run's model run ends by SIGTERM, or by SIGKILL when it inherited
+// SIGTERM ignored from a launcher.
 TEST_P(RunStopped, ChildEndsWithTheRun) {
-    const int sig = GetParam();
+    const StopCase& c = GetParam();
+    const int sig = c.signal;
     TempDir dir;
     // The run's temporary folder, removed with whatever a killed run left.
     const TempDir scratch("vortan_tmp");
@@ -293,7 +304,9 @@ TEST_P(RunStopped, ChildEndsWithTheRun) {
     ChildProcess run = startProgram(VORTAN_EXE,
                                     {"a.pdb", "b.pdb", "c.pdb", "e1.dat", "e2.dat", "/lm", "50", "/ns",
                                      "256", "/sm", "1.0"},
-                                    dir.path(), dir.file("out.txt"), dir.file("err.txt"));
+                                    dir.path(), dir.file("out.txt"), dir.file("err.txt"), 0, [&] {
+                                        return !c.termIgnored || ::signal(SIGTERM, SIG_IGN) != SIG_ERR;
+                                    });
     std::vector<pid_t> child;
     for (int k = 0; k < 20000 && child.empty(); ++k) {
         usleep(1000);
@@ -307,11 +320,11 @@ TEST_P(RunStopped, ChildEndsWithTheRun) {
     EXPECT_TRUE(wstatus != -1 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
     std::optional<ChildProcess> orphan = ChildProcess::adopt(child[0]);
     if (sig == SIGKILL) {
-        // Ended by SIGTERM; or, killed before it could start, at once.
+        // Ended by its signal; or, killed before it could start, at once.
         ASSERT_TRUE(orphan.has_value()) << "the killed run's model run did not come back";
         const int childStatus = orphan->wait(60);
         EXPECT_TRUE(childStatus != -1 &&
-                    ((WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM) ||
+                    ((WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == c.childEnding) ||
                      (WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 127)))
             << childStatus;
     } else {
@@ -324,9 +337,14 @@ TEST_P(RunStopped, ChildEndsWithTheRun) {
     EXPECT_FALSE(pathExists(dir.file("c00.alm")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RunStopped, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(sigabbrev_np(info.param));
+INSTANTIATE_TEST_SUITE_P(Signals, RunStopped,
+                         ::testing::Values(StopCase{"TERM", SIGTERM, false, 0},
+                                           StopCase{"INT", SIGINT, false, 0},
+                                           StopCase{"HUP", SIGHUP, false, 0},
+                                           StopCase{"KILL", SIGKILL, false, SIGTERM},
+                                           StopCase{"KILL_TermIgnored", SIGKILL, true, SIGKILL}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.label);
                          });
 
 // ------------------------------------------- names the children cannot take
@@ -339,6 +357,7 @@ struct OddNameCase {
     const char* label;
     const char* odd;    // the model name with the odd character
     const char* word;   // the model word of the command line
+    const char* line;   // the line that refuses it
 };
 
 void PrintTo(const OddNameCase& c, std::ostream* os) { *os << c.label; }
@@ -352,6 +371,8 @@ TEST_P(OddModelName, OtherModelIsFittedToEveryDataFile) {
     writeFile(dir.file("e1.dat"), curveText(1.0));
     writeFile(dir.file("e2.dat"), curveText(2.0));
     const ProgramRun r = runProgram(VORTAN_EXE, {c.word, "e1.dat", "e2.dat"}, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("  Error -- ") + c.line + "\n"), std::string::npos) << r.out;
     int fits = 0;
     for (const std::string& n : dir.names())
         if (n.rfind("ok", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".fit") ++fits;
@@ -360,11 +381,99 @@ TEST_P(OddModelName, OtherModelIsFittedToEveryDataFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     MultiData, OddModelName,
-    ::testing::Values(OddNameCase{"double_quote_wildcard", "q\"x.pdb", "*.pdb"},
-                      OddNameCase{"single_quote_wildcard", "q'x.pdb", "*.pdb"},
-                      OddNameCase{"equals_wildcard", "q=x.pdb", "*.pdb"},
-                      OddNameCase{"double_quote_all", "q\"x.pdb", "all"}),
+    ::testing::Values(
+        OddNameCase{"double_quote_wildcard", "q\"x.pdb", "*.pdb",
+                    "The name q\"x.pdb cannot be passed to a run of this program: its command line would "
+                    "not read it as one file name"},
+        OddNameCase{"single_quote_wildcard", "q'x.pdb", "*.pdb",
+                    "The name q'x.pdb cannot be passed to a run of this program: its command line would "
+                    "not read it as one file name"},
+        OddNameCase{"equals_wildcard", "q=x.pdb", "*.pdb",
+                    "The name q=x.pdb cannot be passed to a run of this program: its command line would "
+                    "not read it as one file name"},
+        OddNameCase{"wildcard_character", "o?.pdb", "*.pdb",
+                    "Wildcard character in model file name: o?.pdb"},
+        OddNameCase{"double_quote_all", "q\"x.pdb", "all",
+                    "The model q\"x.pdb is computed but not fitted: the command line of the fitting runs "
+                    "would not read the name of its save file as one file name"}),
     [](const ::testing::TestParamInfo<OddNameCase>& info) { return std::string(info.param.label); });
+
+// What a run of several data files computes and fits when it names models
+// some or all of which a child run could not take, or that begin as a
+// keyword does.  A model refused alone leaves the others; a run whose every
+// model is refused, or that finds no model under "all", starts no fitting
+// run (each would compute every model of the folder instead).  A name that
+// begins with "-" is taken in every form, whether or not an earlier save
+// file of its stem is there.  "@" in a word stands for the folder of the run.
+struct ModelWordCase {
+    const char* label;
+    std::vector<std::string> models;   // model files made in the folder
+    std::vector<std::string> words;    // the model words, before the two data files
+    int status;
+    std::map<std::string, int> fits;   // fit files per stem
+    int runs;                          // the run, its model run and fitting runs
+    const char* line;                  // a line of the run's output ("" for none)
+};
+
+void PrintTo(const ModelWordCase& c, std::ostream* os) { *os << c.label; }
+
+class ModelWords : public ::testing::TestWithParam<ModelWordCase> {};
+
+TEST_P(ModelWords, ComputeAndFitOnlyTheModelsTaken) {
+    const ModelWordCase& c = GetParam();
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    for (const std::string& m : c.models) {
+        if (m.size() > 4 && m.substr(m.size() - 4) == ".sav")
+            writeFile(dir.file(m), "an earlier save file\n");
+        else
+            std::filesystem::copy_file(kModel, dir.file(m));
+    }
+    writeFile(dir.file("e1.dat"), curveText(1.0));
+    writeFile(dir.file("e2.dat"), curveText(2.0));
+    Words args;
+    for (std::string w : c.words) {
+        if (w[0] == '@') w = dir.path() + w.substr(1);
+        args.push_back(w);
+    }
+    args.insert(args.end(), {"e1.dat", "e2.dat"});
+    const ProgramRun r = runProgram(VORTAN_EXE, args, dir.path());
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (*c.line != '\0') EXPECT_NE(r.out.find(std::string(c.line) + "\n"), std::string::npos) << r.out;
+    else EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+    std::map<std::string, int> fits;
+    for (const std::string& n : dir.names())
+        if (n.size() > 6 && n.substr(n.size() - 4) == ".fit") ++fits[n.substr(0, n.size() - 6)];
+    EXPECT_EQ(fits, c.fits) << r.out;
+    int runs = 0;
+    for (const std::string& l : textLines(readFile(dir.file("vortan_summary.txt"))))
+        if (l.rfind(" Batch:", 0) == 0) ++runs;
+    EXPECT_EQ(runs, c.runs) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MultiData, ModelWords,
+    ::testing::Values(
+        ModelWordCase{"every_model_refused_wildcard", {"other.pdb", "q=x.pdb"}, {"q*.pdb"}, 1, {}, 1,
+                      "  Error -- The name q=x.pdb cannot be passed to a run of this program: its command "
+                      "line would not read it as one file name"},
+        ModelWordCase{"every_model_refused_control", {"other.pdb", "t\tx.pdb"}, {"t*.pdb"}, 1, {}, 1,
+                      "  Error -- The name t\\tx.pdb cannot be taken: it holds a tab, a line end or "
+                      "another control character"},
+        ModelWordCase{"every_model_refused_named", {"other.pdb", "a?b.pdb"}, {"a?b.pdb"}, 1, {}, 1,
+                      "  Error -- Wildcard character in model file name: a?b.pdb"},
+        ModelWordCase{"refused_beside_taken", {"a?b.pdb", "axb.pdb"}, {"a?b.pdb"}, 1, {{"axb", 2}}, 4,
+                      "  Error -- Wildcard character in model file name: a?b.pdb"},
+        ModelWordCase{"all_without_model", {}, {"all"}, 1, {}, 2, "  Error -- The model run ended with status 1"},
+        ModelWordCase{"dash_named", {"-m.pdb", "other.pdb"}, {"-m.pdb"}, 0, {{"-m", 2}}, 4, ""},
+        ModelWordCase{"dash_dot_slash", {"-m.pdb", "other.pdb"}, {"./-m.pdb"}, 0, {{"-m", 2}}, 4, ""},
+        ModelWordCase{"dash_in_folder", {"sub/-m.pdb", "other.pdb"}, {"sub/-m.pdb"}, 0, {{"-m", 2}}, 4, ""},
+        ModelWordCase{"dash_full_path", {"-m.pdb", "other.pdb"}, {"@/-m.pdb"}, 0, {{"-m", 2}}, 4, ""},
+        ModelWordCase{"dash_wildcard", {"-m.pdb", "other.pdb"}, {"*m.pdb"}, 0, {{"-m", 2}}, 4, ""},
+        ModelWordCase{"dash_earlier_save", {"-m.pdb", "other.pdb", "-m00.sav"}, {"-m.pdb"}, 0, {{"-m", 2}},
+                      4, ""},
+        ModelWordCase{"dash_all", {"-m.pdb", "other.pdb"}, {"all"}, 0, {{"-m", 2}, {"other", 2}}, 4, ""}),
+    [](const ::testing::TestParamInfo<ModelWordCase>& info) { return std::string(info.param.label); });
 
 // A model that "all" lists and whose save file the fitting runs cannot
 // take is computed by the model run (which lists the folder itself) but not
