@@ -143,15 +143,17 @@ CommandWords splitCommandLine(Context& ctx) {
     return words;
 }
 
-// When a child run reads a name.  A word that begins as a keyword does is
-// a file name only while a file of that name exists, so the name of a file
-// that exists when the child reads it (a model named or listed, a save
-// file that the model run wrote) is read as it will be then, not as it
-// would be now, before the model run has written it.
-enum class Reading {
-    Now,              // the file is there, or the name is read as it stands
-    OfExistingFile,   // the file will be there when the child reads it
-};
+// NAME as a child run is given it.  A word that begins as a keyword does
+// is a file name only while a file of that name exists, so a relative name
+// that begins so ("-m.pdb", "-m00.sav") goes as "./-m.pdb": a file name
+// however the child reads it, also when the file is gone by then (the
+// child then says that it does not exist).  Outputs are named from the name
+// without its folder, so the form changes none of them.
+std::string childArgument(const Context& ctx, const std::string& name) {
+    if (!name.empty() && name[0] != '/' && ctx.RUNPAR.prefixes.find(name[0]) != std::string::npos)
+        return "./" + name;
+    return name;
+}
 
 // The message that refuses NAME as an argument of a child run (the model
 // run or a fitting run), "" when the child's command line gives it back as
@@ -159,14 +161,13 @@ enum class Reading {
 // apostrophe or "=", or one that begins as a keyword does and names no
 // file, would come out as other words and stop the child with all its
 // other models.
-std::string childCannotTake(const Context& ctx, const std::string& name, Reading reading = Reading::Now) {
+std::string childCannotTake(const Context& ctx, const std::string& name) {
     if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) return untakable;
     std::string line = joinedArgument(name);
     if (line.size() <= kCommandLineLength) {
         line.resize(kCommandLineLength, ' ');
         int ierr = -1;
-        const CommandWords words =
-            splitWords(ctx, line, ierr, reading == Reading::Now ? std::string_view(ctx.RUNPAR.prefixes) : "");
+        const CommandWords words = splitWords(ctx, line, ierr, ctx.RUNPAR.prefixes);
         if (ierr == -1 && words.keys.empty() && words.files.size() == 1 && words.files[0] == name)
             return std::string();
     }
@@ -392,6 +393,7 @@ class FolderRuns {
 public:
     FolderRuns() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        if (!exclusive_) error_ = errno;
     }
     ~FolderRuns() {
         if (fd_ >= 0) ::close(fd_);
@@ -401,6 +403,9 @@ public:
 
     // True when no other run of several data files is under way here.
     bool alone() const { return exclusive_; }
+    // When not alone: EWOULDBLOCK when another run holds the folder, else
+    // the system error number of the folder's lock or open.
+    int error() const { return error_; }
 
     // From now on the run only marks itself as under way; false when it
     // could not within the time allowed.
@@ -419,6 +424,7 @@ private:
     static constexpr useconds_t kPauseMicroseconds = 100000;   // 5 s in all
     int fd_;
     bool exclusive_ = false;
+    int error_ = 0;
 };
 
 // The plan of a run of several data files: its models, the command of the
@@ -445,12 +451,12 @@ bool namesDataFiles(const std::string& w) {
 // would have a child run list files once more (other models, or one model
 // many times).
 std::string modelRefusal(const Context& ctx, const MultiModel& m) {
-    if (const std::string refused = childCannotTake(ctx, m.name); !refused.empty()) return refused;
+    if (const std::string refused = childCannotTake(ctx, childArgument(ctx, m.name)); !refused.empty())
+        return refused;
     if (hasWildcard(m.name)) return " Error -- Wildcard character in model file name: " + m.name;
     if (m.restart || m.stemless) return std::string();
-    // The fitting runs are given only the save files that exist (collectSaves).
     const std::string save = m.stem + "00.sav";
-    if (childCannotTake(ctx, save, Reading::OfExistingFile).empty()) return std::string();
+    if (childCannotTake(ctx, childArgument(ctx, save)).empty()) return std::string();
     return " Error -- The name " + m.name + " cannot be passed to a run of this program: its command line"
            " would not read the name of its save file " + save + " as one file name";
 }
@@ -497,10 +503,11 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
             // A save file needs no model run: the fits read it as it is
             // (and the model run would refuse it beside model files).
             if (!all && !m.restart) {
-                plan.modelRun.push_back(m.name);
+                plan.modelRun.push_back(childArgument(ctx, m.name));
                 plan.modelFiles = true;
             }
-            if (m.fitted) fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
+            if (m.fitted)
+                fitLength += 1 + childArgument(ctx, m.restart ? m.name : m.stem + "00.sav").size();
             plan.models.push_back(std::move(m));
         }
     }
@@ -516,25 +523,48 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
     return plan;
 }
 
+// The message that refuses the data file DATA of a run of several data
+// files, "" when its fitting run can take it.
+std::string dataRefusal(const Context& ctx, const std::string& data) {
+    if (const std::string untakable = childCannotTake(ctx, data); !untakable.empty()) return untakable;
+    // The fitting run holds no longer name.
+    if (data.size() > kDataNameCapacity) return " Error -- Data file name longer than 40 characters: " + data;
+    // Such a name would start a run of several data files once more.
+    if (hasWildcard(data)) return " Error -- Wildcard character in data file name: " + data;
+    return std::string();
+}
+
 // The data files of the data words, in order.  The list is held by this
 // run alone (no list file that another run in the folder could replace or
-// read).  A named data file that is missing is a requested fit not done:
-// the run goes on with the others and ends with status 1.  With no data
-// file to fit, nothing is computed (and no save file deleted).
+// read).  A named data file that is missing, or one that its fitting run
+// could not take (refused alone, with a message), is a requested fit not
+// done: the run goes on with the others and ends with status 1.  With no
+// data file to fit, nothing is computed (and no save file deleted).
 std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, const MultiPlan& plan,
                                        bool& failed) {
-    std::vector<std::string> dataList;
+    std::vector<std::string> listed;
     for (std::size_t k = 0; k < words.files.size(); ++k) {
         if (!plan.dataWords[k]) continue;
-        const plon::Status st = plon::list_names(words.files[k], dataList);
+        const plon::Status st = plon::list_names(words.files[k], listed);
         if (st.ok()) continue;
         appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : shownName(st.name) + ": " + st.text));
         failed = true;
     }
-    if (dataList.empty()) {
+    if (listed.empty()) {
         appendBoth(ctx, " Error -- No experimental data file exists; nothing is computed");
         throw Stop(1);
     }
+    std::vector<std::string> dataList;
+    for (const std::string& data : listed) {
+        if (const std::string refused = dataRefusal(ctx, data); !refused.empty()) {
+            appendBoth(ctx, refused);
+            failed = true;
+        } else {
+            dataList.push_back(data);
+        }
+    }
+    // Every data file refused: nothing to fit, so nothing is computed.
+    if (dataList.empty()) throw Stop(1);
     return dataList;
 }
 
@@ -544,9 +574,13 @@ std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, 
 // that the command line names, or a link to it, stays.
 void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
                         const std::vector<std::string>& named, FolderRuns& folder) {
-    if (!folder.alone()) {
+    if (!folder.alone() && folder.error() == EWOULDBLOCK) {
         ctx.units.printList(kScreen, " Keeping the earlier save files of the models: another run with"
                                      " several data files is under way in this folder");
+    } else if (!folder.alone()) {
+        ctx.units.printList(kScreen, std::string(" Keeping the earlier save files of the models: the folder"
+                                                 " cannot be locked (") +
+                                         std::strerror(folder.error()) + ")");
     } else {
         for (const MultiModel& m : models) {
             if (m.restart || m.stemless) continue;
@@ -626,25 +660,16 @@ std::vector<std::string> collectSaves(Context& ctx, const std::vector<MultiModel
 void runFits(Context& ctx, const ChildWords& child, const std::vector<std::string>& saves,
              const std::vector<std::string>& dataList, bool& failed) {
     for (const std::string& data : dataList) {
-        if (const std::string untakable = childCannotTake(ctx, data); !untakable.empty()) {
-            appendBoth(ctx, untakable);
-            failed = true;
-            continue;
-        }
-        if (data.size() > kNameCapacity) {
-            appendBoth(ctx, " Error -- Data file name longer than 255 characters: " + data);
-            failed = true;
-            continue;
-        }
-        if (hasWildcard(data)) {
-            // Such a name would start multi-data mode once more.
-            appendBoth(ctx, " Error -- Wildcard character in data file name: " + data);
+        // A name that begins as a keyword does is a file name while the file
+        // is there: it is read again as the fitting run is about to read it.
+        if (const std::string refused = dataRefusal(ctx, data); !refused.empty()) {
+            appendBoth(ctx, refused);
             failed = true;
             continue;
         }
         std::vector<std::string> fit{ctx.selfPath};
         fit.insert(fit.end(), child.fit.begin(), child.fit.end());
-        fit.insert(fit.end(), saves.begin(), saves.end());
+        for (const std::string& save : saves) fit.push_back(childArgument(ctx, save));
         fit.push_back(data);
         const plon::Status st = ctx.startProgram(fit);
         endWithChild(ctx, st);

@@ -328,6 +328,14 @@ TEST_P(SummaryHazard, WhoseLockFailsIsToldWithItsOwnReason) {
               GetParam().processes)
         << out;
     EXPECT_EQ(count(out, "too long"), 0u) << out;
+    // The folder's lock fails too: its earlier save files stay, for that
+    // reason (no other run is under way).
+    EXPECT_EQ(count(out, "another run with several data files is under way"), 0u) << out;
+    const bool severalData = std::string(GetParam().label) == "severalData";
+    EXPECT_EQ(count(out, "  Keeping the earlier save files of the models: the folder cannot be locked "
+                         "(No locks available)\n"),
+              severalData ? 1u : 0u)
+        << out;
     EXPECT_EQ(modelLines(readFile(d.file("vortan_summary.txt"))).size(), GetParam().records);
     expectOutputs();
 }

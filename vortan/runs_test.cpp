@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -399,20 +401,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OddNameCase>& info) { return std::string(info.param.label); });
 
 // What a run of several data files computes and fits when it names models
-// some or all of which a child run could not take, or that begin as a
-// keyword does.  A model refused alone leaves the others; a run whose every
-// model is refused, or that finds no model under "all", starts no fitting
-// run (each would compute every model of the folder instead).  A name that
-// begins with "-" is taken in every form, whether or not an earlier save
-// file of its stem is there.  "@" in a word stands for the folder of the run.
+// or data files some or all of which a child run could not take, or that
+// begin as a keyword does.  A model or data file refused alone leaves the
+// others; a run whose every model is refused, or that finds no model under
+// "all", starts no fitting run (each would compute every model of the
+// folder instead), and one whose every data file is refused computes
+// nothing.  A name that begins with "-" is taken in every form, whether or
+// not an earlier save file of its stem is there.  "@" in a word stands for
+// the folder of the run.
 struct ModelWordCase {
     const char* label;
-    std::vector<std::string> models;   // model files made in the folder
-    std::vector<std::string> words;    // the model words, before the two data files
+    std::vector<std::string> files;    // made in the folder besides e1.dat and e2.dat
+    std::vector<std::string> words;    // the model words
     int status;
     std::map<std::string, int> fits;   // fit files per stem
     int runs;                          // the run, its model run and fitting runs
-    const char* line;                  // a line of the run's output ("" for none)
+    std::vector<std::string> lines;    // lines of the run's output (none: no error at all)
+    std::vector<std::string> data = {"e1.dat", "e2.dat"};   // the data words
+    int computed = -1;                 // models computed (.int files), when it counts
 };
 
 void PrintTo(const ModelWordCase& c, std::ostream* os) { *os << c.label; }
@@ -423,57 +429,180 @@ TEST_P(ModelWords, ComputeAndFitOnlyTheModelsTaken) {
     const ModelWordCase& c = GetParam();
     TempDir dir;
     std::filesystem::create_directory(dir.file("sub"));
-    for (const std::string& m : c.models) {
-        if (m.size() > 4 && m.substr(m.size() - 4) == ".sav")
-            writeFile(dir.file(m), "an earlier save file\n");
+    std::filesystem::create_directory(dir.file("d?r"));
+    Words files = c.files;
+    files.insert(files.end(), {"e1.dat", "e2.dat"});
+    for (const std::string& f : files) {
+        const std::string ext = f.size() > 4 ? f.substr(f.size() - 4) : "";
+        if (ext == ".sav")
+            writeFile(dir.file(f), "an earlier save file\n");
+        else if (ext == ".dat")
+            writeFile(dir.file(f), curveText(f == "e2.dat" ? 2.0 : 1.0));
         else
-            std::filesystem::copy_file(kModel, dir.file(m));
+            std::filesystem::copy_file(kModel, dir.file(f));
     }
-    writeFile(dir.file("e1.dat"), curveText(1.0));
-    writeFile(dir.file("e2.dat"), curveText(2.0));
     Words args;
     for (std::string w : c.words) {
         if (w[0] == '@') w = dir.path() + w.substr(1);
         args.push_back(w);
     }
-    args.insert(args.end(), {"e1.dat", "e2.dat"});
+    args.insert(args.end(), c.data.begin(), c.data.end());
     const ProgramRun r = runProgram(VORTAN_EXE, args, dir.path());
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    if (*c.line != '\0') EXPECT_NE(r.out.find(std::string(c.line) + "\n"), std::string::npos) << r.out;
-    else EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+    for (const std::string& line : c.lines)
+        EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+    if (c.lines.empty()) {
+        EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+    }
     std::map<std::string, int> fits;
-    for (const std::string& n : dir.names())
-        if (n.size() > 6 && n.substr(n.size() - 4) == ".fit") ++fits[n.substr(0, n.size() - 6)];
+    int computed = 0;
+    for (const std::string& n : dir.names()) {
+        const std::string ext = n.size() > 6 ? n.substr(n.size() - 4) : "";
+        if (ext == ".fit") ++fits[n.substr(0, n.size() - 6)];
+        if (ext == ".int") ++computed;
+    }
     EXPECT_EQ(fits, c.fits) << r.out;
+    if (c.computed >= 0) {
+        EXPECT_EQ(computed, c.computed) << r.out;
+    }
     int runs = 0;
     for (const std::string& l : textLines(readFile(dir.file("vortan_summary.txt"))))
         if (l.rfind(" Batch:", 0) == 0) ++runs;
     EXPECT_EQ(runs, c.runs) << r.out;
 }
 
+const std::string kLong41 = std::string(37, 'd') + ".dat";
+
 INSTANTIATE_TEST_SUITE_P(
     MultiData, ModelWords,
     ::testing::Values(
         ModelWordCase{"every_model_refused_wildcard", {"other.pdb", "q=x.pdb"}, {"q*.pdb"}, 1, {}, 1,
-                      "  Error -- The name q=x.pdb cannot be passed to a run of this program: its command "
-                      "line would not read it as one file name"},
+                      {"  Error -- The name q=x.pdb cannot be passed to a run of this program: its command "
+                       "line would not read it as one file name"}},
         ModelWordCase{"every_model_refused_control", {"other.pdb", "t\tx.pdb"}, {"t*.pdb"}, 1, {}, 1,
-                      "  Error -- The name t\\tx.pdb cannot be taken: it holds a tab, a line end or "
-                      "another control character"},
+                      {"  Error -- The name t\\tx.pdb cannot be taken: it holds a tab, a line end or "
+                       "another control character"}},
         ModelWordCase{"every_model_refused_named", {"other.pdb", "a?b.pdb"}, {"a?b.pdb"}, 1, {}, 1,
-                      "  Error -- Wildcard character in model file name: a?b.pdb"},
+                      {"  Error -- Wildcard character in model file name: a?b.pdb"}},
         ModelWordCase{"refused_beside_taken", {"a?b.pdb", "axb.pdb"}, {"a?b.pdb"}, 1, {{"axb", 2}}, 4,
-                      "  Error -- Wildcard character in model file name: a?b.pdb"},
-        ModelWordCase{"all_without_model", {}, {"all"}, 1, {}, 2, "  Error -- The model run ended with status 1"},
-        ModelWordCase{"dash_named", {"-m.pdb", "other.pdb"}, {"-m.pdb"}, 0, {{"-m", 2}}, 4, ""},
-        ModelWordCase{"dash_dot_slash", {"-m.pdb", "other.pdb"}, {"./-m.pdb"}, 0, {{"-m", 2}}, 4, ""},
-        ModelWordCase{"dash_in_folder", {"sub/-m.pdb", "other.pdb"}, {"sub/-m.pdb"}, 0, {{"-m", 2}}, 4, ""},
-        ModelWordCase{"dash_full_path", {"-m.pdb", "other.pdb"}, {"@/-m.pdb"}, 0, {{"-m", 2}}, 4, ""},
-        ModelWordCase{"dash_wildcard", {"-m.pdb", "other.pdb"}, {"*m.pdb"}, 0, {{"-m", 2}}, 4, ""},
+                      {"  Error -- Wildcard character in model file name: a?b.pdb"}},
+        ModelWordCase{"all_without_model", {}, {"all"}, 1, {}, 2, {"  Error -- The model run ended with status 1"}},
+        ModelWordCase{"every_data_file_refused", {"m.pdb", "q\"1.dat", "w=2.dat"}, {"m.pdb"}, 1, {}, 1,
+                      {"  Error -- The name q\"1.dat cannot be passed to a run of this program: its command "
+                       "line would not read it as one file name",
+                       "  Error -- The name w=2.dat cannot be passed to a run of this program: its command "
+                       "line would not read it as one file name"},
+                      {"q*.dat", "w*.dat"}, 0},
+        ModelWordCase{"every_data_file_too_long", {"m.pdb", kLong41, "x" + kLong41}, {"m.pdb"}, 1, {}, 1,
+                      {"  Error -- Data file name longer than 40 characters: " + kLong41,
+                       "  Error -- Data file name longer than 40 characters: x" + kLong41},
+                      {kLong41, "x" + kLong41}, 0},
+        ModelWordCase{"data_file_refused_beside_taken", {"m.pdb", "w=2.dat"}, {"m.pdb"}, 1, {{"m", 1}}, 3,
+                      {"  Error -- The name w=2.dat cannot be passed to a run of this program: its command "
+                       "line would not read it as one file name"},
+                      {"e1.dat", "w*.dat"}},
+        ModelWordCase{"model_and_data_refused", {"d?r/m.pdb", "d?r/c.dat"}, {"d?r/m.pdb"}, 1, {}, 1,
+                      {"  Error -- Wildcard character in model file name: d?r/m.pdb",
+                       "  Error -- Wildcard character in data file name: d?r/c.dat"},
+                      {"d?r/c.dat", "e1.dat"}, 0},
+        ModelWordCase{"dash_named", {"-m.pdb", "other.pdb"}, {"-m.pdb"}, 0, {{"-m", 2}}, 4, {}},
+        ModelWordCase{"dash_dot_slash", {"-m.pdb", "other.pdb"}, {"./-m.pdb"}, 0, {{"-m", 2}}, 4, {}},
+        ModelWordCase{"dash_in_folder", {"sub/-m.pdb", "other.pdb"}, {"sub/-m.pdb"}, 0, {{"-m", 2}}, 4, {}},
+        ModelWordCase{"dash_full_path", {"-m.pdb", "other.pdb"}, {"@/-m.pdb"}, 0, {{"-m", 2}}, 4, {}},
+        ModelWordCase{"dash_wildcard", {"-m.pdb", "other.pdb"}, {"*m.pdb"}, 0, {{"-m", 2}}, 4, {}},
         ModelWordCase{"dash_earlier_save", {"-m.pdb", "other.pdb", "-m00.sav"}, {"-m.pdb"}, 0, {{"-m", 2}},
-                      4, ""},
-        ModelWordCase{"dash_all", {"-m.pdb", "other.pdb"}, {"all"}, 0, {{"-m", 2}, {"other", 2}}, 4, ""}),
+                      4, {}},
+        // Read by each fitting run as the file it is (not a save file).
+        ModelWordCase{"dash_save_as_model", {"-k00.sav", "other.pdb"}, {"-k00.sav"}, 1, {}, 3,
+                      {"  Error opening or reading file ./-k00.sav",
+                       "  Error -- The fitting run for e1.dat ended with status 1"},
+                      {"e1.dat", "e2.dat"}, 0},
+        ModelWordCase{"dash_all", {"-m.pdb", "other.pdb"}, {"all"}, 0, {{"-m", 2}, {"other", 2}}, 4, {}}),
     [](const ::testing::TestParamInfo<ModelWordCase>& info) { return std::string(info.param.label); });
+
+// A file whose name begins as a keyword does ("-dat", "-kp") and that is
+// gone when its child run reads it: the child says that it does not exist,
+// and computes nothing else.  Read as a keyword ("/dat b.dat", "/kp m.pdb")
+// it would have the child compute and fit every model of the folder.
+
+// The state letter of process PID ('Z' for one that ended and is not yet
+// reaped), ' ' when there is none.
+char processState(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? ' ' : stat[close + 2];
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    for (int k = 0; k < 60000; ++k) {
+        if (done()) return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+// The save file goes between the two fitting runs: the run is stopped once
+// its first fitting run has started, the save file removed when that run
+// has ended, and the run let go on.
+TEST(VanishedDashName, SaveFileGoneBeforeTheSecondFittingRun) {
+    TempDir dir;
+    for (const char* m : {"-dat.pdb", "other.pdb"}) std::filesystem::copy_file(kModel, dir.file(m));
+    writeFile(dir.file("a.dat"), curveText(1.0));
+    writeFile(dir.file("b.dat"), curveText(2.0));
+    ChildProcess run = startProgram(VORTAN_EXE, {"-dat.pdb", "a.dat", "b.dat"}, dir.path(),
+                                    dir.file("out.txt"), dir.file("err.txt"));
+    ASSERT_TRUE(waitFor([&] { return pathExists(dir.file("-dat01.log")); })) << "no first fit";
+    ASSERT_TRUE(run.signal(SIGSTOP));
+    const std::vector<pid_t> fitting = childrenOf(run.pid());
+    ASSERT_EQ(fitting.size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return processState(fitting[0]) == 'Z'; }));
+    ASSERT_EQ(::unlink(dir.file("-dat00.sav").c_str()), 0);
+    ASSERT_TRUE(run.signal(SIGCONT));
+    const int status = run.wait(60);
+    const std::string out = readFile(dir.file("out.txt"));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find("  Error -- File does not exist ./-dat00.sav\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Error -- The fitting run for b.dat ended with status 1\n"), std::string::npos)
+        << out;
+    for (const std::string& n : dir.names()) {
+        if (n.rfind("other", 0) == 0) {
+            EXPECT_EQ(n, "other.pdb") << "a model never named was computed";
+        }
+    }
+    EXPECT_TRUE(pathExists(dir.file("-dat01.fit")));
+    EXPECT_FALSE(pathExists(dir.file("-dat02.fit")));
+}
+
+// The model goes while the run waits for the folder (another process holds
+// its lock) before its model run.
+TEST(VanishedDashName, ModelGoneBeforeTheModelRun) {
+    TempDir dir;
+    for (const char* m : {"-kp.pdb", "m.pdb", "other.pdb"}) std::filesystem::copy_file(kModel, dir.file(m));
+    writeFile(dir.file("a.dat"), curveText(1.0));
+    writeFile(dir.file("b.dat"), curveText(2.0));
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    ChildProcess run = startProgram(VORTAN_EXE, {"-kp.pdb", "m.pdb", "a.dat", "b.dat"}, dir.path(),
+                                    dir.file("out.txt"), dir.file("err.txt"));
+    const bool waiting = waitFor([&] {
+        return readFile(dir.file("out.txt")).find("Keeping the earlier save files") != std::string::npos;
+    });
+    ::unlink(dir.file("-kp.pdb").c_str());
+    ::close(folder);
+    ASSERT_TRUE(waiting) << readFile(dir.file("out.txt"));
+    const int status = run.wait(60);
+    const std::string out = readFile(dir.file("out.txt"));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find("  Error -- File does not exist ./-kp.pdb\n"), std::string::npos) << out;
+    for (const std::string& n : dir.names()) {
+        if (n.rfind("other", 0) == 0) {
+            EXPECT_EQ(n, "other.pdb") << "a model never named was computed";
+        }
+    }
+}
 
 // A model that "all" lists and whose save file the fitting runs cannot
 // take is computed by the model run (which lists the folder itself) but not
