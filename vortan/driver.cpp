@@ -144,26 +144,27 @@ CommandWords splitCommandLine(Context& ctx) {
 }
 
 // NAME as a child run is given it.  A word that begins as a keyword does
-// is a file name only while a file of that name exists, so a relative name
-// that begins so ("-m.pdb", "-m00.sav") goes as "./-m.pdb": a file name
-// however the child reads it, also when the file is gone by then (the
-// child then says that it does not exist).  Outputs are named from the name
-// without its folder, so the form changes none of them.
+// ("-m.pdb", "/data/m.pdb") is a file name only while a file of that name
+// exists; enclosed in double quotes, which the child's reading takes off
+// again, it is a file name however the child reads it, also when the file
+// is gone by then (the child then says that it does not exist).  A name
+// with a blank or a comma is enclosed so anyway (joinedArgument), and one
+// that the quotes would make too long for a word of the child goes as it is.
 std::string childArgument(const Context& ctx, const std::string& name) {
-    if (!name.empty() && name[0] != '/' && ctx.RUNPAR.prefixes.find(name[0]) != std::string::npos)
-        return "./" + name;
-    return name;
+    if (name.empty() || ctx.RUNPAR.prefixes.find(name[0]) == std::string::npos) return name;
+    if (joinedArgument(name).size() != name.size() || name.size() + 2 > kWordLength) return name;
+    return '"' + name + '"';
 }
 
 // The message that refuses NAME as an argument of a child run (the model
-// run or a fitting run), "" when the child's command line gives it back as
-// that one file name.  A name with a control character, a quote, an
-// apostrophe or "=", or one that begins as a keyword does and names no
-// file, would come out as other words and stop the child with all its
-// other models.
+// run or a fitting run), "" when the child's command line, given
+// childArgument(NAME), gives it back as that one file name.  A name with a
+// control character, a quote, an apostrophe or "=", or one too long to
+// take its quotes that begins as a keyword does and names no file, would
+// come out as other words and stop the child with all its other models.
 std::string childCannotTake(const Context& ctx, const std::string& name) {
     if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) return untakable;
-    std::string line = joinedArgument(name);
+    std::string line = joinedArgument(childArgument(ctx, name));
     if (line.size() <= kCommandLineLength) {
         line.resize(kCommandLineLength, ' ');
         int ierr = -1;
@@ -451,12 +452,11 @@ bool namesDataFiles(const std::string& w) {
 // would have a child run list files once more (other models, or one model
 // many times).
 std::string modelRefusal(const Context& ctx, const MultiModel& m) {
-    if (const std::string refused = childCannotTake(ctx, childArgument(ctx, m.name)); !refused.empty())
-        return refused;
+    if (const std::string refused = childCannotTake(ctx, m.name); !refused.empty()) return refused;
     if (hasWildcard(m.name)) return " Error -- Wildcard character in model file name: " + m.name;
     if (m.restart || m.stemless) return std::string();
     const std::string save = m.stem + "00.sav";
-    if (childCannotTake(ctx, childArgument(ctx, save)).empty()) return std::string();
+    if (childCannotTake(ctx, save).empty()) return std::string();
     return " Error -- The name " + m.name + " cannot be passed to a run of this program: its command line"
            " would not read the name of its save file " + save + " as one file name";
 }
@@ -506,8 +506,7 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
                 plan.modelRun.push_back(childArgument(ctx, m.name));
                 plan.modelFiles = true;
             }
-            if (m.fitted)
-                fitLength += 1 + childArgument(ctx, m.restart ? m.name : m.stem + "00.sav").size();
+            if (m.fitted) fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
             plan.models.push_back(std::move(m));
         }
     }
@@ -660,17 +659,10 @@ std::vector<std::string> collectSaves(Context& ctx, const std::vector<MultiModel
 void runFits(Context& ctx, const ChildWords& child, const std::vector<std::string>& saves,
              const std::vector<std::string>& dataList, bool& failed) {
     for (const std::string& data : dataList) {
-        // A name that begins as a keyword does is a file name while the file
-        // is there: it is read again as the fitting run is about to read it.
-        if (const std::string refused = dataRefusal(ctx, data); !refused.empty()) {
-            appendBoth(ctx, refused);
-            failed = true;
-            continue;
-        }
         std::vector<std::string> fit{ctx.selfPath};
         fit.insert(fit.end(), child.fit.begin(), child.fit.end());
         for (const std::string& save : saves) fit.push_back(childArgument(ctx, save));
-        fit.push_back(data);
+        fit.push_back(childArgument(ctx, data));
         const plon::Status st = ctx.startProgram(fit);
         endWithChild(ctx, st);
         if (!st.ok()) {

@@ -514,16 +514,18 @@ INSTANTIATE_TEST_SUITE_P(
                       4, {}},
         // Read by each fitting run as the file it is (not a save file).
         ModelWordCase{"dash_save_as_model", {"-k00.sav", "other.pdb"}, {"-k00.sav"}, 1, {}, 3,
-                      {"  Error opening or reading file ./-k00.sav",
+                      {"  Error opening or reading file -k00.sav",
                        "  Error -- The fitting run for e1.dat ended with status 1"},
                       {"e1.dat", "e2.dat"}, 0},
         ModelWordCase{"dash_all", {"-m.pdb", "other.pdb"}, {"all"}, 0, {{"-m", 2}, {"other", 2}}, 4, {}}),
     [](const ::testing::TestParamInfo<ModelWordCase>& info) { return std::string(info.param.label); });
 
-// A file whose name begins as a keyword does ("-dat", "-kp") and that is
-// gone when its child run reads it: the child says that it does not exist,
-// and computes nothing else.  Read as a keyword ("/dat b.dat", "/kp m.pdb")
-// it would have the child compute and fit every model of the folder.
+// A file whose name begins as a keyword does ("-dat", "-kp", or "/" for
+// a full path) and that is gone when its child run reads it: the child
+// says that it does not exist, and computes nothing else.  Read as a
+// keyword ("/dat b.dat", "/kp m.pdb") it would have the child compute and
+// fit every model of the folder, or compute a model without its fit.  "@"
+// in a word stands for the folder of the run; other.pdb is never named.
 
 // The state letter of process PID ('Z' for one that ended and is not yet
 // reaped), ' ' when there is none.
@@ -541,68 +543,113 @@ bool waitFor(const std::function<bool()>& done) {
     return false;
 }
 
-// The save file goes between the two fitting runs: the run is stopped once
-// its first fitting run has started, the save file removed when that run
-// has ended, and the run let go on.
-TEST(VanishedDashName, SaveFileGoneBeforeTheSecondFittingRun) {
+struct VanishedCase {
+    const char* label;
+    Words models;        // copies of the test model in the folder
+    Words words;         // the command line; a save file s00.sav of s.pdb is made first
+    const char* first;   // the log of the first fitting run
+    const char* gone;    // removed once the first fitting run has ended
+    const char* line;    // the fitting run's message ("@" the folder)
+};
+
+void PrintTo(const VanishedCase& c, std::ostream* os) { *os << c.label; }
+
+class VanishedName : public ::testing::TestWithParam<VanishedCase> {};
+
+// The file goes between the two fitting runs: the run is stopped once its
+// first fitting run has started, the file removed when that run has ended,
+// and the run let go on.
+TEST_P(VanishedName, BeforeTheSecondFittingRun) {
+    const VanishedCase& c = GetParam();
     TempDir dir;
-    for (const char* m : {"-dat.pdb", "other.pdb"}) std::filesystem::copy_file(kModel, dir.file(m));
-    writeFile(dir.file("a.dat"), curveText(1.0));
-    writeFile(dir.file("b.dat"), curveText(2.0));
-    ChildProcess run = startProgram(VORTAN_EXE, {"-dat.pdb", "a.dat", "b.dat"}, dir.path(),
-                                    dir.file("out.txt"), dir.file("err.txt"));
-    ASSERT_TRUE(waitFor([&] { return pathExists(dir.file("-dat01.log")); })) << "no first fit";
+    std::filesystem::copy_file(kModel, dir.file("s.pdb"));
+    ASSERT_EQ(runProgram(VORTAN_EXE, {"s.pdb", "/kp", "y"}, dir.path()).status, 0);
+    std::filesystem::remove(dir.file("s.pdb"));
+    for (const std::string& m : c.models) std::filesystem::copy_file(kModel, dir.file(m));
+    Words args;
+    for (std::string w : c.words) {
+        if (w.size() > 4 && w.substr(w.size() - 4) == ".dat") writeFile(dir.file(w), curveText(1.0));
+        if (w[0] == '@') w = dir.path() + w.substr(1);
+        args.push_back(w);
+    }
+    ChildProcess run = startProgram(VORTAN_EXE, args, dir.path(), dir.file("out.txt"), dir.file("err.txt"));
+    ASSERT_TRUE(waitFor([&] { return pathExists(dir.file(c.first)); })) << "no first fit";
     ASSERT_TRUE(run.signal(SIGSTOP));
     const std::vector<pid_t> fitting = childrenOf(run.pid());
     ASSERT_EQ(fitting.size(), 1u);
     EXPECT_TRUE(waitFor([&] { return processState(fitting[0]) == 'Z'; }));
-    ASSERT_EQ(::unlink(dir.file("-dat00.sav").c_str()), 0);
+    ASSERT_EQ(::unlink(dir.file(c.gone).c_str()), 0);
     ASSERT_TRUE(run.signal(SIGCONT));
     const int status = run.wait(60);
     const std::string out = readFile(dir.file("out.txt"));
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1) << out;
-    EXPECT_NE(out.find("  Error -- File does not exist ./-dat00.sav\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  Error -- The fitting run for b.dat ended with status 1\n"), std::string::npos)
+    std::string line = c.line;
+    if (line[0] == '@') line = dir.path() + line.substr(1);
+    EXPECT_NE(out.find("  Error -- File does not exist " + line + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Error -- The fitting run for " + args.back() + " ended with status 1\n"),
+              std::string::npos)
         << out;
     for (const std::string& n : dir.names()) {
         if (n.rfind("other", 0) == 0) {
             EXPECT_EQ(n, "other.pdb") << "a model never named was computed";
         }
+        // Nothing of a second fit (serial 02): no curve computed without it.
+        EXPECT_EQ(n.find("02."), std::string::npos) << n;
     }
-    EXPECT_TRUE(pathExists(dir.file("-dat01.fit")));
-    EXPECT_FALSE(pathExists(dir.file("-dat02.fit")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VanishedName,
+    ::testing::Values(
+        VanishedCase{"own_save_file", {"-dat.pdb", "other.pdb"}, {"-dat.pdb", "a.dat", "b.dat"},
+                     "-dat01.log", "-dat00.sav", "-dat00.sav"},
+        VanishedCase{"data_file", {"m.pdb", "other.pdb"}, {"m.pdb", "a.dat", "-kp.dat"}, "m01.log",
+                     "-kp.dat", "-kp.dat"},
+        VanishedCase{"save_file_by_full_path", {"other.pdb"}, {"@/s00.sav", "a.dat", "b.dat"}, "s01.log",
+                     "s00.sav", "@/s00.sav"}),
+    [](const ::testing::TestParamInfo<VanishedCase>& info) { return std::string(info.param.label); });
 
 // The model goes while the run waits for the folder (another process holds
 // its lock) before its model run.
-TEST(VanishedDashName, ModelGoneBeforeTheModelRun) {
+class VanishedModel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VanishedModel, BeforeTheModelRun) {
+    const std::string model = GetParam();
     TempDir dir;
-    for (const char* m : {"-kp.pdb", "m.pdb", "other.pdb"}) std::filesystem::copy_file(kModel, dir.file(m));
+    std::filesystem::create_directory(dir.file("sub"));
+    for (const char* m : {"-kp.pdb", "sub/a.pdb", "m.pdb", "other.pdb"})
+        std::filesystem::copy_file(kModel, dir.file(m));
     writeFile(dir.file("a.dat"), curveText(1.0));
     writeFile(dir.file("b.dat"), curveText(2.0));
+    const std::string word = model[0] == '@' ? dir.path() + model.substr(1) : model;
     const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     ASSERT_EQ(::flock(folder, LOCK_EX), 0);
-    ChildProcess run = startProgram(VORTAN_EXE, {"-kp.pdb", "m.pdb", "a.dat", "b.dat"}, dir.path(),
+    ChildProcess run = startProgram(VORTAN_EXE, {word, "m.pdb", "a.dat", "b.dat"}, dir.path(),
                                     dir.file("out.txt"), dir.file("err.txt"));
     const bool waiting = waitFor([&] {
         return readFile(dir.file("out.txt")).find("Keeping the earlier save files") != std::string::npos;
     });
-    ::unlink(dir.file("-kp.pdb").c_str());
+    ::unlink(model[0] == '@' ? (dir.path() + model.substr(1)).c_str() : dir.file(model).c_str());
     ::close(folder);
     ASSERT_TRUE(waiting) << readFile(dir.file("out.txt"));
     const int status = run.wait(60);
     const std::string out = readFile(dir.file("out.txt"));
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1) << out;
-    EXPECT_NE(out.find("  Error -- File does not exist ./-kp.pdb\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Error -- File does not exist " + word + "\n"), std::string::npos) << out;
     for (const std::string& n : dir.names()) {
         if (n.rfind("other", 0) == 0) {
             EXPECT_EQ(n, "other.pdb") << "a model never named was computed";
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, VanishedModel, ::testing::Values("-kp.pdb", "@/sub/a.pdb"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '-' ? "dash" : "full_path");
+                         });
 
 // A model that "all" lists and whose save file the fitting runs cannot
 // take is computed by the model run (which lists the folder itself) but not
