@@ -148,24 +148,23 @@ CommandWords splitCommandLine(Context& ctx) {
 // exists; enclosed in double quotes, which the child's reading takes off
 // again, it is a file name however the child reads it, also when the file
 // is gone by then (the child then says that it does not exist).  A name
-// with a blank or a comma is enclosed so anyway (joinedArgument), and one
-// that the quotes would make too long for a word of the child goes as it is.
+// with a blank or a comma is enclosed so anyway (joinedArgument).
 std::string childArgument(const Context& ctx, const std::string& name) {
     if (name.empty() || ctx.RUNPAR.prefixes.find(name[0]) == std::string::npos) return name;
-    if (joinedArgument(name).size() != name.size() || name.size() + 2 > kWordLength) return name;
+    if (joinedArgument(name).size() != name.size()) return name;
     return '"' + name + '"';
 }
 
 // The message that refuses NAME as an argument of a child run (the model
 // run or a fitting run), "" when the child's command line, given
 // childArgument(NAME), gives it back as that one file name.  A name with a
-// control character, a quote, an apostrophe or "=", or one too long to
-// take its quotes that begins as a keyword does and names no file, would
-// come out as other words and stop the child with all its other models.
+// control character, a quote, an apostrophe or "=", or one longer than a
+// word of the child with its quotes, would come out as other words and stop
+// the child with all its other models.
 std::string childCannotTake(const Context& ctx, const std::string& name) {
     if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) return untakable;
     std::string line = joinedArgument(childArgument(ctx, name));
-    if (line.size() <= kCommandLineLength) {
+    if (line.size() <= kWordLength) {
         line.resize(kCommandLineLength, ' ');
         int ierr = -1;
         const CommandWords words = splitWords(ctx, line, ierr, ctx.RUNPAR.prefixes);

@@ -433,6 +433,7 @@ TEST_P(ModelWords, ComputeAndFitOnlyTheModelsTaken) {
     Words files = c.files;
     files.insert(files.end(), {"e1.dat", "e2.dat"});
     for (const std::string& f : files) {
+        std::filesystem::create_directories(std::filesystem::path(dir.file(f)).parent_path());
         const std::string ext = f.size() > 4 ? f.substr(f.size() - 4) : "";
         if (ext == ".sav")
             writeFile(dir.file(f), "an earlier save file\n");
@@ -472,6 +473,11 @@ TEST_P(ModelWords, ComputeAndFitOnlyTheModelsTaken) {
 }
 
 const std::string kLong41 = std::string(37, 'd') + ".dat";
+// Model names of 253 and 254 characters that begin as a keyword does: in
+// its quotes, only the first is a word of a child run.
+std::string dashModel(std::size_t length) {
+    return "-kp/" + std::string(200, 'd') + "/" + std::string(length - 211, 'e') + "/m.pdb";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     MultiData, ModelWords,
@@ -517,7 +523,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {"  Error opening or reading file -k00.sav",
                        "  Error -- The fitting run for e1.dat ended with status 1"},
                       {"e1.dat", "e2.dat"}, 0},
-        ModelWordCase{"dash_all", {"-m.pdb", "other.pdb"}, {"all"}, 0, {{"-m", 2}, {"other", 2}}, 4, {}}),
+        ModelWordCase{"dash_all", {"-m.pdb", "other.pdb"}, {"all"}, 0, {{"-m", 2}, {"other", 2}}, 4, {}},
+        ModelWordCase{"dash_longest", {dashModel(253), "other.pdb"}, {dashModel(253)}, 0, {{"m", 2}}, 4, {}},
+        ModelWordCase{"dash_too_long_for_its_quotes", {dashModel(254), "other.pdb"}, {dashModel(254)}, 1, {},
+                      1,
+                      {"  Error -- The name " + dashModel(254) +
+                       " cannot be passed to a run of this program: its command line would not read it as "
+                       "one file name"},
+                      {"e1.dat", "e2.dat"}, 0}),
     [](const ::testing::TestParamInfo<ModelWordCase>& info) { return std::string(info.param.label); });
 
 // A file whose name begins as a keyword does ("-dat", "-kp", or "/" for
