@@ -105,19 +105,16 @@ void zeroModelValues(Context& ctx) {
 
 // ------------------------------------------------------- command line
 
-// The words of the command-line text LINE; IERR -1 when it splits.  A
-// word that begins with one of PREFIXES is a keyword unless a file of its
-// name exists.
-CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr,
-                        std::string_view prefixes) {
+// The words of the command-line text LINE; IERR -1 when it splits.
+CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr) {
     std::vector<std::string> keys(kWordSlots, std::string(kWordLength, ' '));
     std::vector<std::string> values(kWordSlots, std::string(kWordLength, ' '));
     std::vector<std::string> args(kWordSlots, std::string(kWordLength, ' '));
     int nkeys = 0;
     int nargs = 0;
     ierr = -1;
-    R02TWKV1(line, ctx.RUNPAR.delimiters, ctx.RUNPAR.bounds, "  ", prefixes, keys, values, nkeys,
-             args, nargs, ierr);
+    R02TWKV1(line, ctx.RUNPAR.delimiters, ctx.RUNPAR.bounds, "  ", ctx.RUNPAR.prefixes, keys,
+             values, nkeys, args, nargs, ierr);
     CommandWords words;
     if (ierr != -1) return words;
     for (int k = 0; k < nkeys; ++k) {
@@ -134,7 +131,7 @@ CommandWords splitCommandLine(Context& ctx) {
     const int length = CMDLINE(line);
     ctx.commandLine = line.substr(0, static_cast<std::size_t>(length));
     int ierr = -1;
-    CommandWords words = splitWords(ctx, line, ierr, ctx.RUNPAR.prefixes);
+    CommandWords words = splitWords(ctx, line, ierr);
     if (ierr != -1) {
         ctx.units.printList(kScreen, " Errors in command line are encountered:");
         ctx.units.printList(kScreen, line);
@@ -167,7 +164,7 @@ std::string childCannotTake(const Context& ctx, const std::string& name) {
     if (line.size() <= kWordLength) {
         line.resize(kCommandLineLength, ' ');
         int ierr = -1;
-        const CommandWords words = splitWords(ctx, line, ierr, ctx.RUNPAR.prefixes);
+        const CommandWords words = splitWords(ctx, line, ierr);
         if (ierr == -1 && words.keys.empty() && words.files.size() == 1 && words.files[0] == name)
             return std::string();
     }

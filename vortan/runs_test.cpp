@@ -540,14 +540,6 @@ INSTANTIATE_TEST_SUITE_P(
 // fit every model of the folder, or compute a model without its fit.  "@"
 // in a word stands for the folder of the run; other.pdb is never named.
 
-// The state letter of process PID ('Z' for one that ended and is not yet
-// reaped), ' ' when there is none.
-char processState(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? ' ' : stat[close + 2];
-}
-
 bool waitFor(const std::function<bool()>& done) {
     for (int k = 0; k < 60000; ++k) {
         if (done()) return true;

@@ -682,13 +682,6 @@ private:
     int fd_ = -1;
 };
 
-// The state letter of /proc/PID/stat ('S' sleeping, 'R' running...).
-char processState(pid_t pid) {
-    const std::string stat = programRunRead("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
-
 // Waits until the program has taken every byte of the pipe and sleeps (the
 // only wait of a run is for the next record), twice in a row; false when it
 // ends or a minute passes first.

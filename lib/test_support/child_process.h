@@ -20,11 +20,23 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+// The state letter of /proc/PID/stat ('S' sleeping, 'R' running, 'Z' ended
+// and not yet reaped...), '?' when there is no such process.
+inline char processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
 
 class ChildProcess {
 public:
