@@ -227,6 +227,56 @@ TEST(FortioAppending, ALockHeldTooLongIsNotWaitedForWithoutEnd) {
     EXPECT_EQ(readFile(name), " one\n two\n");
 }
 
+// A unit that has to wait for the lock of its file first lets the screen
+// go: a user who sends standard output to a file (fully buffered) sees the
+// line that tells why the run pauses while it pauses.  Seen, the lock is
+// let go, and the records go with it.  So at a flush and at the close.
+class FortioAppendWait : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FortioAppendWait, TheScreenIsFlushedBeforeTheLockIsWaitedFor) {
+    const bool atClose = GetParam();
+    TempDir dir;
+    const std::string name = dir.file("s.txt");
+    const std::string screen = dir.file("screen.txt");
+    std::ofstream(name) << "";
+    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    ChildProcess run([&] {
+        close(other);   // the lock stays the test's alone
+        if (std::freopen(screen.c_str(), "w", stdout) == nullptr) return 2;
+        fortio::Units u;
+        u.openAppending(kUnit, name);
+        u.print(6, "(A)", " waiting for the summary");
+        u.print(kUnit, "(A)", " one");
+        if (atClose) {
+            u.close(kUnit);
+            return 0;
+        }
+        u.flush(kUnit);
+        return u.appendedWithoutLock(kUnit) == 0 ? 0 : 3;
+    });
+    // The line is there while the records still wait (the file is read
+    // first: a line that came only after the records is never taken).
+    bool early = false;
+    waitUntil([&] {
+        const bool waiting = readFile(name).empty();
+        early = waiting && readFile(screen).find(" waiting for the summary\n") != std::string::npos;
+        return early || run.ended();
+    });
+    close(other);
+    const int status = run.wait(60);
+    EXPECT_TRUE(early) << "the line was not seen while the unit waited for the lock";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the records went without the lock";
+    EXPECT_EQ(readFile(name), " one\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, FortioAppendWait, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "AtTheClose" : "AtAFlush";
+                         });
+
 // A file system without locks: the records go without the lock, and the
 // unit gives the lock's own error as the reason (not a lock held too long),
 // once.

@@ -365,7 +365,8 @@ public:
     // An appending unit waits a few seconds at most for the lock of its
     // file (a process stopped while it holds the lock holds no one else);
     // it then appends without it, as it does when the lock fails (a file
-    // system without locks), and the later appends of this table to that
+    // system without locks); before it waits, it flushes the standard
+    // streams (flushStandard), and the later appends of this table to that
     // file try the lock only once.  Once, for the unit whose append first
     // went without the lock, the reason: EWOULDBLOCK when another process
     // held the lock too long, else the system error number of the failed
@@ -440,6 +441,11 @@ public:
     // Flushes every open output stream and standard output/error, as done
     // before a child process starts.
     void flushAll();
+    // Standard output and standard error (units 0 and 6 while they are on
+    // them) reach their files or terminals now, as before a run waits for a
+    // lock: a user who sends the screen to a file sees why the run pauses.
+    // Their failures are left to the program's end.
+    void flushStandard();
     // FLUSH of every unit that has been written since it was opened, read
     // or rewound (as flush(unit)), so that a run that is ended at once
     // (killed by a signal) leaves the records written so far in its files.

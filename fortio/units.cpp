@@ -380,9 +380,12 @@ constexpr useconds_t kLockPause = 100000;
 // file system the one write still lands whole at the end), as it does when
 // the lock fails (a file system without locks).  LOCK_ERROR is 0 when the
 // lock was held, EWOULDBLOCK when another process held it throughout,
-// else the system error number of the lock.  A write that fails takes back
+// else the system error number of the lock.  Before the first pause,
+// BEFORE_WAIT is called (the screen is flushed, so that the line telling
+// why the run pauses is seen while it waits).  A write that fails takes back
 // the part of the text that went, so that no cut record stays in the file.
-bool appendWhole(int fd, std::string_view text, int tries, int& lockError) {
+template <class F>
+bool appendWhole(int fd, std::string_view text, int tries, int& lockError, F&& beforeWait) {
     // A file-size limit that the text goes beyond fails the write (EFBIG)
     // instead of ending the process between its parts, so that the part
     // that went is taken back.
@@ -393,6 +396,7 @@ bool appendWhole(int fd, std::string_view text, int tries, int& lockError) {
     bool locked = false;
     lockError = EWOULDBLOCK;
     for (int k = 0; k < tries && !locked; ++k) {
+        if (k == 1) beforeWait();
         if (k > 0) ::usleep(kLockPause);
         locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (!locked && errno != EWOULDBLOCK && errno != EINTR) {
@@ -440,10 +444,11 @@ bool appendWhole(int fd, std::string_view text, int tries, int& lockError) {
 // false (errno set) when they could not be written.  GIVENUP holds the
 // files whose lock an append found held too long: later appends to them
 // try it once only.
-template <class C>
-bool appendHeld(C& c, std::set<std::string>& givenUp) {
+template <class C, class F>
+bool appendHeld(C& c, std::set<std::string>& givenUp, F&& beforeWait) {
     int lockError = 0;
-    const bool ok = appendWhole(fileno(c.f), c.held, givenUp.count(c.name) != 0 ? 1 : kLockTries, lockError);
+    const bool ok = appendWhole(fileno(c.f), c.held, givenUp.count(c.name) != 0 ? 1 : kLockTries, lockError,
+                                beforeWait);
     const int e = errno;
     if (lockError != 0 && givenUp.insert(c.name).second) c.unlockedToTell = lockError;
     errno = e;
@@ -588,7 +593,7 @@ void Units::close(int unit) {
     }
     bool failed = std::ferror(c->f) != 0 || c->appendLost != 0;
     int e = c->appendLost;
-    if (c->appending && !c->held.empty() && !appendHeld(*c, lockGivenUp_)) {
+    if (c->appending && !c->held.empty() && !appendHeld(*c, lockGivenUp_, [this] { flushStandard(); })) {
         // A loss of its own, whatever the program told of an earlier one.
         failed = true;
         e = errno ? errno : EIO;
@@ -608,7 +613,7 @@ void Units::flush(int unit) {
     errno = 0;
     if (c.appending) {
         if (c.held.empty()) return;
-        const bool whole = appendHeld(c, lockGivenUp_);
+        const bool whole = appendHeld(c, lockGivenUp_, [this] { flushStandard(); });
         const int e = errno ? errno : EIO;
         // What did not go is not offered again: a later flush or the close
         // would repeat what part of it went.  The loss is kept for the
@@ -761,13 +766,15 @@ void Units::reported(const Error& e) {
     if (it != units_.end()) it->second->failureReported = true;
 }
 
+void Units::flushStandard() {
+    for (auto& [unit, c] : units_)
+        if (c->kind == Connection::Kind::Std && c->f != stdin) std::fflush(c->f);
+}
+
 void Units::flushWritten() {
+    flushStandard();
     for (auto& [unit, c] : units_) {
-        if (c->kind == Connection::Kind::Std) {
-            if (c->f != stdin) std::fflush(c->f);
-            continue;
-        }
-        if (c->last != Connection::Last::Write) continue;
+        if (c->kind == Connection::Kind::Std || c->last != Connection::Last::Write) continue;
         flush(unit);
     }
 }

@@ -405,12 +405,14 @@ public:
     int error() const { return error_; }
 
     // From now on the run only marks itself as under way; false when it
-    // could not within the time allowed.
-    bool deletionsDone() {
+    // could not within the time allowed.  Before it waits, the screen is
+    // flushed: a user who sends it to a file sees why the run pauses.
+    bool deletionsDone(fortio::Units& units) {
         if (fd_ < 0) return false;
         for (int tries = 0; tries < kTries; ++tries) {
             if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
             if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (tries == 0) units.flushStandard();
             ::usleep(kPauseMicroseconds);
         }
         return false;
@@ -587,7 +589,7 @@ void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
             }
         }
     }
-    if (!folder.deletionsDone())
+    if (!folder.deletionsDone(ctx.units))
         ctx.units.printList(kScreen, " Warning -- The folder cannot be marked as in use by this run"
                                      " (its lock cannot be taken); the run goes on");
 }

@@ -540,14 +540,6 @@ INSTANTIATE_TEST_SUITE_P(
 // fit every model of the folder, or compute a model without its fit.  "@"
 // in a word stands for the folder of the run; other.pdb is never named.
 
-bool waitFor(const std::function<bool()>& done) {
-    for (int k = 0; k < 60000; ++k) {
-        if (done()) return true;
-        usleep(1000);
-    }
-    return false;
-}
-
 struct VanishedCase {
     const char* label;
     Words models;        // copies of the test model in the folder
@@ -578,11 +570,11 @@ TEST_P(VanishedName, BeforeTheSecondFittingRun) {
         args.push_back(w);
     }
     ChildProcess run = startProgram(VORTAN_EXE, args, dir.path(), dir.file("out.txt"), dir.file("err.txt"));
-    ASSERT_TRUE(waitFor([&] { return pathExists(dir.file(c.first)); })) << "no first fit";
+    ASSERT_TRUE(waitUntil([&] { return pathExists(dir.file(c.first)); })) << "no first fit";
     ASSERT_TRUE(run.signal(SIGSTOP));
     const std::vector<pid_t> fitting = childrenOf(run.pid());
     ASSERT_EQ(fitting.size(), 1u);
-    EXPECT_TRUE(waitFor([&] { return processState(fitting[0]) == 'Z'; }));
+    EXPECT_TRUE(waitUntil([&] { return processState(fitting[0]) == 'Z'; }));
     ASSERT_EQ(::unlink(dir.file(c.gone).c_str()), 0);
     ASSERT_TRUE(run.signal(SIGCONT));
     const int status = run.wait(60);
@@ -633,12 +625,17 @@ TEST_P(VanishedModel, BeforeTheModelRun) {
     ASSERT_EQ(::flock(folder, LOCK_EX), 0);
     ChildProcess run = startProgram(VORTAN_EXE, {word, "m.pdb", "a.dat", "b.dat"}, dir.path(),
                                     dir.file("out.txt"), dir.file("err.txt"));
-    const bool waiting = waitFor([&] {
-        return readFile(dir.file("out.txt")).find("Keeping the earlier save files") != std::string::npos;
+    // The line that tells why the run pauses is on the screen while the
+    // run waits (before the warning that ends the wait).
+    std::string seen;
+    const bool waiting = waitUntil([&] {
+        seen = readFile(dir.file("out.txt"));
+        return seen.find("Keeping the earlier save files") != std::string::npos;
     });
     ::unlink(model[0] == '@' ? (dir.path() + model.substr(1)).c_str() : dir.file(model).c_str());
     ::close(folder);
-    ASSERT_TRUE(waiting) << readFile(dir.file("out.txt"));
+    ASSERT_TRUE(waiting) << seen;
+    EXPECT_EQ(seen.find("cannot be marked as in use"), std::string::npos) << seen;
     const int status = run.wait(60);
     const std::string out = readFile(dir.file("out.txt"));
     ASSERT_TRUE(WIFEXITED(status)) << status;

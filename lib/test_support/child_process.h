@@ -38,6 +38,18 @@ inline char processState(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
+// Polls DONE, each millisecond, until it holds or SECONDS have passed; its
+// last value.  A test waits so on a state (a file made, a line flushed, a
+// process ended), never for a set time.
+inline bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 class ChildProcess {
 public:
     // Owns no process.
