@@ -1,9 +1,5 @@
 #include "driver.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,21 +24,11 @@
 #include "libtresk/word_grammar.h"
 #include "release.h"
 #include "report.h"
-#include "save_report.h"
+#include "several_data.h"
 
 namespace vortan {
 
 namespace {
-
-constexpr std::size_t kCommandLineLength = 1024;
-constexpr std::size_t kWordSlots = 32;    // keywords, values and file words
-constexpr std::size_t kWordLength = 255;  // characters of each
-
-std::string upper(std::string_view s) {
-    std::string u(s.size(), ' ');
-    UPCASE(s, u);
-    return u;
-}
 
 // A word that the joined command line enclosed in double quotes (an
 // argument holding a blank or a comma) without those quotes, so that it
@@ -53,33 +39,52 @@ std::string unquoted(std::string word) {
     return word;
 }
 
+}  // namespace
+
+std::string upper(std::string_view s) {
+    std::string u(s.size(), ' ');
+    UPCASE(s, u);
+    return u;
+}
+
 bool hasWildcard(std::string_view w) { return w.find_first_of("*?") != std::string_view::npos; }
 
-// The system's text of a failed listing or deletion, as the shell would
-// have shown it; the run goes on.
 void reportFailure(const plon::Status& st) {
     if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
 }
 
-// The words of a command line after splitting, without trailing blanks.
-struct CommandWords {
-    std::vector<std::string> keys;
-    std::vector<std::string> values;
-    std::vector<std::string> files;
-};
-
-// The keyword words of the two commands that multi-data mode runs.
-struct ChildWords {
-    std::vector<std::string> model;  // each keyword in upper case and its value
-    std::vector<std::string> fit;    // the keywords that the fitting runs need
-};
-
-// Length of the command text "<"path">" followed by a blank and each word.
-std::size_t commandLength(const Context& ctx, const std::vector<std::string>& words) {
-    std::size_t n = ctx.selfPath.size() + 2;
-    for (const std::string& w : words) n += 1 + w.size();
-    return n;
+CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr) {
+    std::vector<std::string> keys(kWordSlots, std::string(kWordLength, ' '));
+    std::vector<std::string> values(kWordSlots, std::string(kWordLength, ' '));
+    std::vector<std::string> args(kWordSlots, std::string(kWordLength, ' '));
+    int nkeys = 0;
+    int nargs = 0;
+    ierr = -1;
+    R02TWKV1(line, ctx.RUNPAR.delimiters, ctx.RUNPAR.bounds, "  ", ctx.RUNPAR.prefixes, keys,
+             values, nkeys, args, nargs, ierr);
+    CommandWords words;
+    if (ierr != -1) return words;
+    for (int k = 0; k < nkeys; ++k) {
+        words.keys.push_back(trimmed(keys[static_cast<std::size_t>(k)]));
+        words.values.push_back(unquoted(trimmed(values[static_cast<std::size_t>(k)])));
+    }
+    for (int k = 0; k < nargs; ++k)
+        words.files.push_back(unquoted(trimmed(args[static_cast<std::size_t>(k)])));
+    return words;
 }
+
+std::vector<std::string> expandWord(const std::string& word) {
+    std::vector<std::string> names;
+    if (hasWildcard(word) && plon::match_files(word, names).ok()) return names;
+    return {word};
+}
+
+bool namesDataFiles(const std::string& w) {
+    const std::size_t slash = w.find_last_of('/');
+    return upper(slash == std::string::npos ? w : w.substr(slash + 1)).find(".DAT") != std::string::npos;
+}
+
+namespace {
 
 // ------------------------------------------------------------ start-up
 
@@ -105,27 +110,6 @@ void zeroModelValues(Context& ctx) {
 
 // ------------------------------------------------------- command line
 
-// The words of the command-line text LINE; IERR -1 when it splits.
-CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr) {
-    std::vector<std::string> keys(kWordSlots, std::string(kWordLength, ' '));
-    std::vector<std::string> values(kWordSlots, std::string(kWordLength, ' '));
-    std::vector<std::string> args(kWordSlots, std::string(kWordLength, ' '));
-    int nkeys = 0;
-    int nargs = 0;
-    ierr = -1;
-    R02TWKV1(line, ctx.RUNPAR.delimiters, ctx.RUNPAR.bounds, "  ", ctx.RUNPAR.prefixes, keys,
-             values, nkeys, args, nargs, ierr);
-    CommandWords words;
-    if (ierr != -1) return words;
-    for (int k = 0; k < nkeys; ++k) {
-        words.keys.push_back(trimmed(keys[static_cast<std::size_t>(k)]));
-        words.values.push_back(unquoted(trimmed(values[static_cast<std::size_t>(k)])));
-    }
-    for (int k = 0; k < nargs; ++k)
-        words.files.push_back(unquoted(trimmed(args[static_cast<std::size_t>(k)])));
-    return words;
-}
-
 CommandWords splitCommandLine(Context& ctx) {
     std::string line(kCommandLineLength, ' ');
     const int length = CMDLINE(line);
@@ -138,38 +122,6 @@ CommandWords splitCommandLine(Context& ctx) {
         throw Stop(1);
     }
     return words;
-}
-
-// NAME as a child run is given it.  A word that begins as a keyword does
-// ("-m.pdb", "/data/m.pdb") is a file name only while a file of that name
-// exists; enclosed in double quotes, which the child's reading takes off
-// again, it is a file name however the child reads it, also when the file
-// is gone by then (the child then says that it does not exist).  A name
-// with a blank or a comma is enclosed so anyway (joinedArgument).
-std::string childArgument(const Context& ctx, const std::string& name) {
-    if (name.empty() || ctx.RUNPAR.prefixes.find(name[0]) == std::string::npos) return name;
-    if (joinedArgument(name).size() != name.size()) return name;
-    return '"' + name + '"';
-}
-
-// The message that refuses NAME as an argument of a child run (the model
-// run or a fitting run), "" when the child's command line, given
-// childArgument(NAME), gives it back as that one file name.  A name with a
-// control character, a quote, an apostrophe or "=", or one longer than a
-// word of the child with its quotes, would come out as other words and stop
-// the child with all its other models.
-std::string childCannotTake(const Context& ctx, const std::string& name) {
-    if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) return untakable;
-    std::string line = joinedArgument(childArgument(ctx, name));
-    if (line.size() <= kWordLength) {
-        line.resize(kCommandLineLength, ' ');
-        int ierr = -1;
-        const CommandWords words = splitWords(ctx, line, ierr);
-        if (ierr == -1 && words.keys.empty() && words.files.size() == 1 && words.files[0] == name)
-            return std::string();
-    }
-    return " Error -- The name " + name +
-           " cannot be passed to a run of this program: its command line would not read it as one file name";
 }
 
 // The summary file is shared by every run in the folder: it is appended
@@ -292,26 +244,6 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
     return child;
 }
 
-// --------------------------------------------------------- multi-data
-
-// One model of multi-data mode: a model file (or the model word itself
-// when it matches nothing) or a save file given as the model.
-struct MultiModel {
-    std::string name;
-    bool restart = false;              // a save file given as the model
-    std::string stem;                  // output stem of a model file
-    bool stemless = false;             // no stem can be formed: no save files of its own
-    bool fitted = true;                // its save files go to the fits
-};
-
-// The words that a shell passes for WORD: the matches of a wildcard word;
-// the word itself when it has no wildcard or matches nothing.
-std::vector<std::string> expandWord(const std::string& word) {
-    std::vector<std::string> names;
-    if (hasWildcard(word) && plon::match_files(word, names).ok()) return names;
-    return {word};
-}
-
 // The files that the command line names: the matches of its file words,
 // the model files that "all" or no file word stands for, and its keyword
 // values.  None of them is ever written or deleted.
@@ -341,357 +273,6 @@ void refuseRunFilesOverInputs(Context& ctx, const std::vector<std::string>& inpu
                                          " leads to the input file " + *in);
         throw Stop(1);
     }
-}
-
-// The models of a model word whose expansion is EXPANDED: the model files
-// of the working directory for "all", else the expansion itself.
-std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std::string>& expanded) {
-    std::vector<std::string> names = expanded;
-    if (upper(word) == "ALL") {
-        names.clear();
-        std::vector<std::string> m;
-        for (const char* pattern : {"*.pdb", "*.ent"}) {
-            if (plon::match_files(pattern, m).ok()) names.insert(names.end(), m.begin(), m.end());
-        }
-    }
-    std::vector<MultiModel> models;
-    for (const std::string& n : names) {
-        MultiModel m;
-        m.name = n;
-        m.restart = upperExtension(n) == "SAV";
-        if (!m.restart) {
-            const std::optional<std::string> stem = outputStem(n);
-            m.stem = stem.value_or(std::string());
-            m.stemless = !stem;
-        }
-        models.push_back(std::move(m));
-    }
-    return models;
-}
-
-// A signal that ended this run while a child ran (passed on to the child,
-// which has ended): the run stops at once, with nothing more written, and
-// the process ends by that signal.
-void endWithChild(Context& ctx, const plon::Status& st) {
-    if (st.signal == 0) return;
-    ctx.endSignal = st.signal;
-    throw Stop(128 + st.signal);
-}
-
-// The runs of several data files in one folder.  Each holds a shared lock
-// on the folder from the deletion of its models' earlier save files until
-// its last fit; a run deletes earlier save files only under the exclusive
-// lock, that is when no other such run is under way.  A folder that cannot
-// be opened or locked may have such a run under way: its earlier save files
-// stay.  No lock is waited for without end (a run stopped in its deletions
-// holds the exclusive lock): the shared one is tried for a few seconds, and
-// the run then goes on without it.
-class FolderRuns {
-public:
-    FolderRuns() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-        if (!exclusive_) error_ = errno;
-    }
-    ~FolderRuns() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderRuns(const FolderRuns&) = delete;
-    FolderRuns& operator=(const FolderRuns&) = delete;
-
-    // True when no other run of several data files is under way here.
-    bool alone() const { return exclusive_; }
-    // When not alone: EWOULDBLOCK when another run holds the folder, else
-    // the system error number of the folder's lock or open.
-    int error() const { return error_; }
-
-    // From now on the run only marks itself as under way; false when it
-    // could not within the time allowed.  Before it waits, the screen is
-    // flushed: a user who sends it to a file sees why the run pauses.
-    bool deletionsDone(fortio::Units& units) {
-        if (fd_ < 0) return false;
-        for (int tries = 0; tries < kTries; ++tries) {
-            if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
-            if (errno != EWOULDBLOCK && errno != EINTR) return false;
-            if (tries == 0) units.flushStandard();
-            ::usleep(kPauseMicroseconds);
-        }
-        return false;
-    }
-
-private:
-    static constexpr int kTries = 50;
-    static constexpr useconds_t kPauseMicroseconds = 100000;   // 5 s in all
-    int fd_;
-    bool exclusive_ = false;
-    int error_ = 0;
-};
-
-// The plan of a run of several data files: its models, the command of the
-// model run and, per file word, whether it names data files.
-struct MultiPlan {
-    std::vector<MultiModel> models;
-    std::vector<std::string> modelRun;
-    bool modelFiles = false;       // the model run has models to compute
-    bool modelWords = false;       // a file word names models ("all" included)
-    std::vector<bool> dataWords;   // per file word
-    bool failed = false;           // a name was refused
-};
-
-// True when the file word W names data files: its file name (not a folder
-// on its way) holds ".dat", in any case.
-bool namesDataFiles(const std::string& w) {
-    const std::size_t slash = w.find_last_of('/');
-    return upper(slash == std::string::npos ? w : w.substr(slash + 1)).find(".DAT") != std::string::npos;
-}
-
-// The message that refuses the model M of a run of several data files, ""
-// when it can be taken: its name must reach the model run, and the names of
-// its save files the fitting runs, each as one file.  A wildcard character
-// would have a child run list files once more (other models, or one model
-// many times).
-std::string modelRefusal(const Context& ctx, const MultiModel& m) {
-    if (const std::string refused = childCannotTake(ctx, m.name); !refused.empty()) return refused;
-    if (hasWildcard(m.name)) return " Error -- Wildcard character in model file name: " + m.name;
-    if (m.restart || m.stemless) return std::string();
-    const std::string save = m.stem + "00.sav";
-    if (childCannotTake(ctx, save).empty()) return std::string();
-    return " Error -- The name " + m.name + " cannot be passed to a run of this program: its command line"
-           " would not read the name of its save file " + save + " as one file name";
-}
-
-// Sorts the file words into models and data files.  A model name that
-// cannot be taken (a control character) is refused alone: it cannot pass
-// through the joined command line of a child run, whose other models go on.
-// Commands longer than their texts hold are refused before anything is
-// deleted or run.
-MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWords& child) {
-    MultiPlan plan;
-    plan.modelRun = child.model;
-    std::size_t fitLength = commandLength(ctx, child.fit);
-    for (const std::string& w : words.files) {
-        const bool data = namesDataFiles(w);
-        plan.dataWords.push_back(data);
-        if (data) continue;
-        plan.modelWords = true;
-        const bool all = upper(w) == "ALL";
-        // "all" goes to the model run as it is: the model run lists the
-        // folder itself.
-        if (all) {
-            plan.modelRun.push_back(w);
-            plan.modelFiles = true;
-        }
-        for (MultiModel& m : modelsOf(w, expandWord(w))) {
-            const std::string refused = modelRefusal(ctx, m);
-            if (all && !refused.empty()) {
-                plan.failed = true;
-                // The model run that "all" starts refuses a name with a
-                // control character itself; it computes every other model
-                // of the folder, whose earlier save files go as the others
-                // do, but whose save file the fitting runs cannot take.
-                if (!nameCannotBeTaken(m.name).empty()) continue;
-                writeBoth(ctx, " Error -- The model " + m.name + " is computed but not fitted: the"
-                               " command line of the fitting runs would not read the name of its save"
-                               " file as one file name");
-                m.fitted = false;
-            } else if (!refused.empty()) {
-                writeBoth(ctx, refused);
-                plan.failed = true;
-                continue;
-            }
-            // A save file needs no model run: the fits read it as it is
-            // (and the model run would refuse it beside model files).
-            if (!all && !m.restart) {
-                plan.modelRun.push_back(childArgument(ctx, m.name));
-                plan.modelFiles = true;
-            }
-            if (m.fitted) fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
-            plan.models.push_back(std::move(m));
-        }
-    }
-    plan.modelRun.insert(plan.modelRun.end(), {"/kp", "Y"});
-    if (commandLength(ctx, plan.modelRun) > kModelCmdCapacity) {
-        writeBoth(ctx, " Error -- The command of the model run is longer than 1024 characters");
-        throw Stop(1);
-    }
-    if (fitLength > kFitCmdCapacity) {
-        writeBoth(ctx, " Error -- The command of the fitting runs is longer than 256 characters");
-        throw Stop(1);
-    }
-    return plan;
-}
-
-// The message that refuses the data file DATA of a run of several data
-// files, "" when its fitting run can take it.
-std::string dataRefusal(const Context& ctx, const std::string& data) {
-    if (const std::string untakable = childCannotTake(ctx, data); !untakable.empty()) return untakable;
-    // The fitting run holds no longer name.
-    if (data.size() > kDataNameCapacity) return " Error -- Data file name longer than 40 characters: " + data;
-    // Such a name would start a run of several data files once more.
-    if (hasWildcard(data)) return " Error -- Wildcard character in data file name: " + data;
-    return std::string();
-}
-
-// The data files of the data words, in order.  The list is held by this
-// run alone (no list file that another run in the folder could replace or
-// read).  A named data file that is missing, or one that its fitting run
-// could not take (refused alone, with a message), is a requested fit not
-// done: the run goes on with the others and ends with status 1.  With no
-// data file to fit, nothing is computed (and no save file deleted).
-std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, const MultiPlan& plan,
-                                       bool& failed) {
-    std::vector<std::string> listed;
-    for (std::size_t k = 0; k < words.files.size(); ++k) {
-        if (!plan.dataWords[k]) continue;
-        const plon::Status st = plon::list_names(words.files[k], listed);
-        if (st.ok()) continue;
-        appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : shownName(st.name) + ": " + st.text));
-        failed = true;
-    }
-    if (listed.empty()) {
-        appendBoth(ctx, " Error -- No experimental data file exists; nothing is computed");
-        throw Stop(1);
-    }
-    std::vector<std::string> dataList;
-    for (const std::string& data : listed) {
-        if (const std::string refused = dataRefusal(ctx, data); !refused.empty()) {
-            appendBoth(ctx, refused);
-            failed = true;
-        } else {
-            dataList.push_back(data);
-        }
-    }
-    // Every data file refused: nothing to fit, so nothing is computed.
-    if (dataList.empty()) throw Stop(1);
-    return dataList;
-}
-
-// Deletes the models' own earlier save files (stem, two digits, ".sav"),
-// only while no other run of several data files is under way in the folder
-// (another run may be about to fit save files of the same names).  A file
-// that the command line names, or a link to it, stays.
-void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
-                        const std::vector<std::string>& named, FolderRuns& folder) {
-    if (!folder.alone() && folder.error() == EWOULDBLOCK) {
-        ctx.units.printList(kScreen, " Keeping the earlier save files of the models: another run with"
-                                     " several data files is under way in this folder");
-    } else if (!folder.alone()) {
-        ctx.units.printList(kScreen, std::string(" Keeping the earlier save files of the models: the folder"
-                                                 " cannot be locked (") +
-                                         std::strerror(folder.error()) + ")");
-    } else {
-        for (const MultiModel& m : models) {
-            if (m.restart || m.stemless) continue;
-            for (const std::string& f : ownSaveFiles(m.stem)) {
-                if (plon::input_behind(f, named)) continue;
-                ctx.units.printList(kScreen, " Deleting the earlier save file " + f + " of the model " +
-                                                 shownName(m.name));
-                reportFailure(plon::remove_file(f));
-            }
-        }
-    }
-    if (!folder.deletionsDone(ctx.units))
-        ctx.units.printList(kScreen, " Warning -- The folder cannot be marked as in use by this run"
-                                     " (its lock cannot be taken); the run goes on");
-}
-
-// Runs the model run, which keeps every save file it writes and reports
-// its name; the names reported.  A report that cannot be made or read
-// leaves the models without save files (an error, never a look at the
-// folder, where other runs may be writing save files of the same names).
-std::vector<std::string> runModels(Context& ctx, const MultiPlan& plan, bool& failed) {
-    std::vector<std::string> written;
-    if (!plan.modelFiles) return written;
-    SaveReport report;
-    if (!report.ok()) {
-        appendBoth(ctx, " Error -- The save files of the model run cannot be reported: " +
-                            report.error() + "; the models are not computed");
-        failed = true;
-        return written;
-    }
-    std::vector<std::string> argv{ctx.selfPath};
-    argv.insert(argv.end(), plan.modelRun.begin(), plan.modelRun.end());
-    const plon::Status st = ctx.startProgram(argv);
-    endWithChild(ctx, st);
-    if (!st.ok()) {
-        if (st.error != 0) I05MES(st.text);
-        appendBoth(ctx, " Error -- The model run ended with status " + std::to_string(st.status));
-        failed = true;
-    }
-    if (!report.names(written)) {
-        appendBoth(ctx, " Error -- The save files of the model run cannot be read from its report: " +
-                            report.error());
-        failed = true;
-    }
-    return written;
-}
-
-// The save files that the fits read: those that the model run reported for
-// each model's stem, and the save files given as models, each once.
-std::vector<std::string> collectSaves(Context& ctx, const std::vector<MultiModel>& models,
-                                      const std::vector<std::string>& written, bool& failed) {
-    std::vector<std::string> saves;
-    for (const MultiModel& m : models) {
-        if (!m.fitted) continue;
-        std::vector<std::string> own;
-        if (m.restart) {
-            if (fileExists(m.name)) own.push_back(m.name);
-        } else if (!m.stemless) {
-            for (const std::string& f : savesOfStem(written, m.stem))
-                if (entryExists(f)) own.push_back(f);
-        }
-        if (own.empty()) {
-            appendBoth(ctx, " Error -- No save file of the model " + shownName(m.name) +
-                                "; its fits are skipped");
-            failed = true;
-        }
-        for (const std::string& f : own) {
-            bool listed = false;
-            for (const std::string& s : saves) listed = listed || s == f;
-            if (!listed) saves.push_back(f);
-        }
-    }
-    return saves;
-}
-
-// One fitting run per data file, each from all the save files.
-void runFits(Context& ctx, const ChildWords& child, const std::vector<std::string>& saves,
-             const std::vector<std::string>& dataList, bool& failed) {
-    for (const std::string& data : dataList) {
-        std::vector<std::string> fit{ctx.selfPath};
-        fit.insert(fit.end(), child.fit.begin(), child.fit.end());
-        for (const std::string& save : saves) fit.push_back(childArgument(ctx, save));
-        fit.push_back(childArgument(ctx, data));
-        const plon::Status st = ctx.startProgram(fit);
-        endWithChild(ctx, st);
-        if (!st.ok()) {
-            if (st.error != 0) I05MES(st.text);
-            appendBoth(ctx, " Error -- The fitting run for " + data + " ended with status " +
-                                std::to_string(st.status));
-            failed = true;
-        }
-    }
-}
-
-// A run of several data files: the data files are listed, the models'
-// earlier save files deleted, the models computed once by a model run of
-// this program, their save files collected and each data file fitted from
-// them by a fitting run.
-[[noreturn]] void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
-                            const std::vector<std::string>& named) {
-    const MultiPlan plan = planMultiData(ctx, words, child);
-    bool failed = !summaryClosed(ctx) || plan.failed;
-    const std::vector<std::string> dataList = listDataFiles(ctx, words, plan, failed);
-    FolderRuns folder;
-    deleteEarlierSaves(ctx, plan.models, named, folder);
-    const std::vector<std::string> written = runModels(ctx, plan, failed);
-    const std::vector<std::string> saves = collectSaves(ctx, plan.models, written, failed);
-    // Without a model word the fitting runs compute the folder's models, as
-    // a run of one data file does.  Models named, listed or meant by "all"
-    // are fitted only from their save files: with none (every model
-    // refused, none in the folder, none computed) no fitting run starts,
-    // for it would compute the folder's models instead.
-    if (!plan.modelWords || !saves.empty()) runFits(ctx, child, saves, dataList, failed);
-    throw Stop(failed ? 1 : 0);
 }
 
 // -------------------------------------------------------- single data
@@ -952,3 +533,4 @@ void printUsage(Context& ctx) {
 }
 
 }  // namespace vortan
+

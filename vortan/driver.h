@@ -1,8 +1,8 @@
 // The outer frame of vortan: start-up, the choice between batch mode and
-// the dialog, the command-line keywords, the input list, the walk over the
-// list that hands each model to the per-model computation, and the
-// multi-data mode that starts the program again once on the models and
-// once per data file.
+// the dialog, the command-line keywords, the input list and the walk over
+// the list that hands each model to the per-model computation.  The run of
+// several data files, which starts the program again once on the models and
+// once per data file, is in several_data.h.
 //
 // Every end of the run is a Stop (libtresk/stop.h): status 0 at the normal
 // end and after the usage text, 1 after an error message.
