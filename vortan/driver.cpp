@@ -207,7 +207,7 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
             ctx.UNITS = toInt();
             ctx.unitsGiven = 1;
             std::string c = fortio::format("(i1.1)", ctx.UNITS);
-            child.fit.insert(child.fit.end(), {"/un", c.substr(0, 1)});
+            child.fit.push_back({"/un", c.substr(0, 1)});
         } else if (name == "SM") {
             const double v = toReal();
             if (!(v > 0.0 && v <= kLargestSMAX)) illegal();
@@ -217,14 +217,14 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
             const double v = toReal();
             if (!(v >= 0.0)) illegal();
             rp.DNS = v;
-            child.fit.insert(child.fit.end(), {"/dns", value});
+            child.fit.push_back({"/dns", value});
         } else if (name == "DRO") {
             rp.DRO = toReal();
         } else if (name == "KP") {
             value = upper(value);
             if (value.empty() || value[0] != 'N') {
                 value = "Y";
-                child.fit.insert(child.fit.end(), {"/kp", "Y"});
+                child.fit.push_back({"/kp", "Y"});
                 ctx.KEEPOUT = 'Y';
             }
         } else if (name == "DAT") {
@@ -233,13 +233,12 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
             recordDataFile(ctx, value);
         } else if (name == "CS") {
             ctx.CSUB = value.empty() ? ' ' : value[0];
-            child.fit.insert(child.fit.end(), {"/cs", std::string(1, ctx.CSUB)});
+            child.fit.push_back({"/cs", std::string(1, ctx.CSUB)});
             if (std::string_view("NnYy").find(ctx.CSUB) == std::string_view::npos) illegal();
         } else {
             keywordError(ctx, " Error: unknown keyword: ", position, key, given);
         }
-        child.model.push_back(key);
-        if (!value.empty()) child.model.push_back(value);
+        child.model.push_back({key, value});
     }
     return child;
 }

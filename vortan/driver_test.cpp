@@ -585,8 +585,8 @@ TEST_F(Driver, MultiDataKeepsEarlierSaveFilesWhileAnotherSuchRunIsUnderWay) {
         std::string out;
     } cases[] = {
         {LOCK_SH, keeping},
-        {LOCK_EX, keeping + "  Warning -- The folder cannot be marked as in use by this run (its lock"
-                            " cannot be taken); the run goes on\n"},
+        {LOCK_EX, keeping + "  Warning -- The folder cannot be marked as in use by this run (another"
+                            " process holds its lock); the run goes on\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lock == LOCK_SH ? "shared" : "exclusive");
@@ -778,6 +778,72 @@ TEST_F(Driver, MultiDataRefusesWhatItCannotPassOn) {
     EXPECT_EQ(out, "  Error -- The command of the fitting runs is longer than 256 characters\n");
     EXPECT_TRUE(children.empty());
     EXPECT_TRUE(fileExists("m100.sav"));
+}
+
+// Keyword values reach the child runs in a form that their command lines
+// read back as those values: one that begins as a keyword does ("-0.01",
+// which the user gives as '"-0.01"') in double quotes, any other as it is.
+TEST_F(Driver, MultiDataPassesKeywordValuesAsTheChildrenReadThem) {
+    for (const char* f : {"m1.pdb", "e1.dat", "e2.dat"}) touch(f);
+    child = [](const Words& a) {
+        if (a.back() == "Y") writeSaves(a);
+        return 0;
+    };
+    const struct {
+        Words keywords;
+        Words model;   // of the model run, before its model
+        Words fit;     // of each fitting run, before its save file
+    } cases[] = {
+        {{"/dro", "\"-0.01\""}, {"/DRO", "\"-0.01\""}, {}},
+        {{"/dns", "\"-0\""}, {"/DNS", "\"-0\""}, {"/dns", "\"-0\""}},
+        {{"/sm", "\"0.3\"", "/dns", "0.3"}, {"/SM", "0.3", "/DNS", "0.3"}, {"/dns", "0.3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keywords[1]);
+        plon::remove_matching("m1*.sav");
+        children.clear();
+        Words args{"m1.pdb", "e1.dat", "e2.dat"};
+        args.insert(args.end(), c.keywords.begin(), c.keywords.end());
+        EXPECT_EQ(run(args), 0) << out;
+        Words model{"SELF"}, fit{"SELF"};
+        model.insert(model.end(), c.model.begin(), c.model.end());
+        model.insert(model.end(), {"m1.pdb", "/kp", "Y"});
+        fit.insert(fit.end(), c.fit.begin(), c.fit.end());
+        fit.insert(fit.end(), {"m100.sav", "e2.dat"});
+        ASSERT_EQ(children.size(), 3u);
+        EXPECT_EQ(children[0], model);
+        EXPECT_EQ(children[2], fit);
+    }
+}
+
+// The fitting runs' command holds 256 characters, counted as their command
+// lines hold the names: a save file that begins as a keyword does, or that
+// holds a blank, with its double quotes.  "SELF" and its quotes take 6.
+TEST_F(Driver, MultiDataCountsTheQuotesOfTheFittingCommand) {
+    for (const char* f : {"e1.dat", "e2.dat"}) touch(f);
+    const struct {
+        std::string save;
+        int status;
+    } cases[] = {
+        {"-" + std::string(242, 'x') + ".sav", 0},   // 6 + 1 + 249 characters
+        {"-" + std::string(243, 'x') + ".sav", 1},
+        {"x " + std::string(241, 'x') + ".sav", 0},
+        {"x " + std::string(242, 'x') + ".sav", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save.size());
+        touch(c.save);
+        children.clear();
+        EXPECT_EQ(run({c.save, "e1.dat", "e2.dat"}), c.status);
+        if (c.status == 0) {
+            const std::string given = c.save[0] == '-' ? '"' + c.save + '"' : c.save;
+            EXPECT_EQ(children, (std::vector<Words>{{"SELF", given, "e1.dat"}, {"SELF", given, "e2.dat"}}));
+        } else {
+            EXPECT_EQ(out, "  Error -- The command of the fitting runs is longer than 256 characters\n");
+            EXPECT_TRUE(children.empty());
+        }
+        std::remove(c.save.c_str());
+    }
 }
 
 // A model name that cannot be taken, among the matches of a wildcard, is

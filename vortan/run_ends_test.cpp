@@ -336,6 +336,10 @@ TEST_P(SummaryHazard, WhoseLockFailsIsToldWithItsOwnReason) {
                          "(No locks available)\n"),
               severalData ? 1u : 0u)
         << out;
+    EXPECT_EQ(count(out, "  Warning -- The folder cannot be marked as in use by this run (its lock cannot be "
+                         "taken: No locks available); the run goes on\n"),
+              severalData ? 1u : 0u)
+        << out;
     EXPECT_EQ(modelLines(readFile(d.file("vortan_summary.txt"))).size(), GetParam().records);
     expectOutputs();
 }
@@ -365,6 +369,38 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryRun{"severalData", {"1hel.pdb", "a.dat", "b.dat"}, {"1hel.pdb", "a.dat", "b.dat"},
                    {"1hel00.int", "1hel01.fit", "1hel02.fit"}, 3, 4, 7}),
     [](const ::testing::TestParamInfo<SummaryRun>& i) { return std::string(i.param.label); });
+
+// ---------------------------------------------- the folder of the run
+
+// A folder that may not be read (its open fails) cannot be locked either:
+// the earlier save files stay, the run says that the folder cannot be
+// opened (not that it cannot be locked, nor that another run is under way),
+// and it fits its data files as it would have.
+TEST(FolderOfTheRun, ThatCannotBeOpenedIsToldAsSuch) {
+    if (!locksCanBeMadeToFail()) GTEST_SKIP() << "opens cannot be made to fail here";
+    TempDir d("vortan_unopened_folder");
+    fs::copy_file(kModel, d.file("1hel.pdb"));
+    writeFile(d.file("a.dat"), modelCurve());
+    writeFile(d.file("b.dat"), modelCurve());
+    writeFile(d.file("1hel00.sav"), "an earlier save file\n");
+    const TempDir capture("vortan_unopened_out");
+    ChildProcess run = startProgram(VORTAN_EXE, {"1hel.pdb", "a.dat", "b.dat"}, d.path(), capture.file("out"),
+                                    capture.file("err"), 0, [] { return failFolderOpens(); });
+    const int status = run.wait(120);
+    const std::string out = readFile(capture.file("out"));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out << readFile(capture.file("err"));
+    EXPECT_TRUE(contains(out, "  Keeping the earlier save files of the models: the folder cannot be opened "
+                              "(Permission denied)\n"))
+        << out;
+    EXPECT_TRUE(contains(out, "  Warning -- The folder cannot be marked as in use by this run (it cannot be "
+                              "opened: Permission denied); the run goes on\n"))
+        << out;
+    EXPECT_FALSE(contains(out, "locked")) << out;
+    EXPECT_FALSE(contains(out, "under way")) << out;
+    EXPECT_EQ(readFile(d.file("1hel00.sav")), "an earlier save file\n");
+    for (const char* fit : {"1hel02.fit", "1hel03.fit"}) EXPECT_TRUE(fs::is_regular_file(d.file(fit))) << fit;
+}
 
 // ------------------------------------------------ the save-file report
 

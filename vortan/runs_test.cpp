@@ -397,7 +397,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Wildcard character in model file name: o?.pdb"},
         OddNameCase{"double_quote_all", "q\"x.pdb", "all",
                     "The model q\"x.pdb is computed but not fitted: the command line of the fitting runs "
-                    "would not read the name of its save file as one file name"}),
+                    "would not read the name of its save file as one file name"},
+        OddNameCase{"wildcard_character_all", "a*b.pdb", "all",
+                    "The model a*b.pdb is computed but not fitted: wildcard character in model file name"}),
     [](const ::testing::TestParamInfo<OddNameCase>& info) { return std::string(info.param.label); });
 
 // What a run of several data files computes and fits when it names models
@@ -419,6 +421,7 @@ struct ModelWordCase {
     std::vector<std::string> lines;    // lines of the run's output (none: no error at all)
     std::vector<std::string> data = {"e1.dat", "e2.dat"};   // the data words
     int computed = -1;                 // models computed (.int files), when it counts
+    std::vector<std::string> keywords = {};   // after the data words
 };
 
 void PrintTo(const ModelWordCase& c, std::ostream* os) { *os << c.label; }
@@ -447,7 +450,11 @@ TEST_P(ModelWords, ComputeAndFitOnlyTheModelsTaken) {
         if (w[0] == '@') w = dir.path() + w.substr(1);
         args.push_back(w);
     }
-    args.insert(args.end(), c.data.begin(), c.data.end());
+    for (std::string w : c.data) {
+        if (w[0] == '@') w = dir.path() + w.substr(1);
+        args.push_back(w);
+    }
+    args.insert(args.end(), c.keywords.begin(), c.keywords.end());
     const ProgramRun r = runProgram(VORTAN_EXE, args, dir.path());
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     for (const std::string& line : c.lines)
@@ -530,7 +537,29 @@ INSTANTIATE_TEST_SUITE_P(
                       {"  Error -- The name " + dashModel(254) +
                        " cannot be passed to a run of this program: its command line would not read it as "
                        "one file name"},
-                      {"e1.dat", "e2.dat"}, 0}),
+                      {"e1.dat", "e2.dat"}, 0},
+        // A wildcard that matches no file is told as a run of one data file
+        // tells it.
+        ModelWordCase{"wildcard_matching_nothing", {"m.pdb"}, {"m.pdb", "z*.pdb"}, 1, {{"m", 2}}, 4,
+                      {"  Error -- z*.pdb: No such file or directory"}},
+        ModelWordCase{"only_wildcard_matching_nothing", {"other.pdb"}, {"z*.pdb"}, 1, {}, 1,
+                      {"  Error -- z*.pdb: No such file or directory"}, {"e1.dat", "e2.dat"}, 0},
+        // A data file that a fitting run would not take as data.
+        ModelWordCase{"data_extension_refused", {"m.pdb", "e2.dat.txt"}, {"m.pdb"}, 1, {{"m", 1}}, 3,
+                      {"  Error -- Wrong extension of data file name: e2.dat.txt"}, {"e1.dat", "e2.dat.txt"}},
+        ModelWordCase{"every_data_extension_refused", {"m.pdb", "x.data", "y.dat.txt"}, {"m.pdb"}, 1, {}, 1,
+                      {"  Error -- Wrong extension of data file name: x.data",
+                       "  Error -- Wrong extension of data file name: y.dat.txt"},
+                      {"x.data", "y.dat.txt"}, 0},
+        // Names that go in the double quotes of their blank only.
+        ModelWordCase{"blank_full_path", {"my dir/m.pdb", "-my c.dat"}, {"@/my dir/m.pdb"}, 0, {{"m", 2}}, 4,
+                      {}, {"-my c.dat", "e1.dat"}},
+        // Keyword values that begin as a keyword does, given in double
+        // quotes: each child run reads them back as those values.
+        ModelWordCase{"dash_value_of_the_model_run", {"m.pdb"}, {"m.pdb"}, 0, {{"m", 2}}, 4, {},
+                      {"e1.dat", "e2.dat"}, 1, {"/dro", "\"-0.01\""}},
+        ModelWordCase{"dash_value_of_the_fitting_runs", {"m.pdb"}, {"m.pdb"}, 0, {{"m", 2}}, 4, {},
+                      {"e1.dat", "e2.dat"}, 1, {"/dns", "\"-0\""}}),
     [](const ::testing::TestParamInfo<ModelWordCase>& info) { return std::string(info.param.label); });
 
 // A file whose name begins as a keyword does ("-dat", "-kp", or "/" for

@@ -24,11 +24,36 @@ namespace vortan {
 
 namespace {
 
-// Length of the command text "<"path">" followed by a blank and each word.
+// Length of the command text "<"path">" followed by a blank and each word,
+// as the joined command line of the child holds it (a word with a blank or
+// a comma in double quotes).
 std::size_t commandLength(const Context& ctx, const std::vector<std::string>& words) {
     std::size_t n = ctx.selfPath.size() + 2;
-    for (const std::string& w : words) n += 1 + w.size();
+    for (const std::string& w : words) n += 1 + joinedArgument(w).size();
     return n;
+}
+
+// The words of a child run's command line given the arguments ARGS, as it
+// reads them; nothing when it cannot split them or when an argument would
+// not stand whole in one of its words.
+std::optional<CommandWords> childReading(const Context& ctx, const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) {
+        const std::string joined = joinedArgument(a);
+        if (joined.size() > kWordLength) return std::nullopt;
+        line += (line.empty() ? "" : " ") + joined;
+    }
+    if (line.size() > kCommandLineLength) return std::nullopt;
+    line.resize(kCommandLineLength, ' ');
+    int ierr = -1;
+    CommandWords words = splitWords(ctx, line, ierr);
+    if (ierr != -1) return std::nullopt;
+    return words;
+}
+
+// True when the word W would begin as a keyword does.
+bool keywordLike(const Context& ctx, const std::string& w) {
+    return !w.empty() && ctx.RUNPAR.prefixes.find(w[0]) != std::string::npos;
 }
 
 // NAME as a child run is given it.  A word that begins as a keyword does
@@ -38,7 +63,7 @@ std::size_t commandLength(const Context& ctx, const std::vector<std::string>& wo
 // is gone by then (the child then says that it does not exist).  A name
 // with a blank or a comma is enclosed so anyway (joinedArgument).
 std::string childArgument(const Context& ctx, const std::string& name) {
-    if (name.empty() || ctx.RUNPAR.prefixes.find(name[0]) == std::string::npos) return name;
+    if (!keywordLike(ctx, name)) return name;
     if (joinedArgument(name).size() != name.size()) return name;
     return '"' + name + '"';
 }
@@ -46,26 +71,58 @@ std::string childArgument(const Context& ctx, const std::string& name) {
 // The message that refuses NAME as an argument of a child run (the model
 // run or a fitting run), "" when the child's command line, given
 // childArgument(NAME), gives it back as that one file name.  A name with a
-// control character, a quote, an apostrophe or "=", or one longer than a
-// word of the child with its quotes, would come out as other words and stop
-// the child with all its other models.
+// control character or a double quote, one that goes without quotes and
+// holds an apostrophe or "=", or one longer than a word of the child with
+// its quotes, would come out as other words and stop the child with all
+// its other models.
 std::string childCannotTake(const Context& ctx, const std::string& name) {
     if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) return untakable;
-    std::string line = joinedArgument(childArgument(ctx, name));
-    if (line.size() <= kWordLength) {
-        line.resize(kCommandLineLength, ' ');
-        int ierr = -1;
-        const CommandWords words = splitWords(ctx, line, ierr);
-        if (ierr == -1 && words.keys.empty() && words.files.size() == 1 && words.files[0] == name)
-            return std::string();
-    }
+    const std::optional<CommandWords> read = childReading(ctx, {childArgument(ctx, name)});
+    if (read && read->keys.empty() && read->files == std::vector<std::string>{name}) return std::string();
     return " Error -- The name " + name +
            " cannot be passed to a run of this program: its command line would not read it as one file name";
 }
 
+// The arguments of a child run for KEYWORDS: each keyword, then its value
+// in a form that the child's command line reads back as that value.  A
+// value that begins as a keyword does ("-0.01", which the user gives as
+// '"-0.01"') goes in double quotes, as does one that would not come back
+// as it stands; a value that no form brings back stops the run before
+// anything is computed.
+std::vector<std::string> childKeywords(Context& ctx, const std::vector<ChildKeyword>& keywords) {
+    std::vector<std::string> args;
+    for (const ChildKeyword& k : keywords) {
+        args.push_back(k.key);
+        if (k.value.empty()) continue;
+        std::optional<std::string> taken;
+        for (const std::string& form : {k.value, '"' + k.value + '"'}) {
+            if (form == k.value && keywordLike(ctx, form)) continue;
+            const std::optional<CommandWords> read = childReading(ctx, {k.key, form});
+            if (read && read->keys == std::vector<std::string>{k.key} &&
+                read->values == std::vector<std::string>{k.value} && read->files.empty()) {
+                taken = form;
+                break;
+            }
+        }
+        if (!taken) {
+            writeBoth(ctx, " Error -- The value " + k.value + " of the keyword " + k.key +
+                               " cannot be passed to a run of this program: its command line would"
+                               " not read it as that value");
+            throw Stop(1);
+        }
+        args.push_back(*taken);
+    }
+    return args;
+}
+
+// The error line of a listing of file names that failed (a wildcard that
+// matches no file), as the shell would have shown it.
+std::string listingFailure(const plon::Status& st) {
+    return " Error -- " + (st.name.empty() ? st.text : shownName(st.name) + ": " + st.text);
+}
 
 // One model of multi-data mode: a model file (or the model word itself
-// when it matches nothing) or a save file given as the model.
+// when it names no file) or a save file given as the model.
 struct MultiModel {
     std::string name;
     bool restart = false;              // a save file given as the model
@@ -73,7 +130,6 @@ struct MultiModel {
     bool stemless = false;             // no stem can be formed: no save files of its own
     bool fitted = true;                // its save files go to the fits
 };
-
 
 // The models of a model word whose expansion is EXPANDED: the model files
 // of the working directory for "all", else the expansion itself.
@@ -101,7 +157,6 @@ std::vector<MultiModel> modelsOf(const std::string& word, const std::vector<std:
     return models;
 }
 
-
 // A signal that ended this run while a child ran (passed on to the child,
 // which has ended): the run stops at once, with nothing more written, and
 // the process ends by that signal.
@@ -110,7 +165,6 @@ void endWithChild(Context& ctx, const plon::Status& st) {
     ctx.endSignal = st.signal;
     throw Stop(128 + st.signal);
 }
-
 
 // The runs of several data files in one folder.  Each holds a shared lock
 // on the folder from the deletion of its models' earlier save files until
@@ -123,8 +177,12 @@ void endWithChild(Context& ctx, const plon::Status& st) {
 class FolderRuns {
 public:
     FolderRuns() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        exclusive_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-        if (!exclusive_) error_ = errno;
+        if (fd_ < 0) {
+            openError_ = errno;
+            return;
+        }
+        exclusive_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        if (!exclusive_) lockError_ = errno;
     }
     ~FolderRuns() {
         if (fd_ >= 0) ::close(fd_);
@@ -134,30 +192,37 @@ public:
 
     // True when no other run of several data files is under way here.
     bool alone() const { return exclusive_; }
-    // When not alone: EWOULDBLOCK when another run holds the folder, else
-    // the system error number of the folder's lock or open.
-    int error() const { return error_; }
+    // When not alone, why: another run holds the folder, or the folder
+    // cannot be opened or locked (the system's reason).
+    std::string whyNotAlone() const {
+        if (fd_ < 0) return "the folder cannot be opened (" + reason(openError_) + ")";
+        if (lockError_ == EWOULDBLOCK) return "another run with several data files is under way in this folder";
+        return "the folder cannot be locked (" + reason(lockError_) + ")";
+    }
 
-    // From now on the run only marks itself as under way; false when it
-    // could not within the time allowed.  Before it waits, the screen is
-    // flushed: a user who sends it to a file sees why the run pauses.
-    bool deletionsDone(fortio::Units& units) {
-        if (fd_ < 0) return false;
+    // From now on the run only marks itself as under way; "" when it did,
+    // else why it could not within the time allowed.  Before it waits, the
+    // screen is flushed: a user who sends it to a file sees why the run
+    // pauses.
+    std::string markUnderWay(fortio::Units& units) {
+        if (fd_ < 0) return "it cannot be opened: " + reason(openError_);
         for (int tries = 0; tries < kTries; ++tries) {
-            if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
-            if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return std::string();
+            if (errno != EWOULDBLOCK && errno != EINTR) return "its lock cannot be taken: " + reason(errno);
             if (tries == 0) units.flushStandard();
             ::usleep(kPauseMicroseconds);
         }
-        return false;
+        return "another process holds its lock";
     }
 
 private:
+    static std::string reason(int e) { return std::strerror(e); }
     static constexpr int kTries = 50;
     static constexpr useconds_t kPauseMicroseconds = 100000;   // 5 s in all
     int fd_;
     bool exclusive_ = false;
-    int error_ = 0;
+    int openError_ = 0;
+    int lockError_ = 0;
 };
 
 // The plan of a run of several data files: its models, the command of the
@@ -165,12 +230,12 @@ private:
 struct MultiPlan {
     std::vector<MultiModel> models;
     std::vector<std::string> modelRun;
+    std::vector<std::string> fitKeywords;   // the keyword words of each fitting run
     bool modelFiles = false;       // the model run has models to compute
     bool modelWords = false;       // a file word names models ("all" included)
     std::vector<bool> dataWords;   // per file word
     bool failed = false;           // a name was refused
 };
-
 
 // The message that refuses the model M of a run of several data files, ""
 // when it can be taken: its name must reach the model run, and the names of
@@ -194,8 +259,9 @@ std::string modelRefusal(const Context& ctx, const MultiModel& m) {
 // deleted or run.
 MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWords& child) {
     MultiPlan plan;
-    plan.modelRun = child.model;
-    std::size_t fitLength = commandLength(ctx, child.fit);
+    plan.modelRun = childKeywords(ctx, child.model);
+    plan.fitKeywords = childKeywords(ctx, child.fit);
+    std::size_t fitLength = commandLength(ctx, plan.fitKeywords);
     for (const std::string& w : words.files) {
         const bool data = namesDataFiles(w);
         plan.dataWords.push_back(data);
@@ -208,7 +274,17 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
             plan.modelRun.push_back(w);
             plan.modelFiles = true;
         }
-        for (MultiModel& m : modelsOf(w, expandWord(w))) {
+        // A wildcard that matches no file is told as a listing of one data
+        // file tells it, and names no model.
+        std::vector<std::string> expanded{w};
+        if (!all && hasWildcard(w)) {
+            if (const plon::Status st = plon::match_files(w, expanded); !st.ok()) {
+                writeBoth(ctx, listingFailure(st));
+                plan.failed = true;
+                continue;
+            }
+        }
+        for (MultiModel& m : modelsOf(w, expanded)) {
             const std::string refused = modelRefusal(ctx, m);
             if (all && !refused.empty()) {
                 plan.failed = true;
@@ -217,9 +293,10 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
                 // of the folder, whose earlier save files go as the others
                 // do, but whose save file the fitting runs cannot take.
                 if (!nameCannotBeTaken(m.name).empty()) continue;
-                writeBoth(ctx, " Error -- The model " + m.name + " is computed but not fitted: the"
-                               " command line of the fitting runs would not read the name of its save"
-                               " file as one file name");
+                writeBoth(ctx, " Error -- The model " + m.name + " is computed but not fitted: " +
+                                   (hasWildcard(m.name) ? "wildcard character in model file name"
+                                                        : "the command line of the fitting runs would not"
+                                                          " read the name of its save file as one file name"));
                 m.fitted = false;
             } else if (!refused.empty()) {
                 writeBoth(ctx, refused);
@@ -232,7 +309,10 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
                 plan.modelRun.push_back(childArgument(ctx, m.name));
                 plan.modelFiles = true;
             }
-            if (m.fitted) fitLength += 1 + (m.restart ? m.name.size() : m.stem.size() + 6);
+            // Each save file goes to the fitting runs as childArgument
+            // gives it (its serial has two digits, as "00" has).
+            if (m.fitted && !m.stemless)
+                fitLength += 1 + joinedArgument(childArgument(ctx, m.restart ? m.name : m.stem + "00.sav")).size();
             plan.models.push_back(std::move(m));
         }
     }
@@ -256,6 +336,9 @@ std::string dataRefusal(const Context& ctx, const std::string& data) {
     if (data.size() > kDataNameCapacity) return " Error -- Data file name longer than 40 characters: " + data;
     // Such a name would start a run of several data files once more.
     if (hasWildcard(data)) return " Error -- Wildcard character in data file name: " + data;
+    // The fitting run takes its last word as data only with this extension
+    // (else as a model or save file).
+    if (upperExtension(data) != "DAT") return " Error -- Wrong extension of data file name: " + data;
     return std::string();
 }
 
@@ -272,7 +355,7 @@ std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, 
         if (!plan.dataWords[k]) continue;
         const plon::Status st = plon::list_names(words.files[k], listed);
         if (st.ok()) continue;
-        appendBoth(ctx, " Error -- " + (st.name.empty() ? st.text : shownName(st.name) + ": " + st.text));
+        appendBoth(ctx, listingFailure(st));
         failed = true;
     }
     if (listed.empty()) {
@@ -299,13 +382,8 @@ std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, 
 // that the command line names, or a link to it, stays.
 void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
                         const std::vector<std::string>& named, FolderRuns& folder) {
-    if (!folder.alone() && folder.error() == EWOULDBLOCK) {
-        ctx.units.printList(kScreen, " Keeping the earlier save files of the models: another run with"
-                                     " several data files is under way in this folder");
-    } else if (!folder.alone()) {
-        ctx.units.printList(kScreen, std::string(" Keeping the earlier save files of the models: the folder"
-                                                 " cannot be locked (") +
-                                         std::strerror(folder.error()) + ")");
+    if (!folder.alone()) {
+        ctx.units.printList(kScreen, " Keeping the earlier save files of the models: " + folder.whyNotAlone());
     } else {
         for (const MultiModel& m : models) {
             if (m.restart || m.stemless) continue;
@@ -317,9 +395,9 @@ void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
             }
         }
     }
-    if (!folder.deletionsDone(ctx.units))
-        ctx.units.printList(kScreen, " Warning -- The folder cannot be marked as in use by this run"
-                                     " (its lock cannot be taken); the run goes on");
+    if (const std::string why = folder.markUnderWay(ctx.units); !why.empty())
+        ctx.units.printList(kScreen, " Warning -- The folder cannot be marked as in use by this run (" + why +
+                                         "); the run goes on");
 }
 
 // Runs the model run, which keeps every save file it writes and reports
@@ -382,11 +460,11 @@ std::vector<std::string> collectSaves(Context& ctx, const std::vector<MultiModel
 }
 
 // One fitting run per data file, each from all the save files.
-void runFits(Context& ctx, const ChildWords& child, const std::vector<std::string>& saves,
+void runFits(Context& ctx, const MultiPlan& plan, const std::vector<std::string>& saves,
              const std::vector<std::string>& dataList, bool& failed) {
     for (const std::string& data : dataList) {
         std::vector<std::string> fit{ctx.selfPath};
-        fit.insert(fit.end(), child.fit.begin(), child.fit.end());
+        fit.insert(fit.end(), plan.fitKeywords.begin(), plan.fitKeywords.end());
         for (const std::string& save : saves) fit.push_back(childArgument(ctx, save));
         fit.push_back(childArgument(ctx, data));
         const plon::Status st = ctx.startProgram(fit);
@@ -416,7 +494,7 @@ void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
     // are fitted only from their save files: with none (every model
     // refused, none in the folder, none computed) no fitting run starts,
     // for it would compute the folder's models instead.
-    if (!plan.modelWords || !saves.empty()) runFits(ctx, child, saves, dataList, failed);
+    if (!plan.modelWords || !saves.empty()) runFits(ctx, plan, saves, dataList, failed);
     throw Stop(failed ? 1 : 0);
 }
 

@@ -22,9 +22,9 @@
 // when no other such run is under way here, and holds the shared lock from
 // then to its last fit, so that no later run deletes the save files that
 // its fits are about to read.  No lock is waited for more than a few
-// seconds, and the screen is flushed before each wait.  Names reach the
-// children as words that their command line reads back as those names
-// (childArgument).
+// seconds, and the screen is flushed before each wait.  Names and keyword
+// values reach the children as words that their command line reads back
+// as those names and values (childArgument, childKeywords).
 
 #ifndef VORTAN_SEVERAL_DATA_H
 #define VORTAN_SEVERAL_DATA_H
@@ -52,10 +52,17 @@ struct CommandWords {
     std::vector<std::string> files;
 };
 
-// The keyword words of the two commands that multi-data mode runs.
+// A keyword of a child run and its value as this run read it ("" when it
+// has none).
+struct ChildKeyword {
+    std::string key;
+    std::string value;
+};
+
+// The keywords of the two commands that multi-data mode runs.
 struct ChildWords {
-    std::vector<std::string> model;  // each keyword in upper case and its value
-    std::vector<std::string> fit;    // the keywords that the fitting runs need
+    std::vector<ChildKeyword> model;  // each keyword in upper case and its value
+    std::vector<ChildKeyword> fit;    // the keywords that the fitting runs need
 };
 
 std::string upper(std::string_view s);

@@ -1,9 +1,10 @@
 // Tests of what takes file locks, when the system gives none (a file
 // system without locks, such as some network folders): failLocks makes
 // every flock(2) of the calling process, and of the programs that it then
-// starts, fail with ENOLCK ("No locks available").  It cannot be undone:
-// it is for a process of the test's own (a ChildProcess, or the SETUP of
-// startProgram).
+// starts, fail with ENOLCK ("No locks available"); failFolderOpens makes
+// the open of a folder to lock fail, as in a folder that may not be read.
+// Neither can be undone: they are for a process of the test's own (a
+// ChildProcess, or the SETUP of startProgram).
 
 #ifndef TEST_SUPPORT_LOCK_FAILURE_H
 #define TEST_SUPPORT_LOCK_FAILURE_H
@@ -13,6 +14,8 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -32,6 +35,15 @@ inline bool locksCanBeMadeToFail() {
 #endif
 }
 
+// Installs the seccomp filter FILTER (its first statements check the
+// architecture) on this process and the programs it starts; true when it
+// is in force.
+inline bool installFilter(sock_filter* filter, std::size_t length) {
+    const sock_fprog program = {static_cast<unsigned short>(length), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // True when every later flock(2) of this process fails with ENOLCK.
 inline bool failLocks() {
 #ifdef TEST_SUPPORT_LOCK_ARCH
@@ -44,9 +56,31 @@ inline bool failLocks() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return installFilter(filter, sizeof filter / sizeof filter[0]);
+#else
+    return false;
+#endif
+}
+
+// True when every later open of a folder with O_DIRECTORY (openat(2)) by
+// this process fails with EACCES, as in a folder that may not be read.
+// Whatever opens folders so (a listing of a wildcard among them) fails.
+inline bool failFolderOpens() {
+#ifdef TEST_SUPPORT_LOCK_ARCH
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TEST_SUPPORT_LOCK_ARCH, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        // The low word of the flags (little-endian).
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 2 * sizeof(__u64)),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    return installFilter(filter, sizeof filter / sizeof filter[0]);
 #else
     return false;
 #endif
