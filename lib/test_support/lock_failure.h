@@ -19,6 +19,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <initializer_list>
+#include <vector>
 
 #if defined(__x86_64__)
 #define TEST_SUPPORT_LOCK_ARCH AUDIT_ARCH_X86_64
@@ -35,43 +37,41 @@ inline bool locksCanBeMadeToFail() {
 #endif
 }
 
-// Installs the seccomp filter FILTER (its first statements check the
-// architecture) on this process and the programs it starts; true when it
-// is in force.
-inline bool installFilter(sock_filter* filter, std::size_t length) {
-    const sock_fprog program = {static_cast<unsigned short>(length), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// True when every later flock(2) of this process fails with ENOLCK.
-inline bool failLocks() {
+// Installs, on this process and the programs it starts, a seccomp filter
+// that runs ON_CALL with the system call's number loaded (after a check of
+// the architecture, whose other calls go through); true when it is in force.
+inline bool installFilter(std::initializer_list<sock_filter> onCall) {
 #ifdef TEST_SUPPORT_LOCK_ARCH
-    sock_filter filter[] = {
+    std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TEST_SUPPORT_LOCK_ARCH, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    filter.insert(filter.end(), onCall);
+    const sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    static_cast<void>(onCall);
+    return false;
+#endif
+}
+
+// True when every later flock(2) of this process fails with ENOLCK.
+inline bool failLocks() {
+    return installFilter({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    return installFilter(filter, sizeof filter / sizeof filter[0]);
-#else
-    return false;
-#endif
+    });
 }
 
 // True when every later open of a folder with O_DIRECTORY (openat(2)) by
 // this process fails with EACCES, as in a folder that may not be read.
 // Whatever opens folders so (a listing of a wildcard among them) fails.
 inline bool failFolderOpens() {
-#ifdef TEST_SUPPORT_LOCK_ARCH
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TEST_SUPPORT_LOCK_ARCH, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    return installFilter({
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         // The low word of the flags (little-endian).
@@ -79,11 +79,7 @@ inline bool failFolderOpens() {
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    return installFilter(filter, sizeof filter / sizeof filter[0]);
-#else
-    return false;
-#endif
+    });
 }
 
 #endif
