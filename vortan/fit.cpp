@@ -16,6 +16,7 @@
 #include "libquib/dialogs.h"
 #include "libquib/report_lines.h"
 #include "libquib/system_services.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/special_functions.h"
 #include "libtresk/stop.h"
 #include "model_setup.h"
@@ -531,8 +532,10 @@ void FitStage::readCurve() {
     logLine(ctx_, " ");
     loadCurve();
 
+    // The title is a line of the data file: the screen shows its control
+    // characters escaped, the log keeps it as read.
     const std::string titleLine = padded(" Title: " + f.title, 79);
-    u_.print(kScreen, "(A)", titleLine);
+    u_.print(kScreen, "(A)", shownName(titleLine));
     u_.print(kLog, "(A)", titleLine);
 
     if (f.ncol < 3) {

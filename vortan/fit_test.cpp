@@ -2,7 +2,8 @@
 // intensity, the fitting range, the summary text and the low-angle
 // extension of the fit file; recovery of known grid nodes from curves made
 // by the lysozyme model itself; and whole runs of the program on short
-// curves, curves in 1/nm and the fit file's extension rows.
+// curves, curves in 1/nm, the fit file's extension rows and the title lines
+// of curves.
 
 #include "fit.h"
 
@@ -809,6 +810,51 @@ TEST_F(Runs, CurveCutAtAnOddLineIsReported) {
         << r.out;
     EXPECT_NE(readFile(dir.path() + "/1hel01.log").find(warning), std::string::npos);
 }
+
+// The title of a curve is a line of its file: the screen shows its control
+// characters escaped (\t, \xNN), the log keeps it as read; other bytes are
+// shown as they are.  A line end ends the title there.
+struct TitleBytes {
+    const char* name;
+    std::string line;     // the first line of the curve file, without its end
+    std::string title;    // the title read
+    std::string shown;    // the title on the screen
+};
+
+void PrintTo(const TitleBytes& t, std::ostream* os) { *os << t.name; }
+
+class CurveTitles : public Runs, public ::testing::WithParamInterface<TitleBytes> {};
+
+TEST_P(CurveTitles, AreEscapedOnTheScreenAndKeptInTheLog) {
+    const TitleBytes& t = GetParam();
+    std::vector<double> S;
+    for (int k = 0; k < 40; ++k) S.push_back(0.02 + k * 0.01);
+    writeCurve("t.dat", S, 1.0);
+    const std::string curve = readFile(dir.path() + "/t.dat");
+    writeFile(dir.path() + "/t.dat", t.line + curve.substr(curve.find('\n')));
+
+    const ProgramRun r = runVortan({"1hel.pdb", "t.dat"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const std::string* text : {&r.out, &r.err})
+        for (const char c : *text)
+            ASSERT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == '\x7f') << *text;
+    // The line of 79 characters: the title in 71, blank-padded.
+    const std::string blanks(71 - t.title.size(), ' ');
+    EXPECT_NE(r.out.find("\n Title: " + t.shown + blanks + "\n"), std::string::npos) << r.out;
+    const std::string log = readFile(dir.path() + "/1hel01.log");
+    EXPECT_NE(log.find("\n Title: " + t.title + blanks + "\n"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CurveTitles,
+    ::testing::Values(
+        TitleBytes{"escape_sequences", "Ly\x1b[31mso\x1b[0m \x1b]0;owned\x07",
+                   "Ly\x1b[31mso\x1b[0m \x1b]0;owned\x07", "Ly\\x1b[31mso\\x1b[0m \\x1b]0;owned\\x07"},
+        TitleBytes{"tab_and_delete", "a\tb\x7f" "c", "a\tb\x7f" "c", "a\\tb\\x7fc"},
+        TitleBytes{"nul", std::string("a\0b", 3), std::string("a\0b", 3), "a\\x00b"},
+        TitleBytes{"line_end", "ab\rcd", "ab", "ab"},
+        TitleBytes{"bytes_above_0x7f", "caf\xc3\xa9 \xff\x9b", "caf\xc3\xa9 \xff\x9b", "caf\xc3\xa9 \xff\x9b"}),
+    [](const testing::TestParamInfo<TitleBytes>& info) { return std::string(info.param.name); });
 
 // Files without line ends (a device of zeros) as the model or the curve
 // are refused with the reason, in bounded memory.

@@ -187,9 +187,9 @@ WalkEnd CaseWalker::mapStructure(const Visitor& visit) {
     read(Record::Threshold, visit);
     if (!usableSpacing(read(Record::Spacing, visit).real) && stopsHere()) return WalkEnd::Stops;
     const int type = read(Record::MapType, visit).whole;
-    // An unknown type stops the run at its record; type 1 stops it when its
-    // map is to be read, before any further record.  Only type 4 has
-    // extents records.
+    // A type that is not known (1 to 4), or that is not read (type 1), is a
+    // stopping value at this record: the walk ends here, or one that reads
+    // on takes no extents records, which only type 4 has.
     if ((!knownMapType(type) || !readableMapType(type)) && stopsHere()) return WalkEnd::Stops;
     if (type != 4) return WalkEnd::Read;
     // The formatted map's extents, checked once all three are read.

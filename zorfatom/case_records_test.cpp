@@ -176,6 +176,13 @@ const Branch kSoundRuns[] = {
      names("No dipoles", "none", "ub.pdb") + "2.9\n2\n2.5\n3.5\n" + nmrTail("0\n") +
          names("User dipoles", "user", "ub.pdb") + "2.9\n2\n2.5\n3.5\n" + nmrTail("9\nuser.dip\n") + "*\n",
      0},
+    // Eight fields, as many as the tables take: all are read, and the case
+    // is relaxed at each.
+    {"nmr_eight_fields", 25, 1,
+     {{"ub.pdb", kUbiquitin}, {"user.dip", kUserDipoles}},
+     names("Eight fields", "eight", "ub.pdb") + "2.9\n2\n2.5\n3.5\n" +
+         nmrTail("9\nuser.dip\n", "-2.71\n1.02\n-160.\n8\n9.4\n11.7\n14.1\n16.4\n18.8\n21.1\n23.5\n28.2\n") + "*\n",
+     0},
     // The first case fails (its extrapolation gives no rotational
     // diffusion): its dipole file is passed over with its records.
     {"nmr_failed_case_then_c_alpha_two_fields", 25, 1,

@@ -9,6 +9,7 @@
 #include "direct_method.h"
 #include "double_sum.h"
 #include "iterative.h"
+#include "screen_lines.h"
 #include "text.h"
 
 namespace zorfatom {
@@ -190,8 +191,7 @@ void structure_zorfa(Context& ctx) {
     fortio::Units& u = ctx.units;
     Coords& c = ctx.coords;
     const std::string& name = ctx.genfiles.strfile;
-    u.print(kScreen, "(/,' Reading ZORFA (beads) file: ',A30)", name);
-    u.print(kLog, "(/,' Reading ZORFA (beads) file: ',A30)", name);
+    printShown(u, {kScreen, kLog}, "(/,' Reading ZORFA (beads) file: ',A30)", name);
 
     u.open(kBeadFile, trimBlanks(name), fortio::Status::Old);
     float L = 0.0f;

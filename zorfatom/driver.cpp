@@ -16,6 +16,7 @@
 #include "iterative.h"
 #include "primary_model.h"
 #include "pseudo_pdb.h"
+#include "screen_lines.h"
 #include "shells.h"
 #include "text.h"
 #include "writers.h"
@@ -63,9 +64,8 @@ namespace {
 void refuseOutputOverInput(Context& ctx, const std::string& name) {
     const std::string input = inputBehindOutput(ctx, name);
     if (input.empty()) return;
-    for (int u : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        ctx.units.print(u, "(' ***ERROR: Output file ',A,' is the same file as input file ',A)", name,
-                        input);
+    printShown(ctx.units, {kScreen, kLog},
+               "(' ***ERROR: Output file ',A,' is the same file as input file ',A)", name, input);
     throw Stop{1};
 }
 
@@ -78,8 +78,8 @@ void refuseJobName(Context& ctx) {
     const Genfiles& g = ctx.genfiles;
     const char* what = jobNameFault(g.jobname);
     if (what == nullptr) return;
-    ctx.units.print(kScreen, "(' ***ERROR: The job name of case \"',A,'\"',A)", trimBlanks(g.title),
-                    what);
+    printShown(ctx.units, {kScreen}, "(' ***ERROR: The job name of case \"',A,'\"',A)", trimBlanks(g.title),
+               what);
     throw Stop{1};
 }
 
@@ -191,8 +191,7 @@ void initfiles(Context& ctx) {
         u.open(kLog, "", fortio::Status::Scratch);
     }
 
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        u.print(unit, "(/,/,' Case: ',A20)", g.title);
+    printShown(u, {kScreen, kLog}, "(/,/,' Case: ',A20)", g.title);
     if (s.modeadvan == 1) {
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.print(unit, "(' Zorfa Mode: ',I2,'   Type of HI: ',I2,'   Mode Adv.(1)/Simple(0): ',I2)",
@@ -212,9 +211,8 @@ void initfiles(Context& ctx) {
             u.print(unit, "(' Flags for volume correction IVOLG,IVOLR,IVOLV:',/,3X,4I2)",
                     s.ivolcorr.IVOLG, s.ivolcorr.IVOLR, s.ivolcorr.IVOLV);
     }
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        u.print(unit, "(' Input file: ',A30,/,' Main results file: ',A30)", g.strfile,
-                fixedText(g.resfile, 30));
+    printShown(u, {kScreen, kLog}, "(' Input file: ',A30,/,' Main results file: ',A30)", g.strfile,
+               fixedText(g.resfile, 30));
 
     openOutput(ctx, kResults, g.resfile);
 }

@@ -1,7 +1,8 @@
 // Tests and benchmarks that run the case driver in-process: runDriver runs
 // tulan with the screen on "screen.txt" of the working directory and returns
 // the stop status (0 for a normal end, 2 for an input failure, whose message
-// is then put on the screen); the units are closed after.
+// is then put on the screen as the program shows it, its control characters
+// escaped); the units are closed after.
 
 #ifndef ZORFATOM_DRIVER_RUN_FOR_TESTS_H
 #define ZORFATOM_DRIVER_RUN_FOR_TESTS_H
@@ -10,6 +11,7 @@
 
 #include "driver.h"
 #include "fortio/fortio.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/stop.h"
 
 namespace zorfatom {
@@ -22,7 +24,7 @@ inline int runDriver(Context& ctx) {
     } catch (const Stop& s) {
         status = s.status;
     } catch (const fortio::Error& e) {
-        ctx.units.printList(kScreen, std::string_view(e.what()));
+        ctx.units.printList(kScreen, shownName(e.what()));
         ctx.units.reported(e);   // as the program does: the close does not tell it again
         status = 2;
     }

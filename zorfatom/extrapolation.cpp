@@ -10,6 +10,7 @@
 #include "case_steps.h"
 #include "driver.h"
 #include "direct_method.h"
+#include "screen_lines.h"
 #include "text.h"
 
 namespace zorfatom {
@@ -156,11 +157,10 @@ void shellextrap(Context& ctx) {
     const std::string name = g.jobname.substr(0, static_cast<std::size_t>(g.LEN)) + ".ext";
     if (s.modepub == 1) {
         openOutput(ctx, kReport, name);
-        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-            u.print(unit,
-                    "(' Open file for reporting shell extrapolations :',A30,/,"
-                    "' Extrapolation with degree: ',I1)",
-                    fixedText(name, 30), e.NORDER);
+        printShown(u, {kScreen, kLog},
+                   "(' Open file for reporting shell extrapolations :',A30,/,"
+                   "' Extrapolation with degree: ',I1)",
+                   fixedText(name, 30), e.NORDER);
         u.print(kResults, "('  Degree of shell-model extrapolations:',I3,/)", e.NORDER);
     } else {
         u.open(kReport, "", fortio::Status::Scratch);

@@ -24,6 +24,7 @@
 
 #include "context.h"
 #include "libplon/standard_output.h"
+#include "libtresk/shown_names.h"
 #include "driver.h"
 #include "options.h"
 
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
         }
     } catch (const fortio::Error& e) {
         if (ctx) ctx->units.flushAll();
-        std::fprintf(stderr, "zorfatom: %s\n", e.what());
+        // The message may quote a name or a field of an input file.
+        std::fprintf(stderr, "zorfatom: %s\n", shownName(e.what()).c_str());
         if (ctx) ctx->units.reported(e);
         status = 2;
     } catch (const std::bad_alloc&) {
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
         try {
             ctx->units.closeAll();
         } catch (const fortio::Error& e) {
-            std::fprintf(stderr, "zorfatom: %s\n", e.what());
+            std::fprintf(stderr, "zorfatom: %s\n", shownName(e.what()).c_str());
             if (status == 0) status = 2;
         }
     }

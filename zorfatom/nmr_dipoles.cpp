@@ -14,6 +14,7 @@
 #include "eigen.h"
 #include "nmr_relaxation.h"
 #include "primary_model.h"
+#include "screen_lines.h"
 #include "text.h"
 
 namespace zorfatom {
@@ -443,8 +444,7 @@ void dipolesnmr(Context& ctx) {
     walker.walk(RecordGroup::Dipoles, RecordGroup::Dipoles, [&](const RecordValue& v) {
         if (v.record == Record::DipoleFile) {
             file = v.text;
-            for (int unit : {static_cast<int>(kLog), static_cast<int>(kScreen)})
-                u.print(unit, R"fmt((10X," User dipoles file:",A30))fmt", file);
+            printShown(u, {kLog, kScreen}, R"fmt((10X," User dipoles file:",A30))fmt", file);
             return;
         }
         if (v.record != Record::DipoleSet) return;

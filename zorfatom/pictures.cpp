@@ -10,6 +10,7 @@
 
 #include "driver.h"
 #include "eigen.h"
+#include "screen_lines.h"
 #include "text.h"
 #include "working_lengths.h"
 
@@ -173,15 +174,14 @@ void buildvisual(Context& ctx, int type, const float* x, const float* y, const f
             }
         }
     }
-    for (int unit : kScreenAndLog) u.print(unit, "('   * Output file will be :',A30)", shown);
+    printShown(u, {kScreen, kLog}, "('   * Output file will be :',A30)", shown);
     u.print(kLog, "('   * Output file channel  :',I2)", channel);
 
     const std::string input = inputBehindOutput(ctx, file);
     if (!input.empty()) {
-        for (int unit : kScreenAndLog)
-            u.print(unit,
-                    "(' *** Visualization file not generated: ',A,' is the same file as input file ',A)",
-                    file, input);
+        printShown(u, {kScreen, kLog},
+                   "(' *** Visualization file not generated: ',A,' is the same file as input file ',A)",
+                   file, input);
         return;
     }
     if (type == kDisplayPdb)

@@ -8,6 +8,7 @@
 
 #include "case_steps.h"
 #include "driver.h"
+#include "screen_lines.h"
 #include "text.h"
 
 namespace zorfatom {
@@ -137,12 +138,12 @@ void readAtoms(Context& ctx, bool calpha) {
 
     if (p.NPRIM == 0) {
         // Nothing to fill: no shift, box or shell model can be formed.
-        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-            u.print(unit, "(' ***ERROR: No atom of file ',A,' is taken for the primary model',/,"
-                          "'    (',A,')')",
-                    fileName(ctx),
-                    calpha ? "C-alpha atoms of ATOM records are read"
-                           : "heavy atoms of ATOM and HETATM records are read");
+        printShown(u, {kScreen, kLog},
+                   "(' ***ERROR: No atom of file ',A,' is taken for the primary model',/,"
+                   "'    (',A,')')",
+                   fileName(ctx),
+                   calpha ? "C-alpha atoms of ATOM records are read"
+                          : "heavy atoms of ATOM and HETATM records are read");
         throw Stop{1};
     }
 
@@ -193,8 +194,8 @@ void structure_pro(Context& ctx) {
     float aer = 0.0f;
     CaseWalker(u, kDataFile, ctx.settings.modezorfa.IMODE)
         .walk(RecordGroup::Structure, RecordGroup::Structure, [&](const RecordValue& v) { aer = v.real; });
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        u.print(unit, "(' Reading atomic coordinates from PDB file: ',A30,/)", ctx.genfiles.strfile);
+    printShown(u, {kScreen, kLog}, "(' Reading atomic coordinates from PDB file: ',A30,/)",
+               ctx.genfiles.strfile);
     if (!std::isfinite(aer)) {
         for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
             u.print(unit, "(' ***ERROR: The radius of the atoms is not a number')");
@@ -224,9 +225,9 @@ void mwvbar(Context& ctx, int channel, int logchannel, const std::string& name, 
     for (int k = 0; k < kResidueTypes; ++k) vwork[k] = kResidueTable[k].v - 0.002f;
 
     u.rewind(channel);
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog), logchannel})
-        u.print(unit, "(/,' Reading PDB sequence for calculation of MW and',/,'    v-bar in file:',A20)",
-                fixedText(name, 20));
+    printShown(u, {kScreen, kLog, logchannel},
+               "(/,' Reading PDB sequence for calculation of MW and',/,'    v-bar in file:',A20)",
+               fixedText(name, 20));
 
     seq = Sequence{};
     seq.error = 1;
@@ -276,9 +277,9 @@ void mwvbar(Context& ctx, int channel, int logchannel, const std::string& name, 
             if (seq.code[i] == kResidueTable[k].name) row = k + 1;
         if (row == 0) {
             row = kResidueTypes;
-            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog), logchannel})
-                u.print(unit, "(' Aminoacid number',I4,' in chain ',A1,'  code:',A3,' NOT IDENTIFIED')",
-                        seq.number[i], std::string(1, seq.chain[i]), seq.code[i]);
+            printShown(u, {kScreen, kLog, logchannel},
+                       "(' Aminoacid number',I4,' in chain ',A1,'  code:',A3,' NOT IDENTIFIED')",
+                       seq.number[i], std::string(1, seq.chain[i]), seq.code[i]);
         }
         seq.row[i] = row;
     }
@@ -306,8 +307,7 @@ void mwvbar(Context& ctx, int channel, int logchannel, const std::string& name, 
 void estimate_mwvbar(Context& ctx) {
     fortio::Units& u = ctx.units;
     const Primary& p = ctx.primary;
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        u.print(unit, "(' Estimating MW and VBAR from: ',A30)", ctx.genfiles.strfile);
+    printShown(u, {kScreen, kLog}, "(' Estimating MW and VBAR from: ',A30)", ctx.genfiles.strfile);
 
     Sequence seq;
     mwvbar(ctx, p.channel, p.logchannel, ctx.genfiles.strfile, kResidueCapacity, seq);

@@ -1,7 +1,8 @@
 // The program as a user runs it: settings from the command line (the
 // defaults, each option's field, the refused values), runs in the
-// bead-model mode, outputs that lead to inputs through links, runs ended
-// by a signal at known points, and outputs on a full device.
+// bead-model mode, outputs that lead to inputs through links, text of the
+// input files on the screen, runs ended by a signal at known points, and
+// outputs on a full device.
 
 #include "options.h"
 
@@ -15,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -581,6 +584,224 @@ TEST(Program, LinesWithoutEndAreRefused) {
         EXPECT_EQ(r.err, c.message) << c.name;
     }
 }
+
+// ------------------------------------------- input text on the screen
+
+// Text of the input files that the screen shows (names of files, the title
+// and job name of a case, fields of records, the item of a record that does
+// not read) has its control characters escaped there (\t, \xNN), on
+// standard output and on standard error alike; other bytes are shown as
+// they are.  The log and the results files keep the text as read.  (No
+// such text holds a line end: every reader ends a record there.)
+struct ShownInput {
+    const char* name;
+    std::vector<std::string> args;
+    // The files of the run; a text "@path" is the fixture of that path.
+    std::vector<std::pair<std::string, std::string>> files;
+    int status;
+    std::vector<std::string> out;   // on standard output
+    std::vector<std::string> err;   // on standard error
+    // Text that a file of the run holds as it was read.
+    std::vector<std::pair<std::string, std::string>> kept = {};
+};
+
+void PrintTo(const ShownInput& s, std::ostream* os) { *os << s.name; }
+
+// The first byte of TEXT that is a control character other than a line
+// end, or npos.
+std::size_t rawControl(const std::string& text) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        if ((c < 0x20 && c != '\n') || c == 0x7f) return k;
+    }
+    return std::string::npos;
+}
+
+class InputTextOnTheScreen : public ::testing::TestWithParam<ShownInput> {};
+
+TEST_P(InputTextOnTheScreen, IsEscapedThereAndKeptInTheFiles) {
+    const ShownInput& c = GetParam();
+    Folder f;
+    for (const auto& file : c.files)
+        writeFile(f.file(file.first), file.second.rfind('@', 0) == 0
+                                          ? readFile(kFixtures + "/" + file.second.substr(1))
+                                          : file.second);
+    const ProgramRun r = zorfatomIn(f, c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(rawControl(r.out), std::string::npos) << r.out;
+    EXPECT_EQ(rawControl(r.err), std::string::npos) << r.err;
+    for (const std::string& text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    for (const std::string& text : c.err) EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+    for (const auto& kept : c.kept) {
+        const std::string text = readFile(f.file(kept.first));
+        EXPECT_NE(text.find(kept.second), std::string::npos) << kept.first << "\n" << text;
+    }
+}
+
+// A case of the atomic mode on the PDB file PDB, with two coarse shell
+// models and the molecular weight from the model.
+std::string atomCase(const std::string& job, const std::string& pdb) {
+    return "Atoms\n" + job + "\n" + pdb +
+           "\n3.0\n2\n1.0\n1.5\n-1.\n-1.\n-1.\n0.73\n1.0\n      0\n      0\n      0\n0\n*\n";
+}
+const std::string kAtoms =
+    "ATOM      1  CA  GLY A   1       0.000   0.000   0.000  1.00  0.00           C\n"
+    "ATOM      2  CA  GLY A   2       3.800   0.000   0.000  1.00  0.00           C\n"
+    "ATOM      3  CA  GLY A   3       7.600   0.000   0.000  1.00  0.00           C\n";
+// The records of a case after its names in the map and subunit modes: two
+// minibead radii, T and eta defaulted, M, v-bar, rho, no requests.
+const std::string kRadiiAndConditions =
+    "2\n1.5\n2.5\n-1.\n-1.\n15000.\n0.73\n1.0\n      0\n      0\n      0\n0\n*\n";
+
+// An escape sequence that colours, one that clears the screen, one that sets
+// the terminal's title (ended by BEL), and a letter of two bytes above 0x7f.
+const std::string kRed = "\x1b[31m", kRedShown = "\\x1b[31m";
+const std::string kClear = "\x1b[2J", kClearShown = "\\x1b[2J";
+const std::string kTitle = "\x1b]0;owned\x07", kTitleShown = "\\x1b]0;owned\\x07";
+const std::string kE = "\xc3\xa9";
+const std::string kNul("N\0L", 3);
+
+const std::string kJob = "j" + kClear + "k", kJobShown = "j" + kClearShown + "k";
+const std::string kBeads = "b\tq" + kRed + ".bea", kBeadsShown = "b\\tq" + kRedShown + ".bea";
+
+const ShownInput kShownInputs[] = {
+    {"bead_mode_names",
+     {"--mode", "beads", "--internal"},
+     {{"zorfa.dat", beadCase("T" + kTitle + kE, kJob, kBeads) + "*\n"}, {kBeads, "@beads/five.bea"}},
+     0,
+     {" Case: T" + kTitleShown + kE + "       \n", " Input file: " + kBeadsShown + " ",
+      " Main results file: " + kJobShown + ".res ", " Reading ZORFA (beads) file: " + kBeadsShown + " ",
+      "   * Output file will be :" + kJobShown + ".vrml "},
+     {},
+     {{kJob + ".log", " Case: T" + kTitle + kE + "       \n"},
+      {kJob + ".log", " Input file: " + kBeads + " "},
+      {kJob + ".log", " Main results file: " + kJob + ".res "},
+      {kJob + ".log", " Reading ZORFA (beads) file: " + kBeads + " "},
+      {kJob + ".log", "   * Output file will be :" + kJob + ".vrml "},
+      {kJob + ".res", "Case:  T" + kTitle + kE + "       \n"},
+      {kJob + ".res", "Structural file:  " + kBeads + " "},
+      {"summary.txt", "T" + kTitle.substr(0, 9)}}},
+    {"title_with_a_nul",
+     {"--mode", "beads"},
+     {{"zorfa.dat", beadCase(kNul, "nul", "five.bea") + "*\n"}, {"five.bea", "@beads/five.bea"}},
+     0,
+     {" Case: N\\x00L "},
+     {},
+     {{"nul.res", "Case:  " + kNul + " "}}},
+    {"picture_over_its_bead_file",
+     {"--mode", "beads", "--internal"},
+     {{"zorfa.dat", beadCase("Picture", "p" + kRed, "p" + kRed + ".bea") + "*\n"},
+      {"p" + kRed + ".bea", "@beads/five.bea"}},
+     0,
+     {" *** Visualization file not generated: p" + kRedShown + ".bea is the same file as input file p" +
+      kRedShown + ".bea\n"},
+     {},
+     {{"p" + kRed + ".log",
+       " *** Visualization file not generated: p" + kRed + ".bea is the same file as input file p" + kRed +
+           ".bea\n"}}},
+    {"output_over_an_input",
+     {"--mode", "beads"},
+     {{"zorfa.dat", beadCase("Over", "b\t" + kRed, "b\t" + kRed + ".res") + "*\n"},
+      {"b\t" + kRed + ".res", "@beads/five.bea"}},
+     1,
+     {" ***ERROR: Output file b\\t" + kRedShown + ".res is the same file as input file b\\t" + kRedShown +
+      ".res\n"},
+     {}},
+    {"job_name_with_a_nul",
+     {"--mode", "beads"},
+     {{"zorfa.dat", beadCase(kRed + "Odd", std::string("u\0b", 3), "five.bea") + "*\n"},
+      {"five.bea", "@beads/five.bea"}},
+     1,
+     {" ***ERROR: The job name of case \"" + kRedShown + "Odd\" holds a NUL byte\n"},
+     {}},
+    {"item_of_the_bead_file",
+     {"--mode", "beads"},
+     {{"zorfa.dat", beadCase("Bad", "bad", "bad.bea") + "*\n"}, {"bad.bea", "1.0E-8\n" + kClear + "\n"}},
+     2,
+     {},
+     {"zorfatom: bad integer '" + kClearShown +
+      "' in item 1 (I6) of formatted input (unit 1, file 'bad.bea', record 2)\n"}},
+    {"item_of_the_data_file",
+     {"--mode", "beads"},
+     {{"zorfa.dat", beadCase("Bad", "bad", "five.bea", "2" + kTitle + ".") + "*\n"},
+      {"five.bea", "@beads/five.bea"}},
+     2,
+     {},
+     {"zorfatom: bad real number '2\\x1b]0;own' in item 1 (F8.4) of formatted input (unit 4, file "
+      "'zorfa.dat', record 4)\n"}},
+    {"missing_bead_file",
+     {"--mode", "beads"},
+     {{"zorfa.dat", beadCase("Missing", "missing", "no" + kClear + ".bea") + "*\n"}},
+     2,
+     {" Reading ZORFA (beads) file: no" + kClearShown + ".bea "},
+     {"zorfatom: cannot open file 'no" + kClearShown + ".bea' (unit 1): No such file or directory\n"}},
+    // A residue code of a SEQRES record with an escape and a chain that is
+    // a tab.
+    {"atom_mode_names_and_residue_codes",
+     {"--internal"},
+     {{"zorfatom.dat", atomCase("a" + kRed, "a" + kRed + ".pdb")},
+      {"a" + kRed + ".pdb", "SEQRES   1 \t    3  GLY \x1b[2 GLY\n" + kAtoms}},
+     0,
+     {" Reading atomic coordinates from PDB file: a" + kRedShown + ".pdb ",
+      " Estimating MW and VBAR from: a" + kRedShown + ".pdb ",
+      "    v-bar in file:a" + kRedShown + ".pdb ",
+      " Aminoacid number   2 in chain \\t  code:\\x1b[2 NOT IDENTIFIED\n",
+      " Open file for reporting shell extrapolations :a" + kRedShown + ".ext "},
+     {},
+     {{"a" + kRed + ".log", " Reading atomic coordinates from PDB file: a" + kRed + ".pdb "},
+      {"a" + kRed + ".log", " Estimating MW and VBAR from: a" + kRed + ".pdb "},
+      {"a" + kRed + ".log", " Aminoacid number   2 in chain \t  code:\x1b[2 NOT IDENTIFIED\n"},
+      {"a" + kRed + ".log", " Open file for reporting shell extrapolations :a" + kRed + ".ext "},
+      {"pdblog001.txt", "    v-bar in file:a" + kRed + ".pdb "},
+      {"pdblog001.txt", " Aminoacid number   2 in chain \t  code:\x1b[2 NOT IDENTIFIED\n"}}},
+    {"coordinate_of_a_pdb_file",
+     {},
+     {{"zorfatom.dat", atomCase("c", "c" + kRed + ".pdb")},
+      {"c" + kRed + ".pdb",
+       "ATOM      1  CA  GLY A   1    " + kClear + "       0.000   0.000  1.00  0.00           C\n"}},
+     2,
+     {},
+     {"zorfatom: PDB file 'c" + kRedShown + ".pdb', line 1: the x (columns 31-38) coordinate '" + kClearShown +
+      "' is not a number\n"}},
+    {"pdb_file_without_atoms",
+     {"--internal"},
+     {{"zorfatom.dat", atomCase("e", "e" + kRed + ".pdb")}, {"e" + kRed + ".pdb", "END\n"}},
+     1,
+     {" ***ERROR: No atom of file e" + kRedShown + ".pdb is taken for the primary model\n"},
+     {},
+     {{"e.log", " ***ERROR: No atom of file e" + kRed + ".pdb is taken for the primary model\n"}}},
+    {"map_without_voxels",
+     {"--mode", "map", "--internal"},
+     {{"zorfamap.dat", "Map\nm\nm" + kRed + ".fmt\n0.5\n2.0\n4\n1\n1\n1\n" + kRadiiAndConditions},
+      {"m" + kRed + ".fmt", "    0.0000\n"}},
+     1,
+     {" Reading FORMATTED file: m" + kRedShown + ".fmt ",
+      " ***ERROR: No voxel of file m" + kRedShown + ".fmt is above the threshold:\n"},
+     {},
+     {{"m.log", " Reading FORMATTED file: m" + kRed + ".fmt "},
+      {"m.log", " ***ERROR: No voxel of file m" + kRed + ".fmt is above the threshold:\n"}}},
+    {"subunit_file",
+     {"--mode", "subunits", "--internal"},
+     {{"zorfaell.dat", "Subunits\ns\ns" + kRed + ".sub\n" + kRadiiAndConditions}, {"s" + kRed + ".sub", "-1\n"}},
+     1,
+     {" Reading ZORFAELL multisubunits file: s" + kRedShown + ".sub "},
+     {},
+     {{"s.log", " Reading ZORFAELL multisubunits file: s" + kRed + ".sub "}}},
+    {"user_dipole_file",
+     {"--mode", "nmr", "--internal"},
+     {{"zorfarel.dat",
+       "Dipoles\nd\nub.pdb\n2.9\n2\n2.5\n3.5\n-1.\n-1.\n9\nu" + kRed + ".dip\n-2.71\n1.02\n-160.\n1\n14.1\n*\n"},
+      {"ub.pdb", "@nmr/ubq20.pdb"},
+      {"u" + kRed + ".dip", "x" + kClear + "\n"}},
+     2,
+     {" User dipoles file:u" + kRedShown + ".dip "},
+     {"zorfatom: dipole file 'u" + kRedShown +
+      ".dip', line 1: the number of dipoles (columns 1-3) 'x\\x1b[' is not an integer\n"},
+     {{"d.log", " User dipoles file:u" + kRed + ".dip "}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, InputTextOnTheScreen, ::testing::ValuesIn(kShownInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --------------------------------------------- runs ended at any moment
 

@@ -10,13 +10,13 @@
 #include "driver.h"
 #include "maps.h"
 #include "primary_model.h"
+#include "screen_lines.h"
 #include "text.h"
 
 namespace zorfatom {
 
 void screenAndLog(Context& ctx, std::string_view fmt, const fortio::List& list) {
-    for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-        ctx.units.write(unit, fmt, list);
+    writeShown(ctx.units, {kScreen, kLog}, fmt, list);
 }
 
 VoxelWriter::VoxelWriter(Context& ctx, int out)

@@ -11,7 +11,9 @@
 
 namespace zorfatom {
 
-// One layout written on the screen and in the log.
+// One layout written on the screen and in the log, formatted once: the
+// screen shows the control characters of its texts (the names of input
+// files) escaped.
 void screenAndLog(Context& ctx, std::string_view fmt, const fortio::List& list);
 
 // Writes the line ("ATOM",I7,2X,"X",16X,3F8.3) of every voxel kept, with

@@ -11,6 +11,7 @@
 #include "case_steps.h"
 #include "filling.h"
 #include "nonhydro.h"
+#include "screen_lines.h"
 #include "text.h"
 
 namespace zorfatom {
@@ -29,8 +30,7 @@ constexpr int kGeneratedCapacity = 1000000;
 constexpr double kLatticeLimit = 20.0;
 
 void both(fortio::Units& u, std::string_view fmt, const fortio::List& list) {
-    u.write(kScreen, fmt, list);
-    u.write(kLog, fmt, list);
+    writeShown(u, {kScreen, kLog}, fmt, list);
 }
 
 [[noreturn]] void modelError(Context& ctx, const std::string& what) {
