@@ -277,6 +277,40 @@ INSTANTIATE_TEST_SUITE_P(Lock, FortioAppendWait, ::testing::Bool(),
                              return i.param ? "AtTheClose" : "AtAFlush";
                          });
 
+// The screen flushed before the wait may be a pipe whose reader has gone:
+// the flush fails (the program tells it at its end), and SIGPIPE does not
+// end the process before the records it waits to append have gone.
+TEST(FortioAppending, AScreenWithoutReaderLosesNoRecords) {
+    TempDir dir;
+    const std::string name = dir.file("s.txt");
+    std::ofstream(name) << "";
+    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    int screen[2];
+    ASSERT_EQ(pipe(screen), 0);
+    close(screen[0]);
+    ChildProcess run([&] {
+        close(other);
+        if (signal(SIGPIPE, SIG_DFL) == SIG_ERR || dup2(screen[1], 1) != 1) return 2;
+        close(screen[1]);
+        fortio::Units u;
+        u.openAppending(kUnit, name);
+        u.print(6, "(A)", " waiting for the summary");
+        u.print(kUnit, "(A)", " one");
+        u.flush(kUnit);
+        return std::ferror(stdout) != 0 ? 0 : 3;
+    });
+    close(screen[1]);
+    // The lock is held throughout: the records go without it at the end of
+    // the wait.
+    const int status = run.wait(60);
+    close(other);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed flush was not kept for the end";
+    EXPECT_EQ(readFile(name), " one\n");
+}
+
 // A file system without locks: the records go without the lock, and the
 // unit gives the lock's own error as the reason (not a lock held too long),
 // once.

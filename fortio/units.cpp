@@ -767,8 +767,16 @@ void Units::reported(const Error& e) {
 }
 
 void Units::flushStandard() {
+    // A pipe whose reader has gone fails the flush (told at the program's
+    // end) rather than ending the process by SIGPIPE before the records it
+    // waits to append have gone.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old);
     for (auto& [unit, c] : units_)
         if (c->kind == Connection::Kind::Std && c->f != stdin) std::fflush(c->f);
+    sigaction(SIGPIPE, &old, nullptr);
 }
 
 void Units::flushWritten() {

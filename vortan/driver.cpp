@@ -118,7 +118,7 @@ CommandWords splitCommandLine(Context& ctx) {
     CommandWords words = splitWords(ctx, line, ierr);
     if (ierr != -1) {
         ctx.units.printList(kScreen, " Errors in command line are encountered:");
-        ctx.units.printList(kScreen, line);
+        ctx.units.printList(kScreen, shownName(line));
         throw Stop(1);
     }
     return words;
@@ -206,8 +206,10 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
         } else if (name == "UN") {
             ctx.UNITS = toInt();
             ctx.unitsGiven = 1;
-            std::string c = fortio::format("(i1.1)", ctx.UNITS);
-            child.fit.push_back({"/un", c.substr(0, 1)});
+            // The fitting runs read the code as this run did (any code
+            // beyond 1 to 4 reads as 1); a one-character form would give
+            // "*" for codes above 9, a wildcard to a child run.
+            child.fit.push_back({"/un", std::to_string(ctx.UNITS)});
         } else if (name == "SM") {
             const double v = toReal();
             if (!(v > 0.0 && v <= kLargestSMAX)) illegal();

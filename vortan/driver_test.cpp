@@ -488,11 +488,12 @@ TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
 
     // A data word with a wildcard is multi-data mode on its own.
     children.clear();
-    // A units code beyond one digit reaches the fitting runs as "*".
+    // A units code beyond one digit reaches the fitting runs as it was read
+    // (as one character it would be "*", a wildcard to them).
     EXPECT_EQ(run({"m1.pdb", "e*.dat", "/un", "12"}), 0);
     ASSERT_EQ(children.size(), 3u);
     EXPECT_EQ(children[0], (Words{"SELF", "/UN", "12", "m1.pdb", "/kp", "Y"}));
-    EXPECT_EQ(children[2], (Words{"SELF", "/un", "*", "m100.sav", "e2.dat"}));
+    EXPECT_EQ(children[2], (Words{"SELF", "/un", "12", "m100.sav", "e2.dat"}));
 }
 
 TEST_F(Driver, MultiDataDeletesOnlyTheModelsOwnSaveFiles) {
@@ -844,6 +845,76 @@ TEST_F(Driver, MultiDataCountsTheQuotesOfTheFittingCommand) {
         }
         std::remove(c.save.c_str());
     }
+}
+
+// A child run reads at most 32 keywords and 32 file words: a command that
+// would hold more stops the run before anything is deleted or run, as one
+// too long does.  The model run gets "/kp" besides the run's keywords; each
+// fitting run a save file per model and its data file.
+TEST_F(Driver, MultiDataCountsTheWordsOfItsChildRuns) {
+    for (const char* f : {"e1.dat", "e2.dat"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    // N files a0EXT, b0EXT, ..., which the word "?0*EXT" or "*EXT" lists.
+    const auto files = [](const char* ext, int n) {
+        Words w;
+        for (int k = 0; k < n; ++k) w.push_back(std::string(1, char('a' + k % 26)) + std::to_string(k / 26) + ext);
+        return w;
+    };
+    const auto keywords = [](int n) {
+        Words w;
+        for (int k = 0; k < n; ++k) w.insert(w.end(), {"/lm", "5"});
+        return w;
+    };
+    const std::string modelRun =
+        "  Error -- The command of the model run holds more than 32 keywords or 32 file names\n";
+    const std::string fits = "  Error -- The command of the fitting runs holds more than 32 file names\n";
+    const struct {
+        const char* label;
+        Words files;
+        Words words;
+        std::string refusal;   // "" when the run goes on
+    } cases[] = {
+        {"31 keywords", {"m1.pdb"}, keywords(31), ""},
+        {"32 keywords", {"m1.pdb"}, keywords(32), modelRun},
+        // 32 models go to the model run; their 32 save files and the data
+        // file would be 33 words of a fitting run.
+        {"32 models", files(".pdb", 32), {}, fits},
+        {"33 models", files(".pdb", 33), {}, modelRun},
+        {"31 save files", files(".sav", 31), {}, ""},
+        {"32 save files", files(".sav", 32), {}, fits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& f : c.files) touch(f);
+        children.clear();
+        const std::string ext = c.files[0].substr(c.files[0].size() - 4);
+        Words args{"*" + ext, "e1.dat", "e2.dat"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        run(args);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+            EXPECT_FALSE(children.empty());
+        } else {
+            EXPECT_EQ(out, c.refusal);
+            EXPECT_TRUE(children.empty());
+        }
+        for (const std::string& f : c.files) std::remove(f.c_str());
+        plon::remove_matching("*.sav");
+    }
+}
+
+// The keywords go to the child runs in upper case: a file of that name in
+// the folder would take the keyword's place, and the run stops before
+// anything is run.
+TEST_F(Driver, MultiDataRefusesAKeywordThatAFileWouldTake) {
+    for (const char* f : {"m1.pdb", "e1.dat", "e2.dat", "-LM"}) touch(f);
+    EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat", "-lm", "10"}), 1);
+    EXPECT_EQ(out, "  Error -- The keyword -LM cannot be passed to a run of this program: its command line "
+                   "would read it as a file name\n");
+    EXPECT_TRUE(children.empty());
 }
 
 // A model name that cannot be taken, among the matches of a wildcard, is

@@ -559,7 +559,15 @@ INSTANTIATE_TEST_SUITE_P(
         ModelWordCase{"dash_value_of_the_model_run", {"m.pdb"}, {"m.pdb"}, 0, {{"m", 2}}, 4, {},
                       {"e1.dat", "e2.dat"}, 1, {"/dro", "\"-0.01\""}},
         ModelWordCase{"dash_value_of_the_fitting_runs", {"m.pdb"}, {"m.pdb"}, 0, {{"m", 2}}, 4, {},
-                      {"e1.dat", "e2.dat"}, 1, {"/dns", "\"-0\""}}),
+                      {"e1.dat", "e2.dat"}, 1, {"/dns", "\"-0\""}},
+        // A units code of two digits reaches the fitting runs as it was read
+        // (any code beyond 1 to 4 reads as 1), not as a wildcard.
+        ModelWordCase{"units_code_above_nine", {"m.pdb"}, {"m.pdb"}, 0, {{"m", 2}}, 4, {}, {"e1.dat", "e2.dat"},
+                      1, {"/un", "12"}},
+        // A data word that names a model is refused as a data file; the run
+        // named a model, so no fitting run computes the folder's models.
+        ModelWordCase{"data_word_naming_a_model", {"my.dat.pdb", "other.pdb"}, {}, 1, {}, 1,
+                      {"  Error -- Wrong extension of data file name: my.dat.pdb"}, {"my.dat.pdb", "e1.dat"}, 0}),
     [](const ::testing::TestParamInfo<ModelWordCase>& info) { return std::string(info.param.label); });
 
 // A file whose name begins as a keyword does ("-dat", "-kp", or "/" for
@@ -715,6 +723,38 @@ TEST(OddModelNameUnderAll, IsComputedNotFittedAndItsSaveFilesDoNotPileUp) {
             }
         }
         EXPECT_EQ(fits, 2 * (round + 1));
+    }
+}
+
+// Words of a command line that cannot be read are shown with their control
+// characters escaped (a hostile file name that a shell's wildcard passed
+// on, say), whichever reading refuses them.
+TEST(CommandLineText, IsShownEscapedWhenTheLineCannotBeRead) {
+    Words tooMany;
+    for (int k = 0; k < 32; ++k) tooMany.insert(tooMany.end(), {"/lm", "5"});
+    tooMany.push_back("-\x1b[2Jz");
+    const struct {
+        const char* label;
+        Words args;
+        const char* shown;
+    } cases[] = {
+        {"unsplittable", {"a\x1b[31mRED", "it's"}, "a\\x1b[31mRED"},
+        {"word_too_long", {"\x1b]0;x\a" + std::string(300, 'w')}, "\\x1b]0;x\\x07"},
+        {"too_many_keywords", tooMany, "-\\x1b[2Jz"},
+    };
+    const auto rawControl = [](const std::string& text) {
+        for (char ch : text)
+            if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7f) return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const ProgramRun r = runProgram(VORTAN_EXE, c.args, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(rawControl(r.out)) << r.out;
+        EXPECT_FALSE(rawControl(r.err)) << r.err;
+        EXPECT_NE((r.out + r.err).find(c.shown), std::string::npos) << r.out << r.err;
     }
 }
 

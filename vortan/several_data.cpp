@@ -92,6 +92,14 @@ std::string childCannotTake(const Context& ctx, const std::string& name) {
 std::vector<std::string> childKeywords(Context& ctx, const std::vector<ChildKeyword>& keywords) {
     std::vector<std::string> args;
     for (const ChildKeyword& k : keywords) {
+        // The keyword goes in upper case, which a file of that name in the
+        // folder would take.
+        const std::optional<CommandWords> key = childReading(ctx, {k.key});
+        if (!key || key->keys != std::vector<std::string>{k.key}) {
+            writeBoth(ctx, " Error -- The keyword " + k.key + " cannot be passed to a run of this program:"
+                                                             " its command line would read it as a file name");
+            throw Stop(1);
+        }
         args.push_back(k.key);
         if (k.value.empty()) continue;
         std::optional<std::string> taken;
@@ -262,9 +270,18 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
     plan.modelRun = childKeywords(ctx, child.model);
     plan.fitKeywords = childKeywords(ctx, child.fit);
     std::size_t fitLength = commandLength(ctx, plan.fitKeywords);
+    // The file words of the model run and of each fitting run (its save
+    // files, one per model, and its data file).
+    std::size_t modelRunFiles = 0;
+    std::size_t fitFiles = 1;
     for (const std::string& w : words.files) {
         const bool data = namesDataFiles(w);
         plan.dataWords.push_back(data);
+        // A data word that names a model or a save file ("m.dat.pdb") is
+        // refused as a data file; it still names models, so that no fitting
+        // run computes the folder's models in its place.
+        const std::string ext = upperExtension(w);
+        if (data && (ext == "PDB" || ext == "ENT" || ext == "SAV")) plan.modelWords = true;
         if (data) continue;
         plan.modelWords = true;
         const bool all = upper(w) == "ALL";
@@ -273,6 +290,7 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
         if (all) {
             plan.modelRun.push_back(w);
             plan.modelFiles = true;
+            ++modelRunFiles;
         }
         // A wildcard that matches no file is told as a listing of one data
         // file tells it, and names no model.
@@ -308,15 +326,27 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
             if (!all && !m.restart) {
                 plan.modelRun.push_back(childArgument(ctx, m.name));
                 plan.modelFiles = true;
+                ++modelRunFiles;
             }
             // Each save file goes to the fitting runs as childArgument
             // gives it (its serial has two digits, as "00" has).
-            if (m.fitted && !m.stemless)
+            if (m.fitted && !m.stemless) {
                 fitLength += 1 + joinedArgument(childArgument(ctx, m.restart ? m.name : m.stem + "00.sav")).size();
+                ++fitFiles;
+            }
             plan.models.push_back(std::move(m));
         }
     }
     plan.modelRun.insert(plan.modelRun.end(), {"/kp", "Y"});
+    // A child run reads at most so many keywords and file words.
+    if (child.model.size() + 1 > kWordSlots || modelRunFiles > kWordSlots) {
+        writeBoth(ctx, " Error -- The command of the model run holds more than 32 keywords or 32 file names");
+        throw Stop(1);
+    }
+    if (fitFiles > kWordSlots) {
+        writeBoth(ctx, " Error -- The command of the fitting runs holds more than 32 file names");
+        throw Stop(1);
+    }
     if (commandLength(ctx, plan.modelRun) > kModelCmdCapacity) {
         writeBoth(ctx, " Error -- The command of the model run is longer than 1024 characters");
         throw Stop(1);

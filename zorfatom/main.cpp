@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
                 std::fputs(zorfatom::usageText().c_str(), stdout);
                 return plon::finish_standard_output("zorfatom", 0);
             case zorfatom::OptionsOutcome::Refused:
+                // The message quotes the option as given.
                 std::fprintf(stderr, "zorfatom: %s\nTry 'zorfatom --help' for the options.\n",
-                             message.c_str());
+                             shownName(message).c_str());
                 return 1;
             case zorfatom::OptionsOutcome::Run:
                 break;

@@ -617,6 +617,28 @@ std::size_t rawControl(const std::string& text) {
     return std::string::npos;
 }
 
+// A refused option is shown as it was given, its control characters
+// escaped (as a wildcard of a shell may pass a hostile file name on).
+TEST(Program, RefusedOptionTextIsShownEscaped) {
+    const struct {
+        std::vector<std::string> args;
+        const char* shown;
+    } cases[] = {
+        {{"--mode=x\x1b[31mRED"}, "x\\x1b[31mRED"},
+        {{"--treatment", "\x1b]0;t\a"}, "\\x1b]0;t\\x07"},
+        {{"--bad\x1b[2J"}, "--bad\\x1b[2J"},
+        {{"--degree=1\r2"}, "1\\r2"},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        f.copy("zorfa.dat");
+        const ProgramRun r = zorfatomIn(f, c.args);
+        EXPECT_EQ(r.status, 1) << c.shown;
+        EXPECT_EQ(rawControl(r.err), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << c.shown << "\n" << r.err;
+    }
+}
+
 class InputTextOnTheScreen : public ::testing::TestWithParam<ShownInput> {};
 
 TEST_P(InputTextOnTheScreen, IsEscapedThereAndKeptInTheFiles) {

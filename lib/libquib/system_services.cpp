@@ -9,6 +9,7 @@
 
 #include "libtresk/conversion.h"
 #include "libtresk/messages.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/stop.h"
 #include "libtresk/string_utilities.h"
 #include "libtresk/word_grammar.h"
@@ -181,7 +182,7 @@ int NCMDARG() {
         if (ierr <= -2) {
             // The grammar has said what it found; say what it means.
             I05MES("NCMDARG -E- The command line cannot be split into words:");
-            I05MES("             " + store.line);
+            I05MES("             " + shownName(store.line));
             throw Stop(1);
         }
         store.count = nfound;

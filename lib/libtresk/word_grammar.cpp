@@ -8,6 +8,7 @@
 #include <string>
 
 #include "libtresk/messages.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/string_utilities.h"
 
 namespace {
@@ -602,7 +603,7 @@ void R02TWKV1(std::string_view LINE, std::string_view DELIMS, std::string_view B
     auto store = [&](std::string& element, std::string_view word) {
         if (word.size() > element.size()) {
             I05MES("R02TWKV1 --E- Word longer than " + std::to_string(element.size()) +
-                   " characters: " + std::string(word.substr(0, 40)) + "...");
+                   " characters: " + shownName(word.substr(0, 40)) + "...");
             return false;
         }
         std::fill(element.begin(), element.end(), ' ');
@@ -629,7 +630,7 @@ void R02TWKV1(std::string_view LINE, std::string_view DELIMS, std::string_view B
         if (keyword) {
             if (NKEYS >= keyCapacity) {
                 I05MES("R02TWKV1 --E- Too many keywords (at most " + std::to_string(keyCapacity) +
-                       "): " + std::string(w.substr(0, 40)));
+                       "): " + shownName(w.substr(0, 40)));
                 IERR = -6;
                 return;
             }
@@ -650,7 +651,7 @@ void R02TWKV1(std::string_view LINE, std::string_view DELIMS, std::string_view B
         } else {
             if (NARGS >= argCapacity) {
                 I05MES("R02TWKV1 --E- Too many arguments (at most " + std::to_string(argCapacity) +
-                       "): " + std::string(w.substr(0, 40)));
+                       "): " + shownName(w.substr(0, 40)));
                 IERR = -6;
                 return;
             }
