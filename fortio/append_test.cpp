@@ -28,6 +28,19 @@ namespace {
 
 constexpr int kUnit = 77;
 
+// Makes NAME an empty file whose lock another open of it holds, as a process
+// stopped while it appends would; the descriptor of that open (the test
+// closes it to let the lock go), -1 when it cannot be made.
+int heldFile(const std::string& name) {
+    std::ofstream(name) << "";
+    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (other >= 0 && flock(other, LOCK_EX) != 0) {
+        close(other);
+        return -1;
+    }
+    return other;
+}
+
 TEST(FortioAppending, WritesAfterWhatTheFileHoldsAndCreatesAMissingFile) {
     TempDir dir;
     const std::string name = dir.file("s.txt");
@@ -211,10 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Lock, FortioAppendCut, ::testing::Bool(),
 TEST(FortioAppending, ALockHeldTooLongIsNotWaitedForWithoutEnd) {
     TempDir dir;
     const std::string name = dir.file("s.txt");
-    std::ofstream(name) << "";
-    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int other = heldFile(name);
     ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_EX), 0);
     fortio::Units u;
     u.openAppending(kUnit, name);
     u.print(kUnit, "(A)", " one");
@@ -238,10 +249,8 @@ TEST_P(FortioAppendWait, TheScreenIsFlushedBeforeTheLockIsWaitedFor) {
     TempDir dir;
     const std::string name = dir.file("s.txt");
     const std::string screen = dir.file("screen.txt");
-    std::ofstream(name) << "";
-    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int other = heldFile(name);
     ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_EX), 0);
     ChildProcess run([&] {
         close(other);   // the lock stays the test's alone
         if (std::freopen(screen.c_str(), "w", stdout) == nullptr) return 2;
@@ -283,10 +292,8 @@ INSTANTIATE_TEST_SUITE_P(Lock, FortioAppendWait, ::testing::Bool(),
 TEST(FortioAppending, AScreenWithoutReaderLosesNoRecords) {
     TempDir dir;
     const std::string name = dir.file("s.txt");
-    std::ofstream(name) << "";
-    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int other = heldFile(name);
     ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_EX), 0);
     int screen[2];
     ASSERT_EQ(pipe(screen), 0);
     close(screen[0]);
