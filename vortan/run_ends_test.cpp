@@ -12,13 +12,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,6 +26,7 @@
 #include "test_support/files.h"
 #include "test_support/lock_failure.h"
 #include "test_support/program_run.h"
+#include "test_support/traced_program.h"
 #include "test_support/work_dir.h"
 
 #ifndef VORTAN_EXE
@@ -56,72 +55,35 @@ Words modelLines(const std::string& summary) {
     return lines;
 }
 
-// A started program, traced (ptrace) so that the test can hold it between
-// two of its system calls and look at its files while it stands still: a
-// moment that the run passes in a few milliseconds is then met on every
-// run, however busy the machine.  Ended (killed and reaped) on any way out
-// of the test, also when the test process itself ends (the trace kills it
-// then), with its standard output in a folder of its own.
+// A started program, traced so that it is held at the moment the test
+// signals it, ended (killed and reaped) on any way out of the test, with
+// its standard output in a folder of its own.
 class Started {
 public:
     Started(const Words& args, const std::string& dir)
-        : run_(startProgram(VORTAN_EXE, args, dir, out_.file("out"), out_.file("err"), 0,
-                            [] { return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; })) {
-        // The run stops at its start (the program loaded, nothing of it run).
-        const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
-        const int st = nextStop();
-        traced_ = st != -1 && WIFSTOPPED(st) && WSTOPSIG(st) == SIGTRAP &&
-                  ::ptrace(PTRACE_SETOPTIONS, run_.pid(), nullptr, reinterpret_cast<void*>(options)) == 0;
-    }
+        : run_(VORTAN_EXE, args, dir, out_.file("out"), out_.file("err")) {}
 
     // True when the system does not let the test trace its child.
-    bool refused() const { return !traced_; }
+    bool refused() const { return run_.refused(); }
 
-    // Lets the program go on, one system call at a time, until the file
-    // NAME holds TEXT while no entry is at LATER yet, and holds it there;
-    // false when the program ended first.  Signals for the run are passed on.
+    // Lets the program go on until the file NAME holds TEXT while no entry
+    // is at LATER yet, and holds it there; false when the program ended
+    // first.
     bool waitFor(const std::string& name, const std::string& text, const std::string& later) {
-        if (!traced_) return false;
-        long pass = 0;
-        for (;;) {
-            if (pathExists(name) && contains(readFile(name), text) && !pathExists(later)) return true;
-            if (::ptrace(PTRACE_SYSCALL, run_.pid(), nullptr, reinterpret_cast<void*>(pass)) != 0)
-                return false;
-            const int st = nextStop();
-            if (st == -1) return false;
-            const int sig = WSTOPSIG(st);
-            pass = st >> 16 == 0 && sig != SIGTRAP && sig != (SIGTRAP | 0x80) ? sig : 0;
-        }
+        return run_.holdWhen(
+            [&](long) { return pathExists(name) && contains(readFile(name), text) && !pathExists(later); });
     }
-    // Sends SIG, lets the run go on untraced (the signal pending for it) and
-    // waits for the end; the wait status.
+    // Sends SIG, lets the program go on and waits for the end; the wait
+    // status.
     int end(int sig) {
-        run_.signal(sig);
-        if (traced_) ::ptrace(PTRACE_DETACH, run_.pid(), nullptr, nullptr);
+        run_.release(sig);
         return run_.wait(60);
     }
     std::string out() const { return readFile(out_.file("out")); }
 
 private:
-    // The wait status of the next stop of the run, or -1 when it ended
-    // instead (then reaped by its owner, which keeps the status).
-    int nextStop() {
-        siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(run_.pid()), &info, WEXITED | WSTOPPED | WNOWAIT) != 0)
-            if (errno != EINTR) return -1;
-        if (info.si_code != CLD_TRAPPED && info.si_code != CLD_STOPPED) {
-            run_.wait(60);
-            return -1;
-        }
-        int st = 0;
-        while (::waitpid(run_.pid(), &st, 0) < 0)
-            if (errno != EINTR) return -1;
-        return st;
-    }
-
     TempDir out_{"vortan_run_ends_out"};
-    ChildProcess run_;
-    bool traced_ = false;
+    TracedProgram run_;
 };
 
 // ----------------------------------------------- runs ended by a signal
