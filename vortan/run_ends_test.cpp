@@ -17,17 +17,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/lock_failure.h"
 #include "test_support/program_run.h"
+#include "test_support/traced_program.h"
 #include "test_support/work_dir.h"
 
 #ifndef VORTAN_EXE
@@ -56,35 +55,35 @@ Words modelLines(const std::string& summary) {
     return lines;
 }
 
-// A started program, ended (killed and reaped) on any way out of the test,
-// with its standard output in a folder of its own.
+// A started program, traced so that it is held at the moment the test
+// signals it, ended (killed and reaped) on any way out of the test, with
+// its standard output in a folder of its own.
 class Started {
 public:
     Started(const Words& args, const std::string& dir)
-        : run_(startProgram(VORTAN_EXE, args, dir, out_.file("out"), out_.file("err"))) {}
+        : run_(VORTAN_EXE, args, dir, out_.file("out"), out_.file("err")) {}
 
-    // Waits (at most a minute) while the program runs for the file NAME to
-    // hold TEXT while no entry is at LATER yet; false when the program ended
-    // first or the time ran out.
+    // True when the system does not let the test trace its child.
+    bool refused() const { return run_.refused(); }
+
+    // Lets the program go on until the file NAME holds TEXT while no entry
+    // is at LATER yet, and holds it there; false when the program ended
+    // first.
     bool waitFor(const std::string& name, const std::string& text, const std::string& later) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (pathExists(name) && contains(readFile(name), text) && !pathExists(later)) return true;
-            if (run_.ended()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return run_.holdWhen(
+            [&](long) { return pathExists(name) && contains(readFile(name), text) && !pathExists(later); });
     }
-    // Sends SIG and waits for the end; the wait status.
+    // Sends SIG, lets the program go on and waits for the end; the wait
+    // status.
     int end(int sig) {
-        run_.signal(sig);
+        run_.release(sig);
         return run_.wait(60);
     }
     std::string out() const { return readFile(out_.file("out")); }
 
 private:
     TempDir out_{"vortan_run_ends_out"};
-    ChildProcess run_;
+    TracedProgram run_;
 };
 
 // ----------------------------------------------- runs ended by a signal
@@ -113,6 +112,7 @@ TEST_P(EndedBatch, KeepsWhatItFinishedAndTheLogSoFar) {
     const std::size_t finished = c.moment == Moment::InTheFirstModel ? 0 : 2;
 
     Started run({"all"}, d.path());
+    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
     const std::string current = stems[finished] + "00";
     ASSERT_TRUE(run.waitFor(d.file(current + ".log"), "Structural parameters", d.file(current + ".alm")))
         << run.out();

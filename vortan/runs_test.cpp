@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "test_support/program_run.h"
+#include "test_support/traced_program.h"
 #include "test_support/work_dir.h"
 
 #ifndef VORTAN_EXE
@@ -590,9 +592,9 @@ void PrintTo(const VanishedCase& c, std::ostream* os) { *os << c.label; }
 
 class VanishedName : public ::testing::TestWithParam<VanishedCase> {};
 
-// The file goes between the two fitting runs: the run is stopped once its
-// first fitting run has started, the file removed when that run has ended,
-// and the run let go on.
+// The file goes between the two fitting runs: the run is held as it starts
+// its second fitting run (its first has ended), the file removed, and the
+// run let go on.
 TEST_P(VanishedName, BeforeTheSecondFittingRun) {
     const VanishedCase& c = GetParam();
     TempDir dir;
@@ -606,14 +608,17 @@ TEST_P(VanishedName, BeforeTheSecondFittingRun) {
         if (w[0] == '@') w = dir.path() + w.substr(1);
         args.push_back(w);
     }
-    ChildProcess run = startProgram(VORTAN_EXE, args, dir.path(), dir.file("out.txt"), dir.file("err.txt"));
-    ASSERT_TRUE(waitUntil([&] { return pathExists(dir.file(c.first)); })) << "no first fit";
-    ASSERT_TRUE(run.signal(SIGSTOP));
-    const std::vector<pid_t> fitting = childrenOf(run.pid());
-    ASSERT_EQ(fitting.size(), 1u);
-    EXPECT_TRUE(waitUntil([&] { return processState(fitting[0]) == 'Z'; }));
+    TracedProgram run(VORTAN_EXE, args, dir.path(), dir.file("out.txt"), dir.file("err.txt"));
+    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
+    // Held as it starts a child once the first fit has begun: that is the
+    // second fitting run, and the first has ended (and been reaped).
+    ASSERT_TRUE(run.holdWhen([&](long call) {
+        return (call == SYS_clone || call == SYS_clone3 || call == SYS_fork || call == SYS_vfork) &&
+               pathExists(dir.file(c.first));
+    })) << "no second fitting run";
+    EXPECT_EQ(childrenOf(run.pid()), std::vector<pid_t>{});
     ASSERT_EQ(::unlink(dir.file(c.gone).c_str()), 0);
-    ASSERT_TRUE(run.signal(SIGCONT));
+    run.release();
     const int status = run.wait(60);
     const std::string out = readFile(dir.file("out.txt"));
     ASSERT_TRUE(WIFEXITED(status)) << status;
