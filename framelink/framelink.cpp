@@ -674,6 +674,21 @@ std::string log_line(const ErrDesc &err)
     return line + shownName(field(err.errtext)) + "\n";
 }
 
+// The toolkit's own messages of a refused command line quote its words as
+// they were typed: they are shown as the toolkit shows them ("[caption]
+// message" on standard error), with each line's control characters escaped.
+MsgAnswer LIBCALLBACK show_escaped(MsgKey, ErrSev, const char *caption, const char *message)
+{
+    std::string shown = "[" + shownName(caption != nullptr ? caption : "") + "] ";
+    const std::string text = message != nullptr ? message : "";
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        shown += shownName(std::string_view(text).substr(start, end - start)) + "\n";
+    shown += shownName(std::string_view(text).substr(start)) + "\n";
+    std::fputs(shown.c_str(), stderr);
+    return ANS_OK;
+}
+
 // The handler that the toolkit calls for every post, before it shows the
 // message and, after a fatal one, ends the run: it logs the message and
 // lets the toolkit go on.
@@ -803,7 +818,9 @@ int join_models()
     // beep and the wait for a key of a fatal post.
     ErrSetMessageLevel(SEV_ERROR);
     ErrClearOptFlags(EO_WAIT_KEY | EO_BEEP);
+    const MessageHook shown_before = SetMessageHook(show_escaped);
     const bool accepted = Nlm_GetArgs("frame link", 2, foldargs) && steps_in_range();
+    SetMessageHook(shown_before);
     ErrSetMessageLevel(SEV_FATAL);
     ErrSetOptFlags(EO_WAIT_KEY | EO_BEEP);
     if (!accepted) {

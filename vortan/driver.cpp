@@ -271,7 +271,7 @@ std::vector<std::string> namedFiles(const CommandWords& words) {
 void refuseRunFilesOverInputs(Context& ctx, const std::vector<std::string>& inputs) {
     if (const std::string* in = plon::input_behind(kSummaryFile, inputs)) {
         ctx.units.printList(kScreen, std::string(" Error -- Output file ") + kSummaryFile +
-                                         " leads to the input file " + *in);
+                                         " leads to the input file " + shownName(*in));
         throw Stop(1);
     }
 }

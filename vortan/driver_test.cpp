@@ -773,7 +773,10 @@ TEST_F(Driver, MultiDataRefusesWhatItCannotPassOn) {
     EXPECT_EQ(run({"w*.pdb", "m1.pdb", "e1.dat", "e2.dat"}), 1);
     EXPECT_EQ(out, "  Error -- The command of the model run is longer than 1024 characters\n");
     Words stems;
-    for (char c = 'a'; c < 'e'; ++c) stems.push_back(std::string(60, c) + ".pdb");
+    for (char c = 'a'; c < 'e'; ++c) {
+        stems.push_back(std::string(60, c) + ".pdb");
+        touch(stems.back());
+    }
     stems.insert(stems.end(), {"m1.pdb", "e1.dat", "e2.dat"});
     EXPECT_EQ(run(stems), 1);
     EXPECT_EQ(out, "  Error -- The command of the fitting runs is longer than 256 characters\n");
@@ -903,6 +906,64 @@ TEST_F(Driver, MultiDataCountsTheWordsOfItsChildRuns) {
         }
         for (const std::string& f : c.files) std::remove(f.c_str());
         plon::remove_matching("*.sav");
+    }
+}
+
+// Models of one stem share the names of their save files ("m.pdb" and
+// "m.*.pdb" under all both give m00.sav, m01.sav), and a save file given
+// twice goes once: the fitting runs' words are counted as they get them.
+TEST_F(Driver, MultiDataCountsTheSaveFilesThatTheFitsGet) {
+    for (const char* f : {"e1.dat", "e2.dat", "m.pdb", "m.*.pdb"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    EXPECT_EQ(run({"ALL", "e1.dat", "e2.dat"}), 0) << out;
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[1], (Words{"SELF", "m00.sav", "m01.sav", "e1.dat"}));
+
+    plon::remove_matching("*.sav");
+    for (int k = 2; k <= 31; ++k) touch("m." + std::to_string(k) + "*.pdb");
+    children.clear();
+    EXPECT_EQ(run({"ALL", "e1.dat", "e2.dat"}), 1);
+    EXPECT_EQ(out, "  Error -- The command of the fitting runs holds more than 32 file names\n");
+    EXPECT_TRUE(children.empty());
+    plon::remove_matching("m.*");
+
+    Words saves;
+    for (char c = 'a'; c < 'a' + 26; ++c) saves.push_back(std::string(1, c) + ".sav");
+    for (char c = 'A'; c < 'A' + 5; ++c) saves.push_back(std::string(1, c) + ".sav");
+    for (const std::string& f : saves) touch(f);
+    children.clear();
+    EXPECT_EQ(run({"?.sav", "a.sav", "e1.dat", "e2.dat"}), 0) << out;
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].size(), 33u);
+}
+
+// A model word that the model run would refuse with all its models (as a
+// run of one data file refuses it) stops the run before anything is
+// deleted or run.
+TEST_F(Driver, MultiDataRefusesWhatItsModelRunWouldRefuse) {
+    const struct {
+        Words models;
+        std::string line;
+    } cases[] = {
+        {{"1hel.pdb", "x.txt"}, "  Error -- Wrong extension: TXT\n"},
+        {{"nothere.pdb", "1hel.pdb"}, "  Error -- File does not exist nothere.pdb\n"},
+        {{"all", "1hel.pdb"}, "  Error -- Unexpected words encountered \n"},
+        {{"1hel.pdb", "all"}, "  Error -- Unexpected words encountered \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const char* f : {"1hel.pdb", "x.txt", "1hel00.sav", "a.dat", "b.dat"}) touch(f);
+        children.clear();
+        Words args = c.models;
+        args.insert(args.end(), {"a.dat", "b.dat"});
+        EXPECT_EQ(run(args), 1);
+        EXPECT_EQ(out, c.line);
+        EXPECT_TRUE(children.empty());
+        EXPECT_TRUE(fileExists("1hel00.sav"));
     }
 }
 

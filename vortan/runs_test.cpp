@@ -351,6 +351,33 @@ INSTANTIATE_TEST_SUITE_P(Signals, RunStopped,
                              return std::string(info.param.label);
                          });
 
+// A run whose screen is a pipe that nothing reads any more (SIGPIPE at its
+// default) ends by SIGPIPE at its first flush: it does so before it makes
+// the report file of its model run, so that its temporary folder keeps
+// nothing of it.  Its screen holds a line by then (an earlier save file
+// deleted).
+TEST(ScreenWithoutReader, LeavesNoReportFile) {
+    TempDir dir;
+    const TempDir scratch("vortan_tmp");
+    const ScopedVariable tmpdir("TMPDIR", scratch.path());
+    std::filesystem::copy_file(kModel, dir.file("m.pdb"));
+    writeFile(dir.file("e1.dat"), curveText(1.0));
+    writeFile(dir.file("e2.dat"), curveText(2.0));
+    writeFile(dir.file("m00.sav"), "an earlier save file\n");
+    ChildProcess run = startProgram(VORTAN_EXE, {"m.pdb", "e1.dat", "e2.dat"}, dir.path(), dir.file("out.txt"),
+                                    dir.file("err.txt"), 0, [] {
+                                        int screen[2];
+                                        if (::pipe(screen) != 0) return false;
+                                        ::close(screen[0]);
+                                        const bool moved = ::dup2(screen[1], 1) == 1;
+                                        ::close(screen[1]);
+                                        return moved && ::signal(SIGPIPE, SIG_DFL) != SIG_ERR;
+                                    });
+    const int status = run.wait(120);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    EXPECT_EQ(scratch.names(), Words{}) << "the report file was left";
+}
+
 // ------------------------------------------- names the children cannot take
 
 // A model name that a wildcard or "all" lists and that holds a character
@@ -401,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "The model q\"x.pdb is computed but not fitted: the command line of the fitting runs "
                     "would not read the name of its save file as one file name"},
         OddNameCase{"wildcard_character_all", "a*b.pdb", "all",
-                    "The model a*b.pdb is computed but not fitted: wildcard character in model file name"}),
+                    "The model a*b.pdb is computed but not fitted: wildcard character in the name of its "
+                    "save file"}),
     [](const ::testing::TestParamInfo<OddNameCase>& info) { return std::string(info.param.label); });
 
 // What a run of several data files computes and fits when it names models
@@ -569,7 +597,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A data word that names a model is refused as a data file; the run
         // named a model, so no fitting run computes the folder's models.
         ModelWordCase{"data_word_naming_a_model", {"my.dat.pdb", "other.pdb"}, {}, 1, {}, 1,
-                      {"  Error -- Wrong extension of data file name: my.dat.pdb"}, {"my.dat.pdb", "e1.dat"}, 0}),
+                      {"  Error -- Wrong extension of data file name: my.dat.pdb"}, {"my.dat.pdb", "e1.dat"}, 0},
+        // So also when a wildcard that the run expands itself lists it.
+        ModelWordCase{"data_wildcard_naming_a_model", {"my.dat.pdb", "other.pdb"}, {}, 1, {}, 1,
+                      {"  Error -- Wrong extension of data file name: my.dat.pdb"}, {"*.dat*"}, 0},
+        // Models of one stem under all: each is computed and fitted.
+        ModelWordCase{"one_stem_under_all", {"m.pdb", "m.*.pdb"}, {"all"}, 0, {{"m", 4}}, 4, {}}),
     [](const ::testing::TestParamInfo<ModelWordCase>& info) { return std::string(info.param.label); });
 
 // A file whose name begins as a keyword does ("-dat", "-kp", or "/" for

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,43 +246,87 @@ struct MultiPlan {
     bool failed = false;           // a name was refused
 };
 
-// The message that refuses the model M of a run of several data files, ""
-// when it can be taken: its name must reach the model run, and the names of
-// its save files the fitting runs, each as one file.  A wildcard character
-// would have a child run list files once more (other models, or one model
-// many times).
+// True when EXT (upper case) is that of a model file or a save file.
+bool modelExtension(const std::string& ext) { return ext == "PDB" || ext == "ENT" || ext == "SAV"; }
+
+// Why the fitting runs cannot take the save files of the model M, "" when
+// they can: each goes to them as one file name, which a wildcard character
+// would have them list once more.
+std::string saveRefusal(const Context& ctx, const MultiModel& m) {
+    if (m.restart || m.stemless) return std::string();
+    const std::string save = m.stem + "00.sav";
+    if (!childCannotTake(ctx, save).empty())
+        return "the command line of the fitting runs would not read the name of its save file as one file name";
+    if (hasWildcard(save)) return "wildcard character in the name of its save file";
+    return std::string();
+}
+
+// The message that refuses the model M, named on the command line, of a
+// run of several data files, "" when it can be taken: its name must reach
+// the model run, and the names of its save files the fitting runs, each as
+// one file.  A wildcard character would have a child run list files once
+// more (other models, or one model many times).
 std::string modelRefusal(const Context& ctx, const MultiModel& m) {
     if (const std::string refused = childCannotTake(ctx, m.name); !refused.empty()) return refused;
     if (hasWildcard(m.name)) return " Error -- Wildcard character in model file name: " + m.name;
-    if (m.restart || m.stemless) return std::string();
-    const std::string save = m.stem + "00.sav";
-    if (childCannotTake(ctx, save).empty()) return std::string();
+    if (saveRefusal(ctx, m).empty()) return std::string();
     return " Error -- The name " + m.name + " cannot be passed to a run of this program: its command line"
-           " would not read the name of its save file " + save + " as one file name";
+           " would not read the name of its save file " + m.stem + "00.sav as one file name";
+}
+
+// A model word that the model run would refuse with all its models (as a
+// run of one data file refuses it) stops the run before anything is deleted
+// or computed: a word with another extension, or a model that does not
+// exist.
+void refuseModelWord(Context& ctx, const std::string& w) {
+    const std::string ext = upperExtension(w);
+    if (!modelExtension(ext)) {
+        writeBoth(ctx, " Error -- Wrong extension: " + ext);
+        throw Stop(1);
+    }
+    if (ext != "SAV" && !hasWildcard(w) && !fileExists(w)) {
+        writeBoth(ctx, " Error -- File does not exist " + w);
+        throw Stop(1);
+    }
+}
+
+// The file words of each fitting run and their length in its command: the
+// save files that the model run writes for the stems of the fitted models
+// (one per model of that stem that it computes, fitted or not) and the save
+// files given as models, each once, then the data file.
+void countFitFiles(const Context& ctx, const MultiPlan& plan, std::size_t& files, std::size_t& length) {
+    std::set<std::string> restarts, stems;
+    for (const MultiModel& m : plan.models) {
+        if (!m.fitted) continue;
+        if (m.restart && restarts.insert(m.name).second) {
+            ++files;
+            length += 1 + joinedArgument(childArgument(ctx, m.name)).size();
+        } else if (!m.restart && !m.stemless) {
+            stems.insert(m.stem);
+        }
+    }
+    for (const MultiModel& m : plan.models) {
+        if (m.restart || m.stemless || stems.count(m.stem) == 0) continue;
+        ++files;   // its serial has two digits, as "00" has
+        length += 1 + joinedArgument(childArgument(ctx, m.stem + "00.sav")).size();
+    }
+    ++files;
 }
 
 // Sorts the file words into models and data files.  A model name that
 // cannot be taken (a control character) is refused alone: it cannot pass
 // through the joined command line of a child run, whose other models go on.
-// Commands longer than their texts hold are refused before anything is
-// deleted or run.
+// Commands that their child runs would not read whole are refused before
+// anything is deleted or run.
 MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWords& child) {
     MultiPlan plan;
     plan.modelRun = childKeywords(ctx, child.model);
     plan.fitKeywords = childKeywords(ctx, child.fit);
-    std::size_t fitLength = commandLength(ctx, plan.fitKeywords);
-    // The file words of the model run and of each fitting run (its save
-    // files, one per model, and its data file).
-    std::size_t modelRunFiles = 0;
-    std::size_t fitFiles = 1;
+    std::size_t modelRunFiles = 0;   // the file words of the model run
+    bool allWord = false;
     for (const std::string& w : words.files) {
         const bool data = namesDataFiles(w);
         plan.dataWords.push_back(data);
-        // A data word that names a model or a save file ("m.dat.pdb") is
-        // refused as a data file; it still names models, so that no fitting
-        // run computes the folder's models in its place.
-        const std::string ext = upperExtension(w);
-        if (data && (ext == "PDB" || ext == "ENT" || ext == "SAV")) plan.modelWords = true;
         if (data) continue;
         plan.modelWords = true;
         const bool all = upper(w) == "ALL";
@@ -291,6 +336,9 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
             plan.modelRun.push_back(w);
             plan.modelFiles = true;
             ++modelRunFiles;
+            allWord = true;
+        } else {
+            refuseModelWord(ctx, w);
         }
         // A wildcard that matches no file is told as a listing of one data
         // file tells it, and names no model.
@@ -303,20 +351,21 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
             }
         }
         for (MultiModel& m : modelsOf(w, expanded)) {
-            const std::string refused = modelRefusal(ctx, m);
-            if (all && !refused.empty()) {
-                plan.failed = true;
+            if (all) {
                 // The model run that "all" starts refuses a name with a
-                // control character itself; it computes every other model
+                // control character itself, and computes every other model
                 // of the folder, whose earlier save files go as the others
-                // do, but whose save file the fitting runs cannot take.
-                if (!nameCannotBeTaken(m.name).empty()) continue;
-                writeBoth(ctx, " Error -- The model " + m.name + " is computed but not fitted: " +
-                                   (hasWildcard(m.name) ? "wildcard character in model file name"
-                                                        : "the command line of the fitting runs would not"
-                                                          " read the name of its save file as one file name"));
-                m.fitted = false;
-            } else if (!refused.empty()) {
+                // do; only the names of their save files go to a child run.
+                if (!nameCannotBeTaken(m.name).empty()) {
+                    plan.failed = true;
+                    continue;
+                }
+                if (const std::string why = saveRefusal(ctx, m); !why.empty()) {
+                    writeBoth(ctx, " Error -- The model " + m.name + " is computed but not fitted: " + why);
+                    plan.failed = true;
+                    m.fitted = false;
+                }
+            } else if (const std::string refused = modelRefusal(ctx, m); !refused.empty()) {
                 writeBoth(ctx, refused);
                 plan.failed = true;
                 continue;
@@ -328,16 +377,18 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
                 plan.modelFiles = true;
                 ++modelRunFiles;
             }
-            // Each save file goes to the fitting runs as childArgument
-            // gives it (its serial has two digits, as "00" has).
-            if (m.fitted && !m.stemless) {
-                fitLength += 1 + joinedArgument(childArgument(ctx, m.restart ? m.name : m.stem + "00.sav")).size();
-                ++fitFiles;
-            }
             plan.models.push_back(std::move(m));
         }
     }
+    // The model run takes "all" alone.
+    if (allWord && modelRunFiles > 1) {
+        writeBoth(ctx, " Error -- Unexpected words encountered ");
+        throw Stop(1);
+    }
     plan.modelRun.insert(plan.modelRun.end(), {"/kp", "Y"});
+    std::size_t fitFiles = 0;
+    std::size_t fitLength = commandLength(ctx, plan.fitKeywords);
+    countFitFiles(ctx, plan, fitFiles, fitLength);
     // A child run reads at most so many keywords and file words.
     if (child.model.size() + 1 > kWordSlots || modelRunFiles > kWordSlots) {
         writeBoth(ctx, " Error -- The command of the model run holds more than 32 keywords or 32 file names");
@@ -379,7 +430,7 @@ std::string dataRefusal(const Context& ctx, const std::string& data) {
 // done: the run goes on with the others and ends with status 1.  With no
 // data file to fit, nothing is computed (and no save file deleted).
 std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, const MultiPlan& plan,
-                                       bool& failed) {
+                                       bool& failed, bool& namesModels) {
     std::vector<std::string> listed;
     for (std::size_t k = 0; k < words.files.size(); ++k) {
         if (!plan.dataWords[k]) continue;
@@ -397,6 +448,10 @@ std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, 
         if (const std::string refused = dataRefusal(ctx, data); !refused.empty()) {
             appendBoth(ctx, refused);
             failed = true;
+            // A model or a save file ("m.dat.pdb") listed as data is refused
+            // as such; the run still named a model, so that no fitting run
+            // computes the folder's models in its place.
+            namesModels = namesModels || modelExtension(upperExtension(data));
         } else {
             dataList.push_back(data);
         }
@@ -437,6 +492,10 @@ void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
 std::vector<std::string> runModels(Context& ctx, const MultiPlan& plan, bool& failed) {
     std::vector<std::string> written;
     if (!plan.modelFiles) return written;
+    // What the screen holds goes before the report file is made: a screen
+    // whose reader has gone ends the run here (by SIGPIPE), not with the
+    // report file left in the temporary folder.
+    plon::flush_all_output();
     SaveReport report;
     if (!report.ok()) {
         appendBoth(ctx, " Error -- The save files of the model run cannot be reported: " +
@@ -514,7 +573,8 @@ void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
                const std::vector<std::string>& named) {
     const MultiPlan plan = planMultiData(ctx, words, child);
     bool failed = !summaryClosed(ctx) || plan.failed;
-    const std::vector<std::string> dataList = listDataFiles(ctx, words, plan, failed);
+    bool namesModels = plan.modelWords;
+    const std::vector<std::string> dataList = listDataFiles(ctx, words, plan, failed, namesModels);
     FolderRuns folder;
     deleteEarlierSaves(ctx, plan.models, named, folder);
     const std::vector<std::string> written = runModels(ctx, plan, failed);
@@ -524,7 +584,7 @@ void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
     // are fitted only from their save files: with none (every model
     // refused, none in the folder, none computed) no fitting run starts,
     // for it would compute the folder's models instead.
-    if (!plan.modelWords || !saves.empty()) runFits(ctx, plan, saves, dataList, failed);
+    if (!namesModels || !saves.empty()) runFits(ctx, plan, saves, dataList, failed);
     throw Stop(failed ? 1 : 0);
 }
 

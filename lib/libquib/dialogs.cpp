@@ -11,6 +11,7 @@
 #include "libtresk/conversion.h"
 #include "libtresk/file_specifications.h"
 #include "libtresk/messages.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/stop.h"
 #include "libtresk/string_utilities.h"
 #include "libtresk/sysinf.h"
@@ -336,7 +337,7 @@ void ASKNAM(std::string_view QUESTION, std::string_view DEFEXT, std::string& FNA
         R02FSE(typed, "EXTENSION", SYSINF().fileSystem, next, perr);
         if (perr != 0) {
             writeLine(" ASKNAM --W-: Error parsing file name:");
-            writeLine(" \"" + std::string(typed) + "\"");
+            writeLine(" \"" + shownName(typed) + "\"");
         }
         if (next > 0) {
             assign(FNAME, typed);

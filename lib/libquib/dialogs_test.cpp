@@ -445,6 +445,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NamCase{"NameWithExtensionTooLong", "pdb", "abcdefg\nabc.e\n", 10, "abc.e", 1},
                       NamCase{"NoExtensionTooLong", "", "abcdefgh\nab\n", 5, "ab", 1}));
 
+// A typed name is shown with its control characters escaped.
+TEST_F(Dialog, AsknamParseWarningShowsTheNameEscaped) {
+    input("a/~/\x1b[31mx\n");
+    std::string fname(40, ' ');
+    const std::string out = run([&] { ASKNAM("Brookhaven file name ", "pdb", fname); });
+    EXPECT_NE(out.find(" ASKNAM --W-: Error parsing file name:\n \"a/~/\\x1b[31mx\"\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+}
+
 TEST_F(Dialog, AsknamPromptAndParseWarning) {
     input("a/~/x\n");
     std::string fname(40, ' ');

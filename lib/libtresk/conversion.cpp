@@ -11,6 +11,7 @@
 
 #include "libtresk/machine_constants.h"
 #include "libtresk/messages.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/string_utilities.h"
 
 namespace {
@@ -501,8 +502,7 @@ int R02C2I1(std::string_view TEXT, int& IERR) {
     }
 
     if (print && IERR != 0 && TRIMLEN(msg) > 0) {
-        std::string line = "R02C2I1" + std::string(trimmed(msg)) + " \"" +
-                           std::string(trimmed(TEXT)) + "\".";
+        std::string line = "R02C2I1" + std::string(trimmed(msg)) + " \"" + shownName(trimmed(TEXT)) + "\".";
         I05MES(fixedText(line, 79));
     }
     return value;
@@ -526,7 +526,7 @@ double R02C2R1(std::string_view TEXT, int& IERR) {
         IERR = status;
         if (print) {
             const std::string line = "R02C2R1" + std::string(msg) + " \"" +
-                                     std::string(work.data(), static_cast<std::size_t>(n)) +
+                                     shownName(std::string_view(work.data(), static_cast<std::size_t>(n))) +
                                      "\".";
             I05MES(fixedText(line, 80));
             I05MES("     No conversion is possible.");

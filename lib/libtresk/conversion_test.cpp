@@ -108,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         C2iCase{"1-2", 0, -1, " R02C2I1 --E- Not a number: \"1-2\".\n"},
         C2iCase{"-", 0, -3, " R02C2I1 --E- Not a number: \"-\".\n"},
         C2iCase{"E", 0, -3, " R02C2I1 --E- Not a number: \"E\".\n"},
-        C2iCase{"3e10", 0, -2, " R02C2I1 --E- Integer overflow at \"3e10\".\n"}));
+        C2iCase{"3e10", 0, -2, " R02C2I1 --E- Integer overflow at \"3e10\".\n"},
+        // text typed or read is shown with its control characters escaped
+        C2iCase{"x\x1b[2J\x7f", 0, -1, " R02C2I1 --E- Not a number: \"x\\x1b[2J\\x7f\".\n"}));
 
 TEST(R02c2i1, FailedRealTextExplainedByTheRealReader) {
     int ierr = -10;
@@ -167,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                 " R02C2R1 --E- Not a numeric format: \"++5\".\n" + kNoConversion},
         C2rCase{"1.2.3", 0.0, -1,
                 " R02C2R1 --E- Period dot is not unique: \"1.2.3\".\n" + kNoConversion},
+        C2rCase{"1.2.3\x1b[2J", 0.0, -1,
+                " R02C2R1 --E- Period dot is not unique: \"1.2.3\\x1b[2J\".\n" + kNoConversion},
         C2rCase{"1E5E2", 0.0, -1,
                 " R02C2R1 --E- Exponent character is not unique: \"1E5E2\".\n" +
                     kNoConversion},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "libtresk/messages.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/string_utilities.h"
 #include "libtresk/word_grammar.h"
 
@@ -63,7 +64,9 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(0, static_cast<std::size_t>(TRIMLEN(s)));
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// S between double quotes, its control characters escaped (the text may be
+// a name typed or read from a file).
+std::string quoted(std::string_view s) { return "\"" + shownName(s) + "\""; }
 
 // An identifier between double quotes, a single blank when it is blank.
 std::string quotedId(std::string_view id) {

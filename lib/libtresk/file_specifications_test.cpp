@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                  error("DIRECTORY field not in order", "a/~/x")},
         SpecCase{"DirectoryAfterName", "UNIX", "x.dat y/", {"", "", "", "x", "dat", ""}, -2,
                  error("DIRECTORY field not in order", "x.dat y/")},
+        SpecCase{"EscapedInTheMessage", "UNIX", "a/~/\x1b[31mx", {"", "", "a", "", "", ""}, -2,
+                 error("DIRECTORY field not in order", "a/~/\\x1b[31mx")},
         SpecCase{"FinalSlash", "UNIX", "dir/", {"", "", "dir", "", "", ""}, 0, ""},
         SpecCase{"SlashAlone", "UNIX", "/", {"", "", "/", "", "", ""}, 0, ""},
         SpecCase{"DotDot", "UNIX", "a/../b", {"", "", "a/..", "b", "", ""}, 0, ""},

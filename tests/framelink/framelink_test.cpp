@@ -1273,7 +1273,13 @@ INSTANTIATE_TEST_SUITE_P(
         ControlName{"movie_is_a_folder", "p\tq", "p\tq_movie.prt", {"-i", "p\tq"},
                     "Unable to open output file p\\tq_movie.prt: Is a directory", ""},
         ControlName{"steps_word", "", "", {"-n", "99999999999\x1b"},
-                    "Number of steps to concatenate [99999999999\\x1b] is bad", ""}),
+                    "Number of steps to concatenate [99999999999\\x1b] is bad", ""},
+        // The toolkit's own refusals of the command line.
+        ControlName{"steps_not_a_number", "", "", {"-n", "x\x1b[31m"},
+                    "Number of steps to concatenate [x\\x1b[31m] is bad or out of range", ""},
+        ControlName{"invalid_argument", "", "", {"-\x1b[31m", "3"}, "Invalid argument: -\\x1b[31m", ""},
+        ControlName{"argument_without_dash", "", "", {"x\x1b[2J"},
+                    "Arguments must start with '-' (the offending argument #1 was: 'x\\x1b[2J')", ""}),
     [](const testing::TestParamInfo<ControlName> &info) { return std::string(info.param.name); });
 
 } // namespace
