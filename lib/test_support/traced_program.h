@@ -45,8 +45,8 @@ public:
     // Lets the program go on, one system call at a time, until HERE holds
     // at the entry or the exit of one of its system calls, and holds it
     // there; false when the program ended first.  HERE is given the number
-    // of the call entered, -1 at an exit.  Signals for the program are
-    // passed on.
+    // of the call entered, -1 at an exit; argument() gives the arguments of
+    // the call entered.  Signals for the program are passed on.
     bool holdWhen(const std::function<bool(long call)>& here) {
         if (!traced_) return false;
         long pass = 0;
@@ -57,10 +57,10 @@ public:
             if (st == -1) return false;
             pass = 0;
             if (WSTOPSIG(st) == (SIGTRAP | 0x80)) {
-                __ptrace_syscall_info info{};
-                const long call = ::ptrace(PTRACE_GET_SYSCALL_INFO, run_.pid(), sizeof info, &info) > 0 &&
-                                          info.op == PTRACE_SYSCALL_INFO_ENTRY
-                                      ? static_cast<long>(info.entry.nr)
+                info_ = {};
+                const long call = ::ptrace(PTRACE_GET_SYSCALL_INFO, run_.pid(), sizeof info_, &info_) > 0 &&
+                                          info_.op == PTRACE_SYSCALL_INFO_ENTRY
+                                      ? static_cast<long>(info_.entry.nr)
                                       : -1;
                 if (here(call)) return true;
             } else if (st >> 16 == 0 && WSTOPSIG(st) != SIGTRAP) {
@@ -68,6 +68,10 @@ public:
             }
         }
     }
+
+    // Argument K (0 to 5) of the system call entered where the program is
+    // held.
+    unsigned long long argument(int k) const { return info_.entry.args[k]; }
 
     // Sends SIG (none when 0) and lets the program go on, no longer traced:
     // the signal reaches it as it would have untraced.
@@ -99,6 +103,7 @@ private:
 
     ChildProcess run_;
     bool traced_ = false;
+    __ptrace_syscall_info info_{};   // of the latest stop at a system call
 };
 
 #endif

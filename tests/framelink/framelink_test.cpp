@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,6 +31,7 @@
 
 #include "test_support/files.h"
 #include "test_support/program_run.h"
+#include "test_support/traced_program.h"
 #include "test_support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -824,101 +824,26 @@ bool exited_with(int wstatus, int code)
     return wstatus != -1 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == code;
 }
 
-// A run of the program traced by the test (ptrace), so that it can be held
-// at an exact point of its own: the entry of a system call.  Standard input
-// from /dev/null, standard output and error into CAPTURE.  Whatever way the
-// test leaves, the run is killed and reaped (also when the test process
-// itself ends: the trace kills it then).
-class TracedRun {
-public:
-    TracedRun(const std::vector<std::string> &args, const fs::path &dir,
-              const std::string &capture)
-    {
-        std::vector<std::string> words{kProgram};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        child_ = ChildProcess([&] {
-            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) return 124;
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-                ::dup2(out, 2) < 0 || ::chdir(dir.c_str()) != 0)
-                return 126;
-            ::execv(argv[0], argv.data());
-            return 127;
-        });
-        // The run stops at its start (the program loaded, nothing of it run).
-        const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
-        const int st = next_stop();
-        traced_ = st != -1 && WIFSTOPPED(st) && WSTOPSIG(st) == SIGTRAP &&
-                  ::ptrace(PTRACE_SETOPTIONS, child_.pid(), nullptr,
-                           reinterpret_cast<void *>(options)) == 0;
-    }
+// Lets the traced RUN go on until it enters write(2) on a descriptor of the
+// file that FILE names at that moment, and holds it there: false when it
+// ended before.
+bool hold_at_write_to(TracedProgram &run, const fs::path &file)
+{
+    return run.holdWhen([&](long call) {
+        if (call != SYS_write) return false;
+        const std::string fd_name =
+            "/proc/" + std::to_string(run.pid()) + "/fd/" + std::to_string(run.argument(0));
+        struct stat fd, target;
+        return ::stat(fd_name.c_str(), &fd) == 0 && ::stat(file.c_str(), &target) == 0 &&
+               fd.st_dev == target.st_dev && fd.st_ino == target.st_ino;
+    });
+}
 
-    // True when the system does not let the test trace its child.
-    bool refused() const { return exited_with(status_, 124); }
-
-    // Lets the run go on until it enters write(2) on a descriptor of the
-    // file that FILE names at that moment: true when it is held there, false
-    // when it ended before.  Signals for the run are passed on.
-    bool hold_at_write_to(const fs::path &file)
-    {
-        if (!traced_) return false;
-        long pass = 0;
-        for (;;) {
-            if (::ptrace(PTRACE_SYSCALL, child_.pid(), nullptr, reinterpret_cast<void *>(pass)))
-                return false;
-            const int st = next_stop();
-            if (st == -1) return false;
-            pass = 0;
-            if (WSTOPSIG(st) == (SIGTRAP | 0x80)) {
-                __ptrace_syscall_info call{};
-                struct stat fd, target;
-                const std::string fd_name = "/proc/" + std::to_string(child_.pid()) + "/fd/";
-                if (::ptrace(PTRACE_GET_SYSCALL_INFO, child_.pid(), sizeof call, &call) > 0 &&
-                    call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_write &&
-                    ::stat((fd_name + std::to_string(call.entry.args[0])).c_str(), &fd) == 0 &&
-                    ::stat(file.c_str(), &target) == 0 && fd.st_dev == target.st_dev &&
-                    fd.st_ino == target.st_ino)
-                    return true;
-            } else if (st >> 16 == 0 && WSTOPSIG(st) != SIGTRAP) {
-                pass = WSTOPSIG(st);
-            }
-        }
-    }
-
-    // Lets the run go on, no longer traced, and returns its wait status
-    // (-1 when it did not end within a minute).
-    int finish()
-    {
-        if (child_.pid() > 0) ::ptrace(PTRACE_DETACH, child_.pid(), nullptr, nullptr);
-        return child_.wait(60);
-    }
-
-private:
-    // The wait status of the next stop of the run, or -1 when it ended
-    // instead (then reaped by its owner, which keeps the status).
-    int next_stop()
-    {
-        siginfo_t info{};
-        while (::waitid(P_PID, child_.pid(), &info, WEXITED | WSTOPPED | WNOWAIT) != 0)
-            if (errno != EINTR) return -1;
-        if (info.si_code != CLD_TRAPPED && info.si_code != CLD_STOPPED) {
-            status_ = child_.wait(60);
-            return -1;
-        }
-        int st = 0;
-        while (::waitpid(child_.pid(), &st, 0) < 0)
-            if (errno != EINTR) return -1;
-        return st;
-    }
-
-    ChildProcess child_;
-    bool traced_ = false;
-    int status_ = -1;   // the wait status of a run that ended untraced
-};
+// What a run said on its standard output and error, kept in CAPTURE.
+std::string said_in(const TempDir &capture)
+{
+    return programRunRead(capture.file("out")) + programRunRead(capture.file("err"));
+}
 
 // The ten-step movie of "defaults" as tree() shows it, and the first name
 // of a partial movie.
@@ -941,18 +866,17 @@ TEST(Framelink, TwoRunsOnOneBaseEachNameTheirOwnMovie)
     copy_inputs({"defaults/in"}, s.run());
     const auto inputs = tree(s.run());
     const TempDir capture("framelink_capture");
-    TracedRun first({}, s.run(), capture.file("first"));
+    TracedProgram first(kProgram, {}, s.run().string(), capture.file("out"), capture.file("err"));
     if (first.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
-    ASSERT_TRUE(first.hold_at_write_to(s.run() / kPartial))
-        << programRunRead(capture.file("first"));
+    ASSERT_TRUE(hold_at_write_to(first, s.run() / kPartial)) << said_in(capture);
 
     const Outcome second = run_framelink(s, {"-n", "1"});
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(readFile(s.run() / "protein_movie.prt"), one_step);
 
-    const int wstatus = first.finish();
-    EXPECT_TRUE(exited_with(wstatus, 0))
-        << wstatus << ": " << programRunRead(capture.file("first"));
+    first.release();
+    const int wstatus = first.wait(60);
+    EXPECT_TRUE(exited_with(wstatus, 0)) << wstatus << ": " << said_in(capture);
     auto want = inputs;
     want["protein_movie.prt"] = kWhole;
     EXPECT_EQ(tree(s.run()), want);
@@ -995,14 +919,15 @@ TEST_P(HeldRun, MovieNamedOnlyFromItsOwnFile)
     std::ofstream(s.run() / "protein_movie.prt", std::ios::binary) << kEarlierMovie;
     const auto before = tree(s.run());
     const TempDir capture("framelink_capture");
-    TracedRun run({}, s.run(), capture.file("run"));
+    TracedProgram run(kProgram, {}, s.run().string(), capture.file("out"), capture.file("err"));
     if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
-    ASSERT_TRUE(run.hold_at_write_to(s.run() / kPartial)) << programRunRead(capture.file("run"));
+    ASSERT_TRUE(hold_at_write_to(run, s.run() / kPartial)) << said_in(capture);
 
     t.act(s.run());
 
-    const int wstatus = run.finish();
-    const std::string said = programRunRead(capture.file("run"));
+    run.release();
+    const int wstatus = run.wait(60);
+    const std::string said = said_in(capture);
     EXPECT_TRUE(exited_with(wstatus, t.status)) << wstatus << ": " << said;
     auto after = tree(s.run());
     auto want = before;
