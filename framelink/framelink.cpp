@@ -679,12 +679,8 @@ std::string log_line(const ErrDesc &err)
 // message" on standard error), with each line's control characters escaped.
 MsgAnswer LIBCALLBACK show_escaped(MsgKey, ErrSev, const char *caption, const char *message)
 {
-    std::string shown = "[" + shownName(caption != nullptr ? caption : "") + "] ";
-    const std::string text = message != nullptr ? message : "";
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        shown += shownName(std::string_view(text).substr(start, end - start)) + "\n";
-    shown += shownName(std::string_view(text).substr(start)) + "\n";
+    const std::string shown = "[" + shownName(caption != nullptr ? caption : "") + "] " +
+                              shownLines(message != nullptr ? message : "") + "\n";
     std::fputs(shown.c_str(), stderr);
     return ANS_OK;
 }

@@ -7,27 +7,10 @@
 
 namespace zorfatom {
 
-std::string screenText(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            shown += shownName(text.substr(start));
-            break;
-        }
-        shown += shownName(text.substr(start, end - start));
-        shown += '\n';
-        start = end + 1;
-    }
-    return shown;
-}
-
 void writeShown(fortio::Units& u, std::initializer_list<int> units, std::string_view fmt,
                 const fortio::List& list) {
     const std::string text = fortio::Format::get(fmt).write(list);
-    for (int unit : units) u.writeText(unit, unit == kScreen ? screenText(text) : text);
+    for (int unit : units) u.writeText(unit, unit == kScreen ? shownLines(text) : text);
 }
 
 }  // namespace zorfatom

@@ -15,14 +15,11 @@
 
 namespace zorfatom {
 
-// The records TEXT (each ended by '\n') as the screen shows them: the
-// control characters of every record escaped (shownName), the record ends
-// kept.  A record of an input file never holds a line end (the readers end
-// it there), so the line ends of TEXT are those of its records.
-std::string screenText(std::string_view text);
-
 // One layout written to each of UNITS in turn, formatted once: the screen
-// (kScreen) gets its screen text, every other unit the records as they are.
+// (kScreen) gets each record with its control characters escaped
+// (shownLines; a record of an input file never holds a line end, as the
+// readers end it there, so the line ends are those of the records), every
+// other unit the records as they are.
 void writeShown(fortio::Units& u, std::initializer_list<int> units, std::string_view fmt,
                 const fortio::List& list);
 template <class... A>

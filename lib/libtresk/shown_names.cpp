@@ -34,3 +34,12 @@ std::string shownName(std::string_view name) {
     }
     return shown;
 }
+
+std::string shownLines(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
+        shown += shownName(text.substr(start, end - start)) + '\n';
+    return shown + shownName(text.substr(start));
+}

@@ -13,6 +13,10 @@
 // line is broken or carries raw control bytes.
 std::string shownName(std::string_view name);
 
+// TEXT of several lines (each ended by '\n') as message lines show it:
+// each line escaped as shownName escapes it, the line ends kept.
+std::string shownLines(std::string_view text);
+
 // True when NAME holds a control character (what shownName escapes).
 bool holdsControl(std::string_view name);
 
