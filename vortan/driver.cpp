@@ -49,8 +49,23 @@ std::string upper(std::string_view s) {
 
 bool hasWildcard(std::string_view w) { return w.find_first_of("*?") != std::string_view::npos; }
 
+std::string failureText(const plon::Status& st) {
+    return st.name.empty() ? st.text : shownName(st.name) + ": " + st.text;
+}
+
 void reportFailure(const plon::Status& st) {
-    if (!st.ok()) I05MES(st.name.empty() ? st.text : st.name + ": " + st.text);
+    if (!st.ok()) I05MES(failureText(st));
+}
+
+void refuseModelWord(Context& ctx, const std::string& w, bool rightExtension, bool mustExist) {
+    if (!rightExtension) {
+        writeBoth(ctx, " Error -- Wrong extension: " + upperExtension(w));
+        throw Stop(1);
+    }
+    if (mustExist && !hasWildcard(w) && !fileExists(w)) {
+        writeBoth(ctx, " Error -- File does not exist " + w);
+        throw Stop(1);
+    }
 }
 
 CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr) {
@@ -298,15 +313,7 @@ std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::str
     ctx.OPTION = upperExtension(selector) == "SAV" ? 2 : 0;
     for (const std::string& w : files) {
         const std::string ext = upperExtension(w);
-        const bool right = ctx.OPTION == 2 ? ext == "SAV" : (ext == "PDB" || ext == "ENT");
-        if (!right) {
-            writeBoth(ctx, " Error -- Wrong extension: " + ext);
-            throw Stop(1);
-        }
-        if (!hasWildcard(w) && !fileExists(w)) {
-            writeBoth(ctx, " Error -- File does not exist " + w);
-            throw Stop(1);
-        }
+        refuseModelWord(ctx, w, ctx.OPTION == 2 ? ext == "SAV" : (ext == "PDB" || ext == "ENT"), true);
         reportFailure(plon::list_names(w, list));
     }
     return list;

@@ -125,10 +125,8 @@ std::vector<std::string> childKeywords(Context& ctx, const std::vector<ChildKeyw
 }
 
 // The error line of a listing of file names that failed (a wildcard that
-// matches no file), as the shell would have shown it.
-std::string listingFailure(const plon::Status& st) {
-    return " Error -- " + (st.name.empty() ? st.text : shownName(st.name) + ": " + st.text);
-}
+// matches no file).
+std::string listingFailure(const plon::Status& st) { return " Error -- " + failureText(st); }
 
 // One model of multi-data mode: a model file (or the model word itself
 // when it names no file) or a save file given as the model.
@@ -274,22 +272,6 @@ std::string modelRefusal(const Context& ctx, const MultiModel& m) {
            " would not read the name of its save file " + m.stem + "00.sav as one file name";
 }
 
-// A model word that the model run would refuse with all its models (as a
-// run of one data file refuses it) stops the run before anything is deleted
-// or computed: a word with another extension, or a model that does not
-// exist.
-void refuseModelWord(Context& ctx, const std::string& w) {
-    const std::string ext = upperExtension(w);
-    if (!modelExtension(ext)) {
-        writeBoth(ctx, " Error -- Wrong extension: " + ext);
-        throw Stop(1);
-    }
-    if (ext != "SAV" && !hasWildcard(w) && !fileExists(w)) {
-        writeBoth(ctx, " Error -- File does not exist " + w);
-        throw Stop(1);
-    }
-}
-
 // The file words of each fitting run and their length in its command: the
 // save files that the model run writes for the stems of the fitted models
 // (one per model of that stem that it computes, fitted or not) and the save
@@ -338,7 +320,11 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
             ++modelRunFiles;
             allWord = true;
         } else {
-            refuseModelWord(ctx, w);
+            // A word that the model run would refuse with all its models
+            // stops the run, as in a run of one data file; a save file goes
+            // to the fits only, which tell one that is missing.
+            const std::string ext = upperExtension(w);
+            refuseModelWord(ctx, w, modelExtension(ext), ext != "SAV");
         }
         // A wildcard that matches no file is told as a listing of one data
         // file tells it, and names no model.

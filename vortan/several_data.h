@@ -70,8 +70,17 @@ std::string upper(std::string_view s);
 bool hasWildcard(std::string_view w);
 
 // The system's text of a failed listing or deletion, as the shell would
-// have shown it; the run goes on.
+// have shown it: the name (escaped) and the reason.
+std::string failureText(const plon::Status& st);
+
+// That text as a message; the run goes on.
 void reportFailure(const plon::Status& st);
+
+// Stops the run, before anything is computed, for the model word W whose
+// extension is not one that the run takes (RIGHT_EXTENSION false), or that
+// names no file when it must (MUST_EXIST; a word with a wildcard is listed
+// instead).
+void refuseModelWord(Context& ctx, const std::string& w, bool rightExtension, bool mustExist);
 
 // The words of the command-line text LINE; IERR -1 when it splits.
 CommandWords splitWords(const Context& ctx, const std::string& line, int& ierr);
