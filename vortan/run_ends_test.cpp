@@ -63,16 +63,18 @@ public:
     Started(const Words& args, const std::string& dir)
         : run_(VORTAN_EXE, args, dir, out_.file("out"), out_.file("err")) {}
 
-    // True when the system does not let the test trace its child.
+    // True when the system does not let the test trace its child, and why.
     bool refused() const { return run_.refused(); }
+    const std::string& refusal() const { return run_.refusal(); }
 
     // Lets the program go on until the file NAME holds TEXT while no entry
     // is at LATER yet, and holds it there; false when the program ended
-    // first.
+    // first or did not get there in time (missed() says which).
     bool waitFor(const std::string& name, const std::string& text, const std::string& later) {
         return run_.holdWhen(
             [&](long) { return pathExists(name) && contains(readFile(name), text) && !pathExists(later); });
     }
+    const std::string& missed() const { return run_.missed(); }
     // Sends SIG, lets the program go on and waits for the end; the wait
     // status.
     int end(int sig) {
@@ -112,10 +114,10 @@ TEST_P(EndedBatch, KeepsWhatItFinishedAndTheLogSoFar) {
     const std::size_t finished = c.moment == Moment::InTheFirstModel ? 0 : 2;
 
     Started run({"all"}, d.path());
-    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
+    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child: " << run.refusal();
     const std::string current = stems[finished] + "00";
     ASSERT_TRUE(run.waitFor(d.file(current + ".log"), "Structural parameters", d.file(current + ".alm")))
-        << run.out();
+        << run.missed() << "\n" << run.out();
     const int status = run.end(c.signal);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.signal);

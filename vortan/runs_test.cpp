@@ -642,13 +642,13 @@ TEST_P(VanishedName, BeforeTheSecondFittingRun) {
         args.push_back(w);
     }
     TracedProgram run(VORTAN_EXE, args, dir.path(), dir.file("out.txt"), dir.file("err.txt"));
-    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
+    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child: " << run.refusal();
     // Held as it starts a child once the first fit has begun: that is the
     // second fitting run, and the first has ended (and been reaped).
     ASSERT_TRUE(run.holdWhen([&](long call) {
         return (call == SYS_clone || call == SYS_clone3 || call == SYS_fork || call == SYS_vfork) &&
                pathExists(dir.file(c.first));
-    })) << "no second fitting run";
+    })) << "no second fitting run: " << run.missed();
     EXPECT_EQ(childrenOf(run.pid()), std::vector<pid_t>{});
     ASSERT_EQ(::unlink(dir.file(c.gone).c_str()), 0);
     run.release();

@@ -6,18 +6,30 @@
 // The moment is then met on every run, however busy the machine.  Whatever
 // way the test leaves, the program is killed and reaped (also when the test
 // process itself ends: the trace kills it then).
+//
+// A test may pass over its case only when the system does not let it trace
+// (refused()); a program that does not start, or is not stopped at its
+// start, throws, and a program that does not reach the moment in time is
+// killed: the test fails either way, and never waits for ever.
 
 #ifndef TEST_SUPPORT_TRACED_PROGRAM_H
 #define TEST_SUPPORT_TRACED_PROGRAM_H
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "test_support/child_process.h"
@@ -26,35 +38,83 @@
 class TracedProgram {
 public:
     // Starts PROGRAM as startProgram does, stopped at its start (the
-    // program loaded, nothing of it run).
+    // program loaded, nothing of it run).  Throws std::runtime_error, the
+    // program killed, when it does not start (a wrong path, a program that
+    // cannot be loaded) or is not stopped at its start; refused() tells the
+    // one case where the system does not let the test trace it.
     TracedProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& dir, const std::string& output, const std::string& error)
-        : run_(startProgram(program, args, dir, output, error, 0,
-                            [] { return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; })) {
+                  const std::string& dir, const std::string& output, const std::string& error) {
+        // The new process tells the error of its PTRACE_TRACEME here (the
+        // pipe closes unwritten when the program is loaded).
+        int told[2];
+        if (::pipe2(told, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+        const int toldFd = told[1];
+        try {
+            run_ = startProgram(program, args, dir, output, error, 0, [toldFd] {
+                if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) return true;
+                const int e = errno;
+                (void)!::write(toldFd, &e, sizeof e);
+                return false;
+            });
+        } catch (...) {
+            ::close(told[0]);
+            ::close(told[1]);
+            throw;
+        }
+        ::close(told[1]);
+        int traceError = 0;
+        const int st = nextStop(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        if (st == -1 && ::read(told[0], &traceError, sizeof traceError) == sizeof traceError) {
+            refusal_ = "PTRACE_TRACEME: " + std::string(std::strerror(traceError));
+        }
+        ::close(told[0]);
+        if (!refusal_.empty()) return;
+        if (st < 0 || !WIFSTOPPED(st) || WSTOPSIG(st) != SIGTRAP) {
+            const std::string what =
+                st == kLate ? "was not stopped at its start within a minute"
+                : st < 0    ? "did not start (" + startText(run_.wait()) + ")"
+                            : "was not stopped at its start (" + statusText(st) + ")";
+            run_.stop();
+            throw std::runtime_error(program + " " + what);
+        }
         const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
-        const int st = nextStop();
-        traced_ = st != -1 && WIFSTOPPED(st) && WSTOPSIG(st) == SIGTRAP &&
-                  ::ptrace(PTRACE_SETOPTIONS, run_.pid(), nullptr, reinterpret_cast<void*>(options)) == 0;
+        if (::ptrace(PTRACE_SETOPTIONS, run_.pid(), nullptr, reinterpret_cast<void*>(options)) != 0) {
+            refusal_ = "PTRACE_SETOPTIONS: " + std::string(std::strerror(errno));
+            return;
+        }
+        traced_ = true;
     }
 
-    // True when the system does not let the test trace its child.
-    bool refused() const { return !traced_; }
+    // True when the system does not let the test trace its child (its
+    // request to be traced, or the options of the trace, refused); the only
+    // reason for a test to pass over its case.  refusal() says which.
+    bool refused() const { return !refusal_.empty(); }
+    const std::string& refusal() const { return refusal_; }
 
     pid_t pid() const { return run_.pid(); }
 
     // Lets the program go on, one system call at a time, until HERE holds
     // at the entry or the exit of one of its system calls, and holds it
-    // there; false when the program ended first.  HERE is given the number
-    // of the call entered, -1 at an exit; argument() gives the arguments of
-    // the call entered.  Signals for the program are passed on.
-    bool holdWhen(const std::function<bool(long call)>& here) {
+    // there; false when the program ended first, or when it did not get
+    // there within SECONDS (on a steady clock; it is then killed), missed()
+    // telling which.  HERE is given the number of the call entered, -1 at
+    // an exit; argument() gives the arguments of the call entered.  Signals
+    // for the program are passed on.
+    bool holdWhen(const std::function<bool(long call)>& here, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        missed_ = "it is not traced";
         if (!traced_) return false;
         long pass = 0;
         for (;;) {
             if (::ptrace(PTRACE_SYSCALL, run_.pid(), nullptr, reinterpret_cast<void*>(pass)) != 0)
-                return false;
-            const int st = nextStop();
-            if (st == -1) return false;
+                return missedBecause("PTRACE_SYSCALL: " + std::string(std::strerror(errno)));
+            const int st = nextStop(deadline);
+            if (st == kLate) {
+                run_.stop();
+                return missedBecause("it did not get there within " + std::to_string(seconds) +
+                                     " s and was killed");
+            }
+            if (st < 0) return missedBecause("it ended first (" + statusText(run_.wait()) + ")");
             pass = 0;
             if (WSTOPSIG(st) == (SIGTRAP | 0x80)) {
                 info_ = {};
@@ -68,6 +128,9 @@ public:
             }
         }
     }
+
+    // Why the latest holdWhen returned false.
+    const std::string& missed() const { return missed_; }
 
     // Argument K (0 to 5) of the system call entered where the program is
     // held.
@@ -85,12 +148,59 @@ public:
     int wait(int seconds) { return run_.wait(seconds); }
 
 private:
-    // The wait status of the next stop of the program, or -1 when it ended
-    // instead (then reaped by its owner, which keeps the status).
-    int nextStop() {
+    static constexpr int kLate = -2;
+
+    static std::string statusText(int st) {
+        if (st != -1 && WIFEXITED(st)) return "exit status " + std::to_string(WEXITSTATUS(st));
+        if (st != -1 && WIFSIGNALED(st)) return "killed by signal " + std::to_string(WTERMSIG(st));
+        if (st != -1 && WIFSTOPPED(st)) return "stopped by signal " + std::to_string(WSTOPSIG(st));
+        return "no status";
+    }
+
+    // The status of a process that ended before its program was loaded.
+    static std::string startText(int st) {
+        const bool unloaded = st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 127;
+        return statusText(st) + (unloaded ? ": no program could be loaded from that path" : "");
+    }
+
+    bool missedBecause(std::string why) {
+        missed_ = std::move(why);
+        traced_ = false;
+        return false;
+    }
+
+    // The wait status of the next stop of the program; -1 when it ended
+    // instead (then reaped by its owner, which keeps the status), kLate
+    // when DEADLINE passed first (it is left as it is).  SIGCHLD, which a
+    // stop or an end sends, is awaited blocked, and looked for at least
+    // every 10 ms (in case it goes elsewhere).
+    int nextStop(std::chrono::steady_clock::time_point deadline) {
+        sigset_t child, before;
+        ::sigemptyset(&child);
+        ::sigaddset(&child, SIGCHLD);
+        ::pthread_sigmask(SIG_BLOCK, &child, &before);
         siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(run_.pid()), &info, WEXITED | WSTOPPED | WNOWAIT) != 0)
-            if (errno != EINTR) return -1;
+        int got;
+        for (;;) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                got = kLate;
+                break;
+            }
+            info = {};
+            got = ::waitid(P_PID, static_cast<id_t>(run_.pid()), &info,
+                           WEXITED | WSTOPPED | WNOWAIT | WNOHANG);
+            if (got != 0 && errno == EINTR) continue;
+            if (got != 0 || info.si_pid != 0) break;
+            const auto left = deadline - std::chrono::steady_clock::now();
+            const auto nap = std::clamp<std::chrono::steady_clock::duration>(
+                left, std::chrono::steady_clock::duration::zero(), std::chrono::milliseconds(10));
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(nap).count();
+            const timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+            ::sigtimedwait(&child, nullptr, &ts);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (got == kLate) return kLate;
+        if (got != 0) return -1;
         if (info.si_code != CLD_TRAPPED && info.si_code != CLD_STOPPED) {
             run_.wait(60);
             return -1;
@@ -103,6 +213,8 @@ private:
 
     ChildProcess run_;
     bool traced_ = false;
+    std::string refusal_;   // why the system does not let the test trace
+    std::string missed_;    // why the latest holdWhen did not hold
     __ptrace_syscall_info info_{};   // of the latest stop at a system call
 };
 

@@ -867,8 +867,10 @@ TEST(Framelink, TwoRunsOnOneBaseEachNameTheirOwnMovie)
     const auto inputs = tree(s.run());
     const TempDir capture("framelink_capture");
     TracedProgram first(kProgram, {}, s.run().string(), capture.file("out"), capture.file("err"));
-    if (first.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
-    ASSERT_TRUE(hold_at_write_to(first, s.run() / kPartial)) << said_in(capture);
+    if (first.refused())
+        GTEST_SKIP() << "this system does not let a test trace its child: " << first.refusal();
+    ASSERT_TRUE(hold_at_write_to(first, s.run() / kPartial))
+        << first.missed() << "\n" << said_in(capture);
 
     const Outcome second = run_framelink(s, {"-n", "1"});
     EXPECT_EQ(second.status, 0) << second.err;
@@ -920,8 +922,10 @@ TEST_P(HeldRun, MovieNamedOnlyFromItsOwnFile)
     const auto before = tree(s.run());
     const TempDir capture("framelink_capture");
     TracedProgram run(kProgram, {}, s.run().string(), capture.file("out"), capture.file("err"));
-    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child";
-    ASSERT_TRUE(hold_at_write_to(run, s.run() / kPartial)) << said_in(capture);
+    if (run.refused())
+        GTEST_SKIP() << "this system does not let a test trace its child: " << run.refusal();
+    ASSERT_TRUE(hold_at_write_to(run, s.run() / kPartial))
+        << run.missed() << "\n" << said_in(capture);
 
     t.act(s.run());
 
