@@ -255,7 +255,9 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
         } else {
             keywordError(ctx, " Error: unknown keyword: ", position, key, given);
         }
-        child.model.push_back({key, value});
+        // The model run gets the keyword as it was typed: this run read it
+        // so as a keyword, and no file of another case can take its place.
+        child.model.push_back({words.keys[k], value});
     }
     return child;
 }

@@ -475,7 +475,7 @@ TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
                    "/kp"}),
               0);
     const std::vector<Words> expected = {
-        {"SELF", "/UN", "2", "/DNS", "0.3", "/CS", "n", "/KP", "Y", "m1.pdb", "m2.pdb", "/kp", "Y"},
+        {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m1.pdb", "m2.pdb", "/kp", "Y"},
         {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m100.sav", "m200.sav", "e1.dat"},
         {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m100.sav", "m200.sav", "e2.dat"},
     };
@@ -492,7 +492,7 @@ TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
     // (as one character it would be "*", a wildcard to them).
     EXPECT_EQ(run({"m1.pdb", "e*.dat", "/un", "12"}), 0);
     ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(children[0], (Words{"SELF", "/UN", "12", "m1.pdb", "/kp", "Y"}));
+    EXPECT_EQ(children[0], (Words{"SELF", "/un", "12", "m1.pdb", "/kp", "Y"}));
     EXPECT_EQ(children[2], (Words{"SELF", "/un", "12", "m100.sav", "e2.dat"}));
 }
 
@@ -798,9 +798,9 @@ TEST_F(Driver, MultiDataPassesKeywordValuesAsTheChildrenReadThem) {
         Words model;   // of the model run, before its model
         Words fit;     // of each fitting run, before its save file
     } cases[] = {
-        {{"/dro", "\"-0.01\""}, {"/DRO", "\"-0.01\""}, {}},
-        {{"/dns", "\"-0\""}, {"/DNS", "\"-0\""}, {"/dns", "\"-0\""}},
-        {{"/sm", "\"0.3\"", "/dns", "0.3"}, {"/SM", "0.3", "/DNS", "0.3"}, {"/dns", "0.3"}},
+        {{"/dro", "\"-0.01\""}, {"/dro", "\"-0.01\""}, {}},
+        {{"/dns", "\"-0\""}, {"/dns", "\"-0\""}, {"/dns", "\"-0\""}},
+        {{"/sm", "\"0.3\"", "/dns", "0.3"}, {"/sm", "0.3", "/dns", "0.3"}, {"/dns", "0.3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keywords[1]);
@@ -967,15 +967,24 @@ TEST_F(Driver, MultiDataRefusesWhatItsModelRunWouldRefuse) {
     }
 }
 
-// The keywords go to the child runs in upper case: a file of that name in
-// the folder would take the keyword's place, and the run stops before
-// anything is run.
-TEST_F(Driver, MultiDataRefusesAKeywordThatAFileWouldTake) {
+// The keywords go to the model run as typed: a file whose name is the
+// keyword in another case ("-LM" beside "-lm") is no keyword's name, and
+// the run goes on as without it.
+TEST_F(Driver, MultiDataPassesKeywordsAsTyped) {
     for (const char* f : {"m1.pdb", "e1.dat", "e2.dat", "-LM"}) touch(f);
-    EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat", "-lm", "10"}), 1);
-    EXPECT_EQ(out, "  Error -- The keyword -LM cannot be passed to a run of this program: its command line "
-                   "would read it as a file name\n");
-    EXPECT_TRUE(children.empty());
+    child = [](const Words& a) {
+        if (a.back() == "Y") writeSaves(a);
+        return 0;
+    };
+    for (const char* key : {"-lm", "-Lm"}) {
+        SCOPED_TRACE(key);
+        plon::remove_matching("m1*.sav");
+        children.clear();
+        EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat", key, "10"}), 0) << out;
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(children.size(), 3u);
+        if (!children.empty()) EXPECT_EQ(children[0], (Words{"SELF", key, "10", "m1.pdb", "/kp", "Y"}));
+    }
 }
 
 // A model name that cannot be taken, among the matches of a wildcard, is

@@ -93,8 +93,8 @@ std::string childCannotTake(const Context& ctx, const std::string& name) {
 std::vector<std::string> childKeywords(Context& ctx, const std::vector<ChildKeyword>& keywords) {
     std::vector<std::string> args;
     for (const ChildKeyword& k : keywords) {
-        // The keyword goes in upper case, which a file of that name in the
-        // folder would take.
+        // The keyword goes as typed; a file of that name made in the folder
+        // since this run read it would take its place.
         const std::optional<CommandWords> key = childReading(ctx, {k.key});
         if (!key || key->keys != std::vector<std::string>{k.key}) {
             writeBoth(ctx, " Error -- The keyword " + k.key + " cannot be passed to a run of this program:"
