@@ -363,14 +363,31 @@ TEST_F(Driver, InputListsInListingOrder) {
     }
 }
 
-TEST_F(Driver, PatternWithoutMatchEndsQuietly) {
-    EXPECT_EQ(run({"q*.pdb"}), 1);  // nothing computed
-    EXPECT_TRUE(models.empty());
-    EXPECT_EQ(out, " q*.pdb: No such file or directory\n");
-    EXPECT_FALSE(fileExists(kInputListFile));
-    EXPECT_EQ(run({"all"}), 1);
-    EXPECT_EQ(out, " *.pdb: No such file or directory\n *.ent: No such file or directory\n");
-    EXPECT_TRUE(models.empty());
+// A model word that lists no model is told, and the run ends with status
+// 1, also when other words list models, which are computed.
+TEST_F(Driver, PatternWithoutMatchIsToldAndFails) {
+    const struct {
+        Words args;
+        Words models;
+        std::string out;
+    } cases[] = {
+        {{"q*.pdb"}, {}, " q*.pdb: No such file or directory\n"},
+        {{"all"}, {}, " *.pdb: No such file or directory\n *.ent: No such file or directory\n"},
+        {{"a.pdb", "z*.pdb", "e.dat"}, {"a.pdb"}, " z*.pdb: No such file or directory\n"},
+        {{"z*.pdb", "a.pdb"}, {"a.pdb"}, " z*.pdb: No such file or directory\n"},
+        {{"m?.sav", "z*.sav", "e.dat"}, {"m1.sav"}, " z*.sav: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+        plon::remove_matching("*");
+        for (const std::string& f : c.models) touch(f);
+        touch("e.dat");
+        models.clear();
+        EXPECT_EQ(run(c.args), 1);
+        EXPECT_EQ(names(), c.models);
+        EXPECT_EQ(out, c.out);
+        EXPECT_FALSE(fileExists(kInputListFile));
+    }
 }
 
 TEST_F(Driver, FailedModelIsSkippedAndStopEndsTheList) {
