@@ -745,13 +745,18 @@ TEST_F(Driver, FailedModelRunSkipsItsFits) {
     const std::string summary = readFile(kSummaryFile);
     EXPECT_EQ(summary.substr(summary.size() - messages.size()), messages);
 
-    // No save file at all: no fitting run.
+    // No save file at all: no fitting run, and each data file is told as
+    // not fitted.
     children.clear();
     std::remove("m100.sav");
     child = [](const Words&) { return 1; };
     EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat"}), 1);
     EXPECT_EQ(children.size(), 1u);
     EXPECT_FALSE(fileExists(kDataListFile));
+    EXPECT_EQ(out, "  Error -- The model run ended with status 1\n"
+                   "  Error -- No save file of the model m1.pdb; its fits are skipped\n"
+                   "  Error -- The data file e1.dat is not fitted: no model has a save file\n"
+                   "  Error -- The data file e2.dat is not fitted: no model has a save file\n");
 }
 
 TEST_F(Driver, MultiDataRefusesWhatItCannotPassOn) {
@@ -1102,7 +1107,9 @@ TEST(Program, HostileNamesThroughAllCreateNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.substr(0, noEnt.size()), noEnt);
     EXPECT_TRUE(endsWith(r.out, "  Error -- The model run ended with status 1\n"
-                                "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n"))
+                                "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n"
+                                "  Error -- The data file e1.dat is not fitted: no model has a save file\n"
+                                "  Error -- The data file e2.dat is not fitted: no model has a save file\n"))
         << r.out;
     EXPECT_FALSE(fileExists("X"));
     EXPECT_FALSE(fileExists(kDataListFile));
