@@ -872,6 +872,52 @@ TEST_F(Driver, MultiDataCountsTheQuotesOfTheFittingCommand) {
     }
 }
 
+// The model run's command holds 1024 characters, counted as its command
+// line holds the names: a model with a blank in its name with its double
+// quotes.  "SELF" and its quotes take 6, " /kp Y" 6, and each of the four
+// models (of the one stem "m", whose save files the fits take) a blank,
+// its quotes and its name.
+TEST_F(Driver, MultiDataCountsTheQuotesOfTheModelCommand) {
+    for (const char* f : {"e1.dat", "e2.dat"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    // A name of LENGTH characters with a blank: "m.<c> xx...x.pdb".
+    const auto model = [](char c, std::size_t length) {
+        return "m." + std::string(1, c) + " " + std::string(length - 8, 'x') + ".pdb";
+    };
+    const struct {
+        std::size_t last;   // the length of the fourth name; the others have 250
+        int status;
+    } cases[] = {
+        {250, 0},   // 6 + 4 * (1 + 2 + 250) + 6 = 1024
+        {251, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        const Words models{model('a', 250), model('b', 250), model('c', 250), model('d', c.last)};
+        for (const std::string& m : models) touch(m);
+        children.clear();
+        // A word that the run lists itself: its own command line holds 1024
+        // characters too.
+        EXPECT_EQ(run({"m.*.pdb", "e1.dat", "e2.dat"}), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(out, "");
+            Words modelRun{"SELF"};
+            modelRun.insert(modelRun.end(), models.begin(), models.end());
+            modelRun.insert(modelRun.end(), {"/kp", "Y"});
+            EXPECT_EQ(children.size(), 3u);
+            if (!children.empty()) EXPECT_EQ(children[0], modelRun);
+        } else {
+            EXPECT_EQ(out, "  Error -- The command of the model run is longer than 1024 characters\n");
+            EXPECT_TRUE(children.empty());
+        }
+        plon::remove_matching("m.*");
+        plon::remove_matching("*.sav");
+    }
+}
+
 // A child run reads at most 32 keywords and 32 file words: a command that
 // would hold more stops the run before anything is deleted or run, as one
 // too long does.  The model run gets "/kp" besides the run's keywords; each

@@ -549,6 +549,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"  Error -- Data file name longer than 40 characters: " + kLong41,
                        "  Error -- Data file name longer than 40 characters: x" + kLong41},
                       {kLong41, "x" + kLong41}, 0},
+        ModelWordCase{"data_file_of_40_characters", {"m.pdb", kLong40}, {"m.pdb"}, 0, {{"m", 2}}, 4, {},
+                      {kLong40, "e1.dat"}},
         ModelWordCase{"data_file_refused_beside_taken", {"m.pdb", "w=2.dat"}, {"m.pdb"}, 1, {{"m", 1}}, 3,
                       {"  Error -- The name w=2.dat cannot be passed to a run of this program: its command "
                        "line would not read it as one file name"},
