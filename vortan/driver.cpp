@@ -255,7 +255,9 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
         } else {
             keywordError(ctx, " Error: unknown keyword: ", position, key, given);
         }
-        child.model.push_back({key, value});
+        // The model run gets the keyword as it was typed: this run read it
+        // so as a keyword, and no file of another case can take its place.
+        child.model.push_back({words.keys[k], value});
     }
     return child;
 }
@@ -297,8 +299,10 @@ void refuseRunFilesOverInputs(Context& ctx, const std::vector<std::string>& inpu
 // ".pdb" and ".ent" file for "all" or no word.  The list is held by this
 // run alone (no list file that another run in the folder could replace or
 // read).  A listed name that no output name can be formed from is refused
-// at its turn, as every model name is.
-std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::string>& files) {
+// at its turn, as every model name is.  A model word that lists no model
+// (a wildcard that matches nothing) is told and sets FAILED; under "all"
+// a folder without ".pdb" or without ".ent" files is told only.
+std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::string>& files, bool& failed) {
     std::vector<std::string> list;
     const std::string selector = files.empty() ? std::string("ALL") : upper(files.front());
     if (selector == "ALL") {
@@ -314,7 +318,9 @@ std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::str
     for (const std::string& w : files) {
         const std::string ext = upperExtension(w);
         refuseModelWord(ctx, w, ctx.OPTION == 2 ? ext == "SAV" : (ext == "PDB" || ext == "ENT"), true);
-        reportFailure(plon::list_names(w, list));
+        const plon::Status st = plon::list_names(w, list);
+        reportFailure(st);
+        failed = failed || !st.ok();
     }
     return list;
 }
@@ -372,7 +378,9 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
         files.pop_back();
     }
 
-    bool failed = walkInputList(ctx, buildInputList(ctx, files));
+    bool failed = false;
+    const std::vector<std::string> list = buildInputList(ctx, files, failed);
+    failed = walkInputList(ctx, list) || failed;
     failed = !summaryClosed(ctx) || failed;
     PRGEND();
     throw Stop(failed ? 1 : 0);

@@ -363,14 +363,31 @@ TEST_F(Driver, InputListsInListingOrder) {
     }
 }
 
-TEST_F(Driver, PatternWithoutMatchEndsQuietly) {
-    EXPECT_EQ(run({"q*.pdb"}), 1);  // nothing computed
-    EXPECT_TRUE(models.empty());
-    EXPECT_EQ(out, " q*.pdb: No such file or directory\n");
-    EXPECT_FALSE(fileExists(kInputListFile));
-    EXPECT_EQ(run({"all"}), 1);
-    EXPECT_EQ(out, " *.pdb: No such file or directory\n *.ent: No such file or directory\n");
-    EXPECT_TRUE(models.empty());
+// A model word that lists no model is told, and the run ends with status
+// 1, also when other words list models, which are computed.
+TEST_F(Driver, PatternWithoutMatchIsToldAndFails) {
+    const struct {
+        Words args;
+        Words models;
+        std::string out;
+    } cases[] = {
+        {{"q*.pdb"}, {}, " q*.pdb: No such file or directory\n"},
+        {{"all"}, {}, " *.pdb: No such file or directory\n *.ent: No such file or directory\n"},
+        {{"a.pdb", "z*.pdb", "e.dat"}, {"a.pdb"}, " z*.pdb: No such file or directory\n"},
+        {{"z*.pdb", "a.pdb"}, {"a.pdb"}, " z*.pdb: No such file or directory\n"},
+        {{"m?.sav", "z*.sav", "e.dat"}, {"m1.sav"}, " z*.sav: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+        plon::remove_matching("*");
+        for (const std::string& f : c.models) touch(f);
+        touch("e.dat");
+        models.clear();
+        EXPECT_EQ(run(c.args), 1);
+        EXPECT_EQ(names(), c.models);
+        EXPECT_EQ(out, c.out);
+        EXPECT_FALSE(fileExists(kInputListFile));
+    }
 }
 
 TEST_F(Driver, FailedModelIsSkippedAndStopEndsTheList) {
@@ -475,7 +492,7 @@ TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
                    "/kp"}),
               0);
     const std::vector<Words> expected = {
-        {"SELF", "/UN", "2", "/DNS", "0.3", "/CS", "n", "/KP", "Y", "m1.pdb", "m2.pdb", "/kp", "Y"},
+        {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m1.pdb", "m2.pdb", "/kp", "Y"},
         {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m100.sav", "m200.sav", "e1.dat"},
         {"SELF", "/un", "2", "/dns", "0.3", "/cs", "n", "/kp", "Y", "m100.sav", "m200.sav", "e2.dat"},
     };
@@ -492,7 +509,7 @@ TEST_F(Driver, MultiDataRunsTheModelsThenOneFitPerDataFile) {
     // (as one character it would be "*", a wildcard to them).
     EXPECT_EQ(run({"m1.pdb", "e*.dat", "/un", "12"}), 0);
     ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(children[0], (Words{"SELF", "/UN", "12", "m1.pdb", "/kp", "Y"}));
+    EXPECT_EQ(children[0], (Words{"SELF", "/un", "12", "m1.pdb", "/kp", "Y"}));
     EXPECT_EQ(children[2], (Words{"SELF", "/un", "12", "m100.sav", "e2.dat"}));
 }
 
@@ -728,13 +745,18 @@ TEST_F(Driver, FailedModelRunSkipsItsFits) {
     const std::string summary = readFile(kSummaryFile);
     EXPECT_EQ(summary.substr(summary.size() - messages.size()), messages);
 
-    // No save file at all: no fitting run.
+    // No save file at all: no fitting run, and each data file is told as
+    // not fitted.
     children.clear();
     std::remove("m100.sav");
     child = [](const Words&) { return 1; };
     EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat"}), 1);
     EXPECT_EQ(children.size(), 1u);
     EXPECT_FALSE(fileExists(kDataListFile));
+    EXPECT_EQ(out, "  Error -- The model run ended with status 1\n"
+                   "  Error -- No save file of the model m1.pdb; its fits are skipped\n"
+                   "  Error -- The data file e1.dat is not fitted: no model has a save file\n"
+                   "  Error -- The data file e2.dat is not fitted: no model has a save file\n");
 }
 
 TEST_F(Driver, MultiDataRefusesWhatItCannotPassOn) {
@@ -798,9 +820,9 @@ TEST_F(Driver, MultiDataPassesKeywordValuesAsTheChildrenReadThem) {
         Words model;   // of the model run, before its model
         Words fit;     // of each fitting run, before its save file
     } cases[] = {
-        {{"/dro", "\"-0.01\""}, {"/DRO", "\"-0.01\""}, {}},
-        {{"/dns", "\"-0\""}, {"/DNS", "\"-0\""}, {"/dns", "\"-0\""}},
-        {{"/sm", "\"0.3\"", "/dns", "0.3"}, {"/SM", "0.3", "/DNS", "0.3"}, {"/dns", "0.3"}},
+        {{"/dro", "\"-0.01\""}, {"/dro", "\"-0.01\""}, {}},
+        {{"/dns", "\"-0\""}, {"/dns", "\"-0\""}, {"/dns", "\"-0\""}},
+        {{"/sm", "\"0.3\"", "/dns", "0.3"}, {"/sm", "0.3", "/dns", "0.3"}, {"/dns", "0.3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keywords[1]);
@@ -847,6 +869,52 @@ TEST_F(Driver, MultiDataCountsTheQuotesOfTheFittingCommand) {
             EXPECT_TRUE(children.empty());
         }
         std::remove(c.save.c_str());
+    }
+}
+
+// The model run's command holds 1024 characters, counted as its command
+// line holds the names: a model with a blank in its name with its double
+// quotes.  "SELF" and its quotes take 6, " /kp Y" 6, and each of the four
+// models (of the one stem "m", whose save files the fits take) a blank,
+// its quotes and its name.
+TEST_F(Driver, MultiDataCountsTheQuotesOfTheModelCommand) {
+    for (const char* f : {"e1.dat", "e2.dat"}) touch(f);
+    child = [](const Words& a) {
+        writeSaves(a);
+        return 0;
+    };
+    // A name of LENGTH characters with a blank: "m.<c> xx...x.pdb".
+    const auto model = [](char c, std::size_t length) {
+        return "m." + std::string(1, c) + " " + std::string(length - 8, 'x') + ".pdb";
+    };
+    const struct {
+        std::size_t last;   // the length of the fourth name; the others have 250
+        int status;
+    } cases[] = {
+        {250, 0},   // 6 + 4 * (1 + 2 + 250) + 6 = 1024
+        {251, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        const Words models{model('a', 250), model('b', 250), model('c', 250), model('d', c.last)};
+        for (const std::string& m : models) touch(m);
+        children.clear();
+        // A word that the run lists itself: its own command line holds 1024
+        // characters too.
+        EXPECT_EQ(run({"m.*.pdb", "e1.dat", "e2.dat"}), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(out, "");
+            Words modelRun{"SELF"};
+            modelRun.insert(modelRun.end(), models.begin(), models.end());
+            modelRun.insert(modelRun.end(), {"/kp", "Y"});
+            EXPECT_EQ(children.size(), 3u);
+            if (!children.empty()) EXPECT_EQ(children[0], modelRun);
+        } else {
+            EXPECT_EQ(out, "  Error -- The command of the model run is longer than 1024 characters\n");
+            EXPECT_TRUE(children.empty());
+        }
+        plon::remove_matching("m.*");
+        plon::remove_matching("*.sav");
     }
 }
 
@@ -967,15 +1035,24 @@ TEST_F(Driver, MultiDataRefusesWhatItsModelRunWouldRefuse) {
     }
 }
 
-// The keywords go to the child runs in upper case: a file of that name in
-// the folder would take the keyword's place, and the run stops before
-// anything is run.
-TEST_F(Driver, MultiDataRefusesAKeywordThatAFileWouldTake) {
+// The keywords go to the model run as typed: a file whose name is the
+// keyword in another case ("-LM" beside "-lm") is no keyword's name, and
+// the run goes on as without it.
+TEST_F(Driver, MultiDataPassesKeywordsAsTyped) {
     for (const char* f : {"m1.pdb", "e1.dat", "e2.dat", "-LM"}) touch(f);
-    EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat", "-lm", "10"}), 1);
-    EXPECT_EQ(out, "  Error -- The keyword -LM cannot be passed to a run of this program: its command line "
-                   "would read it as a file name\n");
-    EXPECT_TRUE(children.empty());
+    child = [](const Words& a) {
+        if (a.back() == "Y") writeSaves(a);
+        return 0;
+    };
+    for (const char* key : {"-lm", "-Lm"}) {
+        SCOPED_TRACE(key);
+        plon::remove_matching("m1*.sav");
+        children.clear();
+        EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat", key, "10"}), 0) << out;
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(children.size(), 3u);
+        if (!children.empty()) EXPECT_EQ(children[0], (Words{"SELF", key, "10", "m1.pdb", "/kp", "Y"}));
+    }
 }
 
 // A model name that cannot be taken, among the matches of a wildcard, is
@@ -1076,7 +1153,9 @@ TEST(Program, HostileNamesThroughAllCreateNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.substr(0, noEnt.size()), noEnt);
     EXPECT_TRUE(endsWith(r.out, "  Error -- The model run ended with status 1\n"
-                                "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n"))
+                                "  Error -- No save file of the model a;touch X.pdb; its fits are skipped\n"
+                                "  Error -- The data file e1.dat is not fitted: no model has a save file\n"
+                                "  Error -- The data file e2.dat is not fitted: no model has a save file\n"))
         << r.out;
     EXPECT_FALSE(fileExists("X"));
     EXPECT_FALSE(fileExists(kDataListFile));

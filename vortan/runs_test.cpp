@@ -510,6 +510,12 @@ TEST_P(ModelWords, ComputeAndFitOnlyTheModelsTaken) {
 }
 
 const std::string kLong41 = std::string(37, 'd') + ".dat";
+const std::string kLong40 = std::string(36, 'd') + ".dat";
+// The line of a data file that no fitting run is started for.
+std::string unfitted(const std::string& data, const char* why) {
+    return "  Error -- The data file " + data + " is not fitted: " + why;
+}
+const char* const kNoModelFittable = "no model named on the command line can be fitted";
 // Model names of 253 and 254 characters that begin as a keyword does: in
 // its quotes, only the first is a word of a child run.
 std::string dashModel(std::size_t length) {
@@ -521,7 +527,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ModelWordCase{"every_model_refused_wildcard", {"other.pdb", "q=x.pdb"}, {"q*.pdb"}, 1, {}, 1,
                       {"  Error -- The name q=x.pdb cannot be passed to a run of this program: its command "
-                       "line would not read it as one file name"}},
+                       "line would not read it as one file name",
+                       unfitted("e1.dat", kNoModelFittable), unfitted("e2.dat", kNoModelFittable)}},
         ModelWordCase{"every_model_refused_control", {"other.pdb", "t\tx.pdb"}, {"t*.pdb"}, 1, {}, 1,
                       {"  Error -- The name t\\tx.pdb cannot be taken: it holds a tab, a line end or "
                        "another control character"}},
@@ -529,7 +536,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {"  Error -- Wildcard character in model file name: a?b.pdb"}},
         ModelWordCase{"refused_beside_taken", {"a?b.pdb", "axb.pdb"}, {"a?b.pdb"}, 1, {{"axb", 2}}, 4,
                       {"  Error -- Wildcard character in model file name: a?b.pdb"}},
-        ModelWordCase{"all_without_model", {}, {"all"}, 1, {}, 2, {"  Error -- The model run ended with status 1"}},
+        ModelWordCase{"all_without_model", {}, {"all"}, 1, {}, 2,
+                      {"  Error -- The model run ended with status 1", unfitted("e1.dat", kNoModelFittable),
+                       unfitted("e2.dat", kNoModelFittable)}},
         ModelWordCase{"every_data_file_refused", {"m.pdb", "q\"1.dat", "w=2.dat"}, {"m.pdb"}, 1, {}, 1,
                       {"  Error -- The name q\"1.dat cannot be passed to a run of this program: its command "
                        "line would not read it as one file name",
@@ -540,13 +549,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {"  Error -- Data file name longer than 40 characters: " + kLong41,
                        "  Error -- Data file name longer than 40 characters: x" + kLong41},
                       {kLong41, "x" + kLong41}, 0},
+        ModelWordCase{"data_file_of_40_characters", {"m.pdb", kLong40}, {"m.pdb"}, 0, {{"m", 2}}, 4, {},
+                      {kLong40, "e1.dat"}},
         ModelWordCase{"data_file_refused_beside_taken", {"m.pdb", "w=2.dat"}, {"m.pdb"}, 1, {{"m", 1}}, 3,
                       {"  Error -- The name w=2.dat cannot be passed to a run of this program: its command "
                        "line would not read it as one file name"},
                       {"e1.dat", "w*.dat"}},
         ModelWordCase{"model_and_data_refused", {"d?r/m.pdb", "d?r/c.dat"}, {"d?r/m.pdb"}, 1, {}, 1,
                       {"  Error -- Wildcard character in model file name: d?r/m.pdb",
-                       "  Error -- Wildcard character in data file name: d?r/c.dat"},
+                       "  Error -- Wildcard character in data file name: d?r/c.dat",
+                       unfitted("e1.dat", kNoModelFittable)},
                       {"d?r/c.dat", "e1.dat"}, 0},
         ModelWordCase{"dash_named", {"-m.pdb", "other.pdb"}, {"-m.pdb"}, 0, {{"-m", 2}}, 4, {}},
         ModelWordCase{"dash_dot_slash", {"-m.pdb", "other.pdb"}, {"./-m.pdb"}, 0, {{"-m", 2}}, 4, {}},
@@ -595,12 +607,17 @@ INSTANTIATE_TEST_SUITE_P(
         ModelWordCase{"units_code_above_nine", {"m.pdb"}, {"m.pdb"}, 0, {{"m", 2}}, 4, {}, {"e1.dat", "e2.dat"},
                       1, {"/un", "12"}},
         // A data word that names a model is refused as a data file; the run
-        // named a model, so no fitting run computes the folder's models.
+        // named a model, so no fitting run computes the folder's models, and
+        // the other data files are told as not fitted.
         ModelWordCase{"data_word_naming_a_model", {"my.dat.pdb", "other.pdb"}, {}, 1, {}, 1,
-                      {"  Error -- Wrong extension of data file name: my.dat.pdb"}, {"my.dat.pdb", "e1.dat"}, 0},
-        // So also when a wildcard that the run expands itself lists it.
-        ModelWordCase{"data_wildcard_naming_a_model", {"my.dat.pdb", "other.pdb"}, {}, 1, {}, 1,
-                      {"  Error -- Wrong extension of data file name: my.dat.pdb"}, {"*.dat*"}, 0},
+                      {"  Error -- Wrong extension of data file name: my.dat.pdb",
+                       unfitted("e1.dat", kNoModelFittable)},
+                      {"my.dat.pdb", "e1.dat"}, 0},
+        // One that a wildcard lists is refused alone: the word names no
+        // model, and the fitting runs compute the folder's models.
+        ModelWordCase{"data_wildcard_naming_a_model", {"my.dat.pdb", "other.pdb"}, {}, 1,
+                      {{"my", 2}, {"other", 2}}, 3, {"  Error -- Wrong extension of data file name: my.dat.pdb"},
+                      {"*.dat*"}},
         // Models of one stem under all: each is computed and fitted.
         ModelWordCase{"one_stem_under_all", {"m.pdb", "m.*.pdb"}, {"all"}, 0, {{"m", 4}}, 4, {}}),
     [](const ::testing::TestParamInfo<ModelWordCase>& info) { return std::string(info.param.label); });

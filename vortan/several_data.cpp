@@ -93,8 +93,8 @@ std::string childCannotTake(const Context& ctx, const std::string& name) {
 std::vector<std::string> childKeywords(Context& ctx, const std::vector<ChildKeyword>& keywords) {
     std::vector<std::string> args;
     for (const ChildKeyword& k : keywords) {
-        // The keyword goes in upper case, which a file of that name in the
-        // folder would take.
+        // The keyword goes as typed; a file of that name made in the folder
+        // since this run read it would take its place.
         const std::optional<CommandWords> key = childReading(ctx, {k.key});
         if (!key || key->keys != std::vector<std::string>{k.key}) {
             writeBoth(ctx, " Error -- The keyword " + k.key + " cannot be passed to a run of this program:"
@@ -405,7 +405,7 @@ std::string dataRefusal(const Context& ctx, const std::string& data) {
     if (hasWildcard(data)) return " Error -- Wildcard character in data file name: " + data;
     // The fitting run takes its last word as data only with this extension
     // (else as a model or save file).
-    if (upperExtension(data) != "DAT") return " Error -- Wrong extension of data file name: " + data;
+    if (upperExtension(data) != "DAT") return " Error -- Wrong extension of data file name: " + shownName(data);
     return std::string();
 }
 
@@ -418,9 +418,11 @@ std::string dataRefusal(const Context& ctx, const std::string& data) {
 std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, const MultiPlan& plan,
                                        bool& failed, bool& namesModels) {
     std::vector<std::string> listed;
+    std::vector<bool> typed;   // per listed name: given by a word without a wildcard
     for (std::size_t k = 0; k < words.files.size(); ++k) {
         if (!plan.dataWords[k]) continue;
         const plon::Status st = plon::list_names(words.files[k], listed);
+        typed.resize(listed.size(), !hasWildcard(words.files[k]));
         if (st.ok()) continue;
         appendBoth(ctx, listingFailure(st));
         failed = true;
@@ -430,14 +432,17 @@ std::vector<std::string> listDataFiles(Context& ctx, const CommandWords& words, 
         throw Stop(1);
     }
     std::vector<std::string> dataList;
-    for (const std::string& data : listed) {
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        const std::string& data = listed[k];
         if (const std::string refused = dataRefusal(ctx, data); !refused.empty()) {
             appendBoth(ctx, refused);
             failed = true;
-            // A model or a save file ("m.dat.pdb") listed as data is refused
-            // as such; the run still named a model, so that no fitting run
-            // computes the folder's models in its place.
-            namesModels = namesModels || modelExtension(upperExtension(data));
+            // A model or a save file ("m.dat.pdb") given as data is refused
+            // as such; typed, it still names a model, so that no fitting run
+            // computes the folder's models in its place.  One that a wildcard
+            // lists is refused alone: the word names data files, and the run
+            // goes on as without it.
+            namesModels = namesModels || (typed[k] && modelExtension(upperExtension(data)));
         } else {
             dataList.push_back(data);
         }
@@ -553,6 +558,13 @@ void runFits(Context& ctx, const MultiPlan& plan, const std::vector<std::string>
     }
 }
 
+// The line of each data file of DATALIST that no fitting run is started
+// for, and WHY.
+void leaveUnfitted(Context& ctx, const std::vector<std::string>& dataList, const std::string& why) {
+    for (const std::string& data : dataList)
+        appendBoth(ctx, " Error -- The data file " + shownName(data) + " is not fitted: " + why);
+}
+
 }  // namespace
 
 void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
@@ -569,8 +581,17 @@ void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
     // a run of one data file does.  Models named, listed or meant by "all"
     // are fitted only from their save files: with none (every model
     // refused, none in the folder, none computed) no fitting run starts,
-    // for it would compute the folder's models instead.
-    if (!namesModels || !saves.empty()) runFits(ctx, plan, saves, dataList, failed);
+    // for it would compute the folder's models instead, and each data file
+    // is told as not fitted, with the reason.
+    if (!namesModels || !saves.empty()) {
+        runFits(ctx, plan, saves, dataList, failed);
+    } else {
+        bool fittable = false;
+        for (const MultiModel& m : plan.models) fittable = fittable || m.fitted;
+        leaveUnfitted(ctx, dataList, fittable ? "no model has a save file"
+                                              : "no model named on the command line can be fitted");
+        failed = true;
+    }
     throw Stop(failed ? 1 : 0);
 }
 

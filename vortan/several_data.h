@@ -61,7 +61,7 @@ struct ChildKeyword {
 
 // The keywords of the two commands that multi-data mode runs.
 struct ChildWords {
-    std::vector<ChildKeyword> model;  // each keyword in upper case and its value
+    std::vector<ChildKeyword> model;  // each keyword as typed and its value
     std::vector<ChildKeyword> fit;    // the keywords that the fitting runs need
 };
 
