@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         status = 1;
     } catch (const std::exception& e) {
         if (ctx) ctx->units.flushAll();
-        std::fprintf(stderr, "zorfatom: internal error: %s\n", e.what());
+        std::fprintf(stderr, "zorfatom: internal error: %s\n", shownName(e.what()).c_str());
         status = 1;
     }
     if (ctx) {
