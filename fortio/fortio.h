@@ -41,13 +41,18 @@ namespace fortio {
 
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& what) : std::runtime_error(what), text_(what) {}
+    explicit Error(const char* what) : Error(std::string(what)) {}
     // An output failure: records written to UNIT did not reach its file.
-    Error(const std::string& what, int unit) : std::runtime_error(what), lostUnit_(unit) {}
+    Error(const std::string& what, int unit) : std::runtime_error(what), text_(what), lostUnit_(unit) {}
+    // The whole message.  A field of a record that the message quotes may
+    // hold a NUL byte, where what() ends; the text goes on past it.
+    const std::string& text() const { return text_; }
     // The unit whose records were lost, -1 when the error is no such loss.
     int lostUnit() const { return lostUnit_; }
 
 private:
+    std::string text_;
     int lostUnit_ = -1;
 };
 

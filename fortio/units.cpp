@@ -662,7 +662,7 @@ void Units::closeAll() {
         try {
             close(unit);
         } catch (const Error& e) {
-            if (first.empty()) first = e.what();
+            if (first.empty()) first = e.text();
         }
     }
     std::fflush(nullptr);

@@ -151,7 +151,7 @@ private:
 // The message of a line that cannot be read (LINE the line before it):
 // first the reason (such as a line without end), then the stop.
 [[noreturn]] void unreadable(const char* format, const std::string& line, const fortio::Error& e) {
-    CHANNELS().print(6, "(/' ERROR: ',A)", e.what());
+    CHANNELS().print(6, "(/' ERROR: ',A)", shownName(e.text()));
     badRecord(format, line);
 }
 

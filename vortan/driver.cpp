@@ -59,11 +59,11 @@ void reportFailure(const plon::Status& st) {
 
 void refuseModelWord(Context& ctx, const std::string& w, bool rightExtension, bool mustExist) {
     if (!rightExtension) {
-        writeBoth(ctx, " Error -- Wrong extension: " + upperExtension(w));
+        writeBoth(ctx, " Error -- Wrong extension: " + shownName(upperExtension(w)));
         throw Stop(1);
     }
     if (mustExist && !hasWildcard(w) && !fileExists(w)) {
-        writeBoth(ctx, " Error -- File does not exist " + w);
+        writeBoth(ctx, " Error -- File does not exist " + shownName(w));
         throw Stop(1);
     }
 }
@@ -158,10 +158,11 @@ void writeSummaryHeader(Context& ctx) {
 [[noreturn]] void keywordError(Context& ctx, const char* what, int i, const std::string& key,
                                const std::string& value) {
     writeBoth(ctx, what);
-    const std::string v = value.empty() ? std::string(" ") : value;
+    const std::string v = value.empty() ? std::string(" ") : shownName(value);
     for (int unit : {int(kSummary), int(kScreen)}) {
         if (ctx.units.isOpen(unit))
-            ctx.units.print(unit, "(A,i3,5(A))", " Keyword # ", i, ":  [", key, "]  =  [", v, "]");
+            ctx.units.print(unit, "(A,i3,5(A))", " Keyword # ", i, ":  [", shownName(key), "]  =  [", v,
+                            "]");
     }
     throw Stop(1);
 }
@@ -329,7 +330,7 @@ std::vector<std::string> buildInputList(Context& ctx, const std::vector<std::str
 // the model was abandoned or the name refused.
 bool computeListed(Context& ctx, const std::string& name) {
     if (name.size() > kNameCapacity) {
-        writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + name);
+        writeBoth(ctx, " Error -- Input file name longer than 255 characters: " + shownName(name));
         return false;
     }
     // A model or save file name holding a control character cannot stand
@@ -367,11 +368,11 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
     if (!files.empty() && upperExtension(files.back()) == "DAT") {
         const std::string w = files.back();
         if (w.size() > kDataNameCapacity) {
-            writeBoth(ctx, " Error -- Data file name longer than 40 characters: " + w);
+            writeBoth(ctx, " Error -- Data file name longer than 40 characters: " + shownName(w));
             throw Stop(1);
         }
         if (!fileExists(w)) {
-            writeBoth(ctx, " Error -- File does not exist " + w);
+            writeBoth(ctx, " Error -- File does not exist " + shownName(w));
             throw Stop(1);
         }
         recordDataFile(ctx, w);
@@ -466,7 +467,7 @@ int runVortan(Context& ctx) {
         }
     } catch (const fortio::Error& e) {
         ctx.units.flushAll();
-        std::fprintf(stderr, "vortan: %s\n", shownName(e.what()).c_str());
+        std::fprintf(stderr, "vortan: %s\n", shownName(e.text()).c_str());
         ctx.units.reported(e);
         status = 2;
     } catch (const std::bad_alloc&) {
@@ -480,7 +481,7 @@ int runVortan(Context& ctx) {
     try {
         ctx.units.closeAll();
     } catch (const fortio::Error& e) {
-        std::fprintf(stderr, "vortan: %s\n", shownName(e.what()).c_str());
+        std::fprintf(stderr, "vortan: %s\n", shownName(e.text()).c_str());
         if (status == 0) status = 2;
     }
     // Lines that standard output could not take are a failed run too.

@@ -10,8 +10,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,8 +30,10 @@
 #include "file_names.h"
 #include "libplon/process.h"
 #include "libquib/system_services.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/stop.h"
 #include "save_report.h"
+#include "test_support/child_process.h"
 #include "test_support/clock.h"
 #include "test_support/files.h"
 #include "test_support/printed.h"
@@ -417,6 +422,67 @@ TEST_F(Driver, ListedNameLongerThanItsTextIsRefused) {
     EXPECT_NE(out.find("  Error -- Input file name longer than 255 characters: " + longName),
               std::string::npos);
 }
+
+// Names and typed values are shown in the messages with every byte that a
+// terminal acts on escaped: C0 controls, C1 controls (U+0080 to U+009F in
+// UTF-8, and the raw bytes 0x80 to 0x9F) and bytes that are no UTF-8.  A
+// name that holds only C1 controls is still taken as a name.
+struct ShownNameCase {
+    const char* name;
+    Words files;         // made beforehand, in the folder "sub" when they name it
+    Words args;
+    std::string shown;   // a message line on the screen
+};
+
+void PrintTo(const ShownNameCase& c, std::ostream* os) { *os << c.name; }
+
+class ShownNames : public Driver, public ::testing::WithParamInterface<ShownNameCase> {};
+
+TEST_P(ShownNames, AreEscapedOnTheScreen) {
+    const ShownNameCase& c = GetParam();
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    for (const std::string& f : c.files) touch(f);
+    EXPECT_EQ(run(c.args), 1);
+    EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+    // Nothing on the screen is left for escaping.
+    EXPECT_EQ(shownLines(out), out);
+    EXPECT_TRUE(models.empty());
+}
+
+// A leaf of 253 bytes: with "sub/" a name of 257.
+const std::string kLongLeaf = "e\x1b[31m\x07\xc2\x9b" + std::string(240, 'p') + ".pdb";
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, ShownNames,
+    ::testing::Values(
+        // The length of a listed name is judged before its characters.
+        ShownNameCase{"listed_name_longer_than_255",
+                      {"sub/" + kLongLeaf},
+                      {"sub/*.pdb"},
+                      "  Error -- Input file name longer than 255 characters: sub/e\\x1b[31m\\x07\\xc2\\x9b" +
+                          std::string(240, 'p') + ".pdb\n"},
+        ShownNameCase{"missing_model_with_a_c1_control",
+                      {},
+                      {"m\xc2\x9b[2J.pdb"},
+                      "  Error -- File does not exist m\\xc2\\x9b[2J.pdb\n"},
+        ShownNameCase{"missing_model_with_raw_c1_bytes",
+                      {},
+                      {"m\x9b[2J\x9d.pdb"},
+                      "  Error -- File does not exist m\\x9b[2J\\x9d.pdb\n"},
+        ShownNameCase{"untakable_argument_with_a_c1_control",
+                      {},
+                      {"a\t\xc2\x9d" "0;t\x07.pdb"},
+                      "  Error -- The name a\\t\\xc2\\x9d0;t\\x07.pdb cannot be taken"},
+        ShownNameCase{"keyword_value_with_a_c1_control",
+                      {},
+                      {"/cs", "\xc2\x9b" "1m"},
+                      " Keyword #   1:  [/CS]  =  [\\xc2\\x9b1m]\n"},
+        ShownNameCase{"data_file_name_with_bytes_that_are_no_utf8",
+                      {},
+                      {"a.pdb", std::string(38, 'd') + "\xff\xc0.dat"},
+                      "  Error -- Data file name longer than 40 characters: " + std::string(38, 'd') +
+                          "\\xff\\xc0.dat\n"}),
+    [](const ::testing::TestParamInfo<ShownNameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Driver, HostileNamesAreFileNamesOnly) {
     touch("a;touch X.pdb");
@@ -1119,6 +1185,36 @@ TEST_F(Driver, MultiDataReportsElsewhereWhenTheTemporaryFolderIsMissing) {
     ASSERT_EQ(children.size(), 3u);
     EXPECT_EQ(children[1], (Words{"SELF", "1hel00.sav", "a.dat"}));
     EXPECT_EQ(children[2], (Words{"SELF", "1hel00.sav", "b.dat"}));
+}
+
+// A report of the save files that no temporary folder can take is told
+// with the folders tried, $TMPDIR among them, escaped.  /tmp and /var/tmp
+// are made read-only for the run alone (a mount namespace of its own).
+TEST_F(Driver, MultiDataShowsTheTemporaryFolderEscapedWhenNoReportCanBeMade) {
+    for (const char* f : {"1hel.pdb", "a.dat", "b.dat"}) touch(f);
+    const std::string tmpdir = "/no\x1b]0;t\x07\xc2\x9b" "dir";
+    ChildProcess program([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 77;
+        for (const char* folder : {"/tmp", "/var/tmp"})
+            if (::mount("none", folder, "tmpfs", MS_RDONLY, nullptr) != 0) return 77;
+        // The working folder, entered before, stays reachable.
+        const int screen = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (screen < 0 || ::dup2(screen, 1) < 0 || ::setenv("TMPDIR", tmpdir.c_str(), 1) != 0) return 126;
+        const char* argv[] = {VORTAN_EXE, "1hel.pdb", "a.dat", "b.dat", nullptr};
+        ::execv(VORTAN_EXE, const_cast<char**>(argv));
+        return 126;
+    });
+    const int wstatus = program.wait();
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    if (WEXITSTATUS(wstatus) == 77) GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+    const std::string screen = readFile("screen.txt");
+    EXPECT_NE(screen.find("  Error -- The save files of the model run cannot be reported: "
+                          "/no\\x1b]0;t\\x07\\xc2\\x9bdir/vortan-saves-"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(shownLines(screen), screen);
 }
 
 // --------------------------------------------------------- end to end

@@ -323,7 +323,7 @@ bool readSaveFile(Context& ctx, ModelData& md, const std::string& name, std::str
         ctx.inputCopy = pdb;
         return true;
     } catch (const fortio::Error& err) {
-        reason = err.what();
+        reason = shownName(err.text());
         u.tryClose(kWork);
         return false;
     }
@@ -356,9 +356,9 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
     LOFLMS("WRITE", kWork, flmName, title, F, !ctx.batch, ierr, ctx.outputs);
     md.flmSaved = ierr == 0;
     if (md.flmSaved)
-        u.printList(kScreen, "Coefficients   saved to file " + flmName);
+        u.printList(kScreen, "Coefficients   saved to file " + shownName(flmName));
     else if (ierr == -2)
-        u.print(kScreen, "(' Warning: error saving data to the file ', A)", flmName);
+        u.print(kScreen, "(' Warning: error saving data to the file ', A)", shownName(flmName));
 
     if (ctx.OPTION == 1) {
         logOutputFilesHeading(ctx);
@@ -381,16 +381,17 @@ void envelopeAndFiles(Context& ctx, ModelData& md) {
     std::string reason;
     md.savSaved = writeSaveFile(ctx, md, savName, &reason);
     if (md.savSaved) {
-        u.printList(kScreen, "VORTAN data    saved to file " + savName);
+        u.printList(kScreen, "VORTAN data    saved to file " + shownName(savName));
         // The run that started this one fits only the save files reported
         // to it: one that cannot be reported is not fitted, an error of the
         // model.
         const std::string unreported = reportSaveFile(savName);
         if (!unreported.empty())
-            failModel(ctx, " Error -- The save file " + savName +
-                               " cannot be reported to the run with several data files: " + unreported);
+            failModel(ctx, " Error -- The save file " + shownName(savName) +
+                               " cannot be reported to the run with several data files: " +
+                               shownName(unreported));
     } else {
-        u.printList(kScreen, " Warning: Error writing file " + savName);
+        u.printList(kScreen, " Warning: Error writing file " + shownName(savName));
         if (!reason.empty()) u.printList(kScreen, reason);
     }
 }
@@ -401,7 +402,7 @@ void restartFromSave(Context& ctx, ModelData& md) {
         md.saveName = askSaveName(ctx);
         std::string reason;
         if (readSaveFile(ctx, md, md.saveName, reason)) break;
-        const std::string line = " Error opening or reading file " + md.saveName;
+        const std::string line = " Error opening or reading file " + shownName(md.saveName);
         if (ctx.batch) {
             writeBoth(ctx, line);
             failModel(ctx, "   " + reason);

@@ -472,7 +472,7 @@ void FitStage::loadCurve() {
         // Batch mode has no other name to try.
         if (ctx_.batch)
             failModel(ctx_,
-                      " Error -- The experimental curve cannot be read from " + trimmed(name));
+                      " Error -- The experimental curve cannot be read from " + shownName(trimmed(name)));
     }
     ctx_.dataFile = trimmed(name);
     REPTEXT(kLog, "Data file name", padded(ctx_.dataFile, kDataNameCapacity));
@@ -771,8 +771,8 @@ void FitStage::run() {
             plot();
         } else {
             u_.print(kScreen, "(A)",
-                     fitSummaryText(ctx_.inputName, F_.fit.DRO, F_.fit.RA, F_.RGE, F_.RGT,
-                                    shown(F_.fit.VOL), F_.CHI));
+                     shownName(fitSummaryText(ctx_.inputName, F_.fit.DRO, F_.fit.RA, F_.RGE, F_.RGT,
+                                              shown(F_.fit.VOL), F_.CHI)));
         }
         if (ctx_.batch) break;
         ASKYON("Another set of parameters", "N", ans);

@@ -812,8 +812,9 @@ TEST_F(Runs, CurveCutAtAnOddLineIsReported) {
 }
 
 // The title of a curve is a line of its file: the screen shows its control
-// characters escaped (\t, \xNN), the log keeps it as read; other bytes are
-// shown as they are.  A line end ends the title there.
+// characters and the bytes that are no UTF-8 escaped (\t, \xNN), the log
+// keeps it as read; printable UTF-8 is shown as it is.  A line end ends the
+// title there.
 struct TitleBytes {
     const char* name;
     std::string line;     // the first line of the curve file, without its end
@@ -853,7 +854,9 @@ INSTANTIATE_TEST_SUITE_P(
         TitleBytes{"tab_and_delete", "a\tb\x7f" "c", "a\tb\x7f" "c", "a\\tb\\x7fc"},
         TitleBytes{"nul", std::string("a\0b", 3), std::string("a\0b", 3), "a\\x00b"},
         TitleBytes{"line_end", "ab\rcd", "ab", "ab"},
-        TitleBytes{"bytes_above_0x7f", "caf\xc3\xa9 \xff\x9b", "caf\xc3\xa9 \xff\x9b", "caf\xc3\xa9 \xff\x9b"}),
+        // A letter of UTF-8 is kept; a byte that is no UTF-8 and a raw C1
+        // control (CSI) are escaped.
+        TitleBytes{"bytes_above_0x7f", "caf\xc3\xa9 \xff\x9b", "caf\xc3\xa9 \xff\x9b", "caf\xc3\xa9 \\xff\\x9b"}),
     [](const testing::TestParamInfo<TitleBytes>& info) { return std::string(info.param.name); });
 
 // Files without line ends (a device of zeros) as the model or the curve

@@ -194,7 +194,7 @@ std::string modelStem(Context& ctx, std::string_view modelName) {
     if (!untakable.empty()) failModel(ctx, untakable);
     if (!stem)
         failModel(ctx, " Error -- No output file name can be formed from the model file name " +
-                           std::string(modelName));
+                           shownName(modelName));
     return *stem;
 }
 
@@ -209,8 +209,8 @@ void makeBaseName(Context& ctx, ModelData& md, const std::string& stem) {
         md.BASENAME = base;
         if (ctx.outputs.claim(kLog, base + ".log") != EEXIST) return;
     }
-    failModel(ctx, " Error -- No free serial number is left for the output files of " + stem +
-                       " (" + existingOutput(stem + "99") + " exists)");
+    failModel(ctx, " Error -- No free serial number is left for the output files of " + shownName(stem) +
+                       " (" + shownName(existingOutput(stem + "99")) + " exists)");
 }
 
 void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
@@ -228,11 +228,11 @@ void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
     if (restart) {
         u.printList(kScreen, "       Following file names will be used: ");
         for (const auto& row : kRestart)
-            u.print(kScreen, "( ' ', A, A4, ' -- ', A )", md.BASENAME, row[0], row[1]);
+            u.print(kScreen, "( ' ', A, A4, ' -- ', A )", shownName(md.BASENAME), row[0], row[1]);
     } else {
         u.printList(kScreen, "         Following file names will be used: ");
         for (const auto& row : kModel)
-            u.print(kScreen, "( ' ', A, A4, ' -- ', A )", md.BASENAME, row[0], row[1]);
+            u.print(kScreen, "( ' ', A, A4, ' -- ', A )", shownName(md.BASENAME), row[0], row[1]);
     }
     u.printList(kScreen, kDashes);
 }
@@ -240,7 +240,7 @@ void announceOutputs(Context& ctx, const ModelData& md, bool restart) {
 void refuseInputAsOutput(Context& ctx, const ModelData& md, const std::string& name) {
     ctx.outputs.protect({ctx.OPTION == 2 ? md.saveName : ctx.inputName, ctx.dataFile});
     if (const std::string* in = ctx.outputs.inputBehind(name))
-        failModel(ctx, " Error -- Output file " + name + " leads to the input file " + *in);
+        failModel(ctx, " Error -- Output file " + shownName(name) + " leads to the input file " + shownName(*in));
 }
 
 void openLog(Context& ctx, const ModelData& md) {
@@ -262,7 +262,7 @@ void openLog(Context& ctx, const ModelData& md) {
     }
     if (claimed) return;
     if (const int e = ctx.outputs.claim(kLog, name); e != 0) {
-        ctx.units.printList(kScreen, " Fatal error: cannot open logfile " + name);
+        ctx.units.printList(kScreen, " Fatal error: cannot open logfile " + shownName(name));
         ctx.units.printList(kScreen, std::string(" Error -- ") + std::strerror(e));
         PRGEND();
         throw Stop(1);

@@ -241,7 +241,7 @@ void outputFiles(Context& ctx, ModelData& md) {
     int ierr = 0;
     LOALMS("WRITE", kWork, almName, title, lmax, npts, md.SGRID, md.ALM_NET, ierr, ctx.outputs);
     if (ierr == 0) {
-        u.printList(kScreen, "Net amplitudes saved to file " + almName);
+        u.printList(kScreen, "Net amplitudes saved to file " + shownName(almName));
         logLine(ctx, " Net amplitudes saved to file " + almName);
     } else {
         unwritten.push_back(almName);
@@ -258,7 +258,7 @@ void outputFiles(Context& ctx, ModelData& md) {
     try {
         u.close(kLog);
     } catch (const fortio::Error&) {
-        u.print(kScreen, "(' Warning: error saving data to the file ', A)", logName);
+        u.print(kScreen, "(' Warning: error saving data to the file ', A)", shownName(logName));
         ctx.outputs.remove(logName);
         unwritten.push_back(logName);
     }
@@ -274,8 +274,8 @@ void outputFiles(Context& ctx, ModelData& md) {
         return;
     }
     std::string names;
-    for (const std::string& n : unwritten) names += " " + n;
-    writeBoth(ctx, " Error -- The model " + ctx.inputName + " failed: its output files" + names +
+    for (const std::string& n : unwritten) names += " " + shownName(n);
+    writeBoth(ctx, " Error -- The model " + shownName(ctx.inputName) + " failed: its output files" + names +
                        " could not be written");
     throw ModelFailed{};
 }

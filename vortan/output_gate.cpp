@@ -87,8 +87,8 @@ bool OutputGate::hold(int fd, const std::string& name, Held& held) {
 }
 
 std::string errorLine(const fortio::Error& e) {
-    if (dynamic_cast<const OutputRefused*>(&e) != nullptr) return e.what();
-    return " Error -- " + shownName(e.what());
+    if (dynamic_cast<const OutputRefused*>(&e) != nullptr) return e.text();
+    return " Error -- " + shownName(e.text());
 }
 
 const std::string* OutputGate::inputBehind(const std::string& name) const {
@@ -101,8 +101,8 @@ std::string OutputGate::refusal(const std::string& name) const {
     const std::string untakable = nameCannotBeTaken(name);
     if (!untakable.empty()) return untakable;
     if (const std::string* in = inputBehind(name))
-        return " Error -- Output file " + name + " leads to the input file " + *in;
-    if (entryExists(name)) return " Error -- Output file " + name + " exists already";
+        return " Error -- Output file " + shownName(name) + " leads to the input file " + shownName(*in);
+    if (entryExists(name)) return " Error -- Output file " + shownName(name) + " exists already";
     return std::string();
 }
 
@@ -111,10 +111,10 @@ std::string OutputGate::typedRefusal(const std::string& name, const std::string&
     if (!why.empty()) return why;
     for (const std::string& own : reserved_) {
         if (!sameEntryName(own, planned) && sameEntryName(own, name))
-            return " Error -- Output file " + name + " is another output of this model";
+            return " Error -- Output file " + shownName(name) + " is another output of this model";
     }
     if (sameEntryName(kSummaryFile, name))
-        return " Error -- Output file " + name + " is the summary file of the runs";
+        return " Error -- Output file " + shownName(name) + " is the summary file of the runs";
     return std::string();
 }
 
@@ -187,7 +187,7 @@ void OutputGate::remove(const std::string& name) {
     if (it == created_.end()) return;
     const bool own = it->second.isAt(name);
     created_.erase(it);
-    if (own && ::unlink(name.c_str()) != 0) I05MES(name + ": " + std::strerror(errno));
+    if (own && ::unlink(name.c_str()) != 0) I05MES(shownName(name) + ": " + std::strerror(errno));
 }
 
 bool OutputGate::created(const std::string& name) const {

@@ -19,7 +19,7 @@ namespace {
 // The line that tells why the summary did not take records (E).
 void tellSummaryLoss(Context& ctx, const fortio::Error& e) {
     ctx.units.printList(kScreen, std::string(" Error -- Records could not be added to ") + kSummaryFile +
-                                     ": " + shownName(e.what()));
+                                     ": " + shownName(e.text()));
 }
 
 }  // namespace
@@ -69,12 +69,12 @@ void logOutputFilesHeading(Context& ctx) {
 
 void reportSaved(Context& ctx, bool saved, std::string_view label, const std::string& name) {
     if (saved) {
-        const std::string line = std::string(label) + "saved to file " + name;
-        ctx.units.printList(kScreen, line);
-        logLine(ctx, " " + line);
+        const std::string line = std::string(label) + "saved to file ";
+        ctx.units.printList(kScreen, line + shownName(name));
+        logLine(ctx, " " + line + name);
     } else {
         const char* fmt = "(' Warning: error saving data to the file ', A)";
-        ctx.units.print(kScreen, fmt, name);
+        ctx.units.print(kScreen, fmt, shownName(name));
         ctx.units.print(kLog, fmt, name);
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libtresk/messages.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/stop.h"
 #include "reshyd_index.h"
 
@@ -39,7 +40,7 @@ std::unique_ptr<Table>& table() {
 }
 
 [[noreturn]] void refuse(const std::string& source, long lineNo, const std::string& why) {
-    I05MES(" Residue hydrogen table " + source + ", line " + std::to_string(lineNo) + ": " + why);
+    I05MES(" Residue hydrogen table " + shownName(source) + ", line " + std::to_string(lineNo) + ": " + why);
     throw Stop(1);
 }
 
@@ -107,7 +108,7 @@ void LOADRESHYD(const std::string& PATH) {
     std::stringstream text;
     if (in) text << in.rdbuf();
     if (!in.is_open() || in.bad()) {
-        I05MES(" Residue hydrogen table " + PATH + " cannot be read");
+        I05MES(" Residue hydrogen table " + shownName(PATH) + " cannot be read");
         throw Stop(1);
     }
     auto t = std::make_unique<Table>();

@@ -80,7 +80,7 @@ std::string childCannotTake(const Context& ctx, const std::string& name) {
     if (const std::string untakable = nameCannotBeTaken(name); !untakable.empty()) return untakable;
     const std::optional<CommandWords> read = childReading(ctx, {childArgument(ctx, name)});
     if (read && read->keys.empty() && read->files == std::vector<std::string>{name}) return std::string();
-    return " Error -- The name " + name +
+    return " Error -- The name " + shownName(name) +
            " cannot be passed to a run of this program: its command line would not read it as one file name";
 }
 
@@ -97,7 +97,7 @@ std::vector<std::string> childKeywords(Context& ctx, const std::vector<ChildKeyw
         // since this run read it would take its place.
         const std::optional<CommandWords> key = childReading(ctx, {k.key});
         if (!key || key->keys != std::vector<std::string>{k.key}) {
-            writeBoth(ctx, " Error -- The keyword " + k.key + " cannot be passed to a run of this program:"
+            writeBoth(ctx, " Error -- The keyword " + shownName(k.key) + " cannot be passed to a run of this program:"
                                                              " its command line would read it as a file name");
             throw Stop(1);
         }
@@ -114,7 +114,7 @@ std::vector<std::string> childKeywords(Context& ctx, const std::vector<ChildKeyw
             }
         }
         if (!taken) {
-            writeBoth(ctx, " Error -- The value " + k.value + " of the keyword " + k.key +
+            writeBoth(ctx, " Error -- The value " + shownName(k.value) + " of the keyword " + shownName(k.key) +
                                " cannot be passed to a run of this program: its command line would"
                                " not read it as that value");
             throw Stop(1);
@@ -266,10 +266,10 @@ std::string saveRefusal(const Context& ctx, const MultiModel& m) {
 // more (other models, or one model many times).
 std::string modelRefusal(const Context& ctx, const MultiModel& m) {
     if (const std::string refused = childCannotTake(ctx, m.name); !refused.empty()) return refused;
-    if (hasWildcard(m.name)) return " Error -- Wildcard character in model file name: " + m.name;
+    if (hasWildcard(m.name)) return " Error -- Wildcard character in model file name: " + shownName(m.name);
     if (saveRefusal(ctx, m).empty()) return std::string();
-    return " Error -- The name " + m.name + " cannot be passed to a run of this program: its command line"
-           " would not read the name of its save file " + m.stem + "00.sav as one file name";
+    return " Error -- The name " + shownName(m.name) + " cannot be passed to a run of this program: its command line"
+           " would not read the name of its save file " + shownName(m.stem + "00.sav") + " as one file name";
 }
 
 // The file words of each fitting run and their length in its command: the
@@ -347,7 +347,7 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
                     continue;
                 }
                 if (const std::string why = saveRefusal(ctx, m); !why.empty()) {
-                    writeBoth(ctx, " Error -- The model " + m.name + " is computed but not fitted: " + why);
+                    writeBoth(ctx, " Error -- The model " + shownName(m.name) + " is computed but not fitted: " + why);
                     plan.failed = true;
                     m.fitted = false;
                 }
@@ -400,9 +400,9 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
 std::string dataRefusal(const Context& ctx, const std::string& data) {
     if (const std::string untakable = childCannotTake(ctx, data); !untakable.empty()) return untakable;
     // The fitting run holds no longer name.
-    if (data.size() > kDataNameCapacity) return " Error -- Data file name longer than 40 characters: " + data;
+    if (data.size() > kDataNameCapacity) return " Error -- Data file name longer than 40 characters: " + shownName(data);
     // Such a name would start a run of several data files once more.
-    if (hasWildcard(data)) return " Error -- Wildcard character in data file name: " + data;
+    if (hasWildcard(data)) return " Error -- Wildcard character in data file name: " + shownName(data);
     // The fitting run takes its last word as data only with this extension
     // (else as a model or save file).
     if (upperExtension(data) != "DAT") return " Error -- Wrong extension of data file name: " + shownName(data);
@@ -465,7 +465,7 @@ void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
             if (m.restart || m.stemless) continue;
             for (const std::string& f : ownSaveFiles(m.stem)) {
                 if (plon::input_behind(f, named)) continue;
-                ctx.units.printList(kScreen, " Deleting the earlier save file " + f + " of the model " +
+                ctx.units.printList(kScreen, " Deleting the earlier save file " + shownName(f) + " of the model " +
                                                  shownName(m.name));
                 reportFailure(plon::remove_file(f));
             }
@@ -490,7 +490,7 @@ std::vector<std::string> runModels(Context& ctx, const MultiPlan& plan, bool& fa
     SaveReport report;
     if (!report.ok()) {
         appendBoth(ctx, " Error -- The save files of the model run cannot be reported: " +
-                            report.error() + "; the models are not computed");
+                            shownName(report.error()) + "; the models are not computed");
         failed = true;
         return written;
     }
@@ -505,7 +505,7 @@ std::vector<std::string> runModels(Context& ctx, const MultiPlan& plan, bool& fa
     }
     if (!report.names(written)) {
         appendBoth(ctx, " Error -- The save files of the model run cannot be read from its report: " +
-                            report.error());
+                            shownName(report.error()));
         failed = true;
     }
     return written;
@@ -551,7 +551,7 @@ void runFits(Context& ctx, const MultiPlan& plan, const std::vector<std::string>
         endWithChild(ctx, st);
         if (!st.ok()) {
             if (st.error != 0) I05MES(st.text);
-            appendBoth(ctx, " Error -- The fitting run for " + data + " ended with status " +
+            appendBoth(ctx, " Error -- The fitting run for " + shownName(data) + " ended with status " +
                                 std::to_string(st.status));
             failed = true;
         }

@@ -24,7 +24,7 @@ inline int runDriver(Context& ctx) {
     } catch (const Stop& s) {
         status = s.status;
     } catch (const fortio::Error& e) {
-        ctx.units.printList(kScreen, shownName(e.what()));
+        ctx.units.printList(kScreen, shownName(e.text()));
         ctx.units.reported(e);   // as the program does: the close does not tell it again
         status = 2;
     }

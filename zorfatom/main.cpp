@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     } catch (const fortio::Error& e) {
         if (ctx) ctx->units.flushAll();
         // The message may quote a name or a field of an input file.
-        std::fprintf(stderr, "zorfatom: %s\n", shownName(e.what()).c_str());
+        std::fprintf(stderr, "zorfatom: %s\n", shownName(e.text()).c_str());
         if (ctx) ctx->units.reported(e);
         status = 2;
     } catch (const std::bad_alloc&) {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         status = 1;
     } catch (const std::exception& e) {
         if (ctx) ctx->units.flushAll();
-        std::fprintf(stderr, "zorfatom: internal error: %s\n", e.what());
+        std::fprintf(stderr, "zorfatom: internal error: %s\n", shownName(e.what()).c_str());
         status = 1;
     }
     if (ctx) {
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         try {
             ctx->units.closeAll();
         } catch (const fortio::Error& e) {
-            std::fprintf(stderr, "zorfatom: %s\n", shownName(e.what()).c_str());
+            std::fprintf(stderr, "zorfatom: %s\n", shownName(e.text()).c_str());
             if (status == 0) status = 2;
         }
     }

@@ -589,9 +589,9 @@ TEST(Program, LinesWithoutEndAreRefused) {
 
 // Text of the input files that the screen shows (names of files, the title
 // and job name of a case, fields of records, the item of a record that does
-// not read) has its control characters escaped there (\t, \xNN), on
-// standard output and on standard error alike; other bytes are shown as
-// they are.  The log and the results files keep the text as read.  (No
+// not read) has its control characters (C0 and C1) and the bytes that are
+// no UTF-8 escaped there (\t, \xNN), on standard output and on standard
+// error alike; printable UTF-8 is shown as it is.  The log and the results files keep the text as read.  (No
 // such text holds a line end: every reader ends a record there.)
 struct ShownInput {
     const char* name;
@@ -628,6 +628,10 @@ TEST(Program, RefusedOptionTextIsShownEscaped) {
         {{"--treatment", "\x1b]0;t\a"}, "\\x1b]0;t\\x07"},
         {{"--bad\x1b[2J"}, "--bad\\x1b[2J"},
         {{"--degree=1\r2"}, "1\\r2"},
+        // C1 controls in UTF-8 and as raw bytes, and bytes that are no UTF-8.
+        {{"--mode=x\xc2\x9b" "31mRED"}, "x\\xc2\\x9b31mRED"},
+        {{"--treatment", "\x9d" "0;t\xc2\x9c"}, "\\x9d0;t\\xc2\\x9c"},
+        {{"--bad\xff\xc0\xaf"}, "--bad\\xff\\xc0\\xaf"},
     };
     for (const auto& c : cases) {
         Folder f;
@@ -809,6 +813,21 @@ const ShownInput kShownInputs[] = {
      {" Reading ZORFAELL multisubunits file: s" + kRedShown + ".sub "},
      {},
      {{"s.log", " Reading ZORFAELL multisubunits file: s" + kRed + ".sub "}}},
+    // A C1 control (CSI) in the name of a missing PDB file.
+    {"atom_mode_name_with_a_c1_control",
+     {},
+     {{"zorfatom.dat", atomCase("c", "c\xc2\x9b" "2J.pdb")}},
+     2,
+     {" Reading atomic coordinates from PDB file: c\\xc2\\x9b2J.pdb "},
+     {"zorfatom: cannot open file 'c\\xc2\\x9b2J.pdb' (unit "}},
+    // A NUL in a number of the data file: the whole message comes through.
+    {"item_of_the_data_file_with_a_nul",
+     {},
+     {{"zorfatom.dat", atomCase("n", "n.pdb").replace(std::string("Atoms\nn\nn.pdb\n").size(), 3, kNul)},
+      {"n.pdb", kAtoms}},
+     2,
+     {},
+     {"zorfatom: bad real number 'N\\x00L' in item 1 of list input (unit 4, file 'zorfatom.dat', record 4)\n"}},
     {"user_dipole_file",
      {"--mode", "nmr", "--internal"},
      {{"zorfarel.dat",

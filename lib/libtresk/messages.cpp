@@ -10,6 +10,7 @@
 #include "fortio/fortio.h"
 #include "libtresk/channels.h"
 #include "libtresk/conversion.h"
+#include "libtresk/shown_names.h"
 #include "libtresk/stop.h"
 #include "libtresk/string_utilities.h"
 #include "libtresk/sysinf.h"
@@ -104,7 +105,7 @@ void I05RSL(int UNIT, std::string& LINE, int& NCH, std::string_view COMMENTS, in
         IOERRMSG("I05RSL", ios);
         // What happened, in words: a line too long to be read, or the
         // system's reason.
-        I05MES(std::string("I05RSL --E- ") + e.what());
+        I05MES("I05RSL --E- " + shownName(e.text()));
         return;
     }
     if (!got) {

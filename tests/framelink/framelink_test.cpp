@@ -1150,8 +1150,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OddInput{"step_socket", "protein_3.prt", make_socket, "a socket"}),
     [](const testing::TestParamInfo<OddInput> &info) { return std::string(info.param.name); });
 
-// Names with control characters are shown escaped (\t, \n, \r, \xNN) on
-// the screen and in the log, never raw; other bytes are shown as they are.
+// Names with control characters (C0 and C1) or bytes that are no UTF-8 are
+// shown escaped (\t, \n, \r, \xNN) on the screen and in the log, never
+// raw; printable UTF-8 is shown as it is.
 struct ControlName {
     const char *name;
     std::string base;                  // the inputs of "defaults" renamed to it, or ""
@@ -1208,7 +1209,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "Number of steps to concatenate [x\\x1b[31m] is bad or out of range", ""},
         ControlName{"invalid_argument", "", "", {"-\x1b[31m", "3"}, "Invalid argument: -\\x1b[31m", ""},
         ControlName{"argument_without_dash", "", "", {"x\x1b[2J"},
-                    "Arguments must start with '-' (the offending argument #1 was: 'x\\x1b[2J')", ""}),
+                    "Arguments must start with '-' (the offending argument #1 was: 'x\\x1b[2J')", ""},
+        // C1 controls in UTF-8 and as raw bytes, and bytes that are no UTF-8.
+        ControlName{"base_with_a_c1_control", "", "", {"-i", "a\xc2\x9b" "2Jb"},
+                    "Unable to open input file a\\xc2\\x9b2Jb.prt: No such file or directory", ""},
+        ControlName{"invalid_argument_with_a_c1_control", "", "", {"-\xc2\x9d" "0;t", "3"},
+                    "Invalid argument: -\\xc2\\x9d0;t", ""},
+        ControlName{"steps_with_a_raw_c1_byte", "", "", {"-n", "x\x9b" "31m"},
+                    "Number of steps to concatenate [x\\x9b31m] is bad or out of range", ""},
+        ControlName{"steps_with_bytes_that_are_no_utf8", "", "", {"-n", "x\xed\xa0\x80\xf4\x90"},
+                    "Number of steps to concatenate [x\\xed\\xa0\\x80\\xf4\\x90] is bad or out of range",
+                    ""}),
     [](const testing::TestParamInfo<ControlName> &info) { return std::string(info.param.name); });
 
 } // namespace
