@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,91 @@ TEST(SaveReport, ThatCannotBeWrittenFailsTheModel) {
     EXPECT_EQ(readFile(d.file("notes.txt")), "mine\n");
     EXPECT_TRUE(modelLines(readFile(d.file("vortan_summary.txt"))).empty());
 }
+
+// ------------------------------------------- closed standard descriptors
+
+// A run started with standard descriptors closed (a job without a
+// terminal): the files it opens never take their numbers, so the summary
+// holds only its own records (the screen and the messages go nowhere), and
+// the run ends with the status and messages of a screen that fails: its
+// standard output as on a full device, its standard error lost.  A model
+// without atoms stops its run with a message on standard error while the
+// summary is open.
+struct ClosedCase {
+    const char* label;
+    std::vector<int> closed;
+    bool severalData;
+    bool withoutAtoms;   // the model holds no atom
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.label; }
+
+class ClosedDescriptors : public ::testing::TestWithParam<ClosedCase> {};
+
+// TEXT without the lines that tell a time of day (hh:mm:ss), which
+// differs from run to run.
+std::string withoutClock(const std::string& text) {
+    static const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+    std::string kept;
+    for (const std::string& l : textLines(text))
+        if (!std::regex_search(l, clock)) kept += l + "\n";
+    return kept;
+}
+
+TEST_P(ClosedDescriptors, LeaveTheSummaryItsOwnRecords) {
+    const ClosedCase& c = GetParam();
+    const auto isClosed = [&](int fd) { return std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end(); };
+    const Words args = c.severalData ? Words{"1hel.pdb", "a.dat", "b.dat"} : Words{"1hel.pdb"};
+    struct Run {
+        TempDir dir{"vortan_closed"};
+        TempDir capture{"vortan_closed_out"};
+        int status = -1;
+    } ref, closed;
+    for (Run* r : {&ref, &closed}) {
+        if (c.withoutAtoms)
+            writeFile(r->dir.file("1hel.pdb"), "REMARK no atoms\nEND\n");
+        else
+            fs::copy_file(kModel, r->dir.file("1hel.pdb"));
+        if (c.severalData) {
+            writeFile(r->dir.file("a.dat"), modelCurve());
+            writeFile(r->dir.file("b.dat"), modelCurve());
+        }
+    }
+    // The run with every descriptor open, its standard output failing as
+    // the closed one would.
+    ChildProcess refRun = startProgram(VORTAN_EXE, args, ref.dir.path(),
+                                       isClosed(1) ? "/dev/full" : ref.capture.file("out"), ref.capture.file("err"));
+    ref.status = refRun.wait(120);
+    ChildProcess closedRun = startProgram(VORTAN_EXE, args, closed.dir.path(), closed.capture.file("out"),
+                                          closed.capture.file("err"), 0, [&] {
+                                              for (int fd : c.closed) ::close(fd);
+                                              return true;
+                                          });
+    closed.status = closedRun.wait(120);
+
+    ASSERT_TRUE(WIFEXITED(ref.status)) << ref.status;
+    ASSERT_TRUE(WIFEXITED(closed.status)) << closed.status;
+    EXPECT_EQ(WEXITSTATUS(closed.status), WEXITSTATUS(ref.status));
+    if (!isClosed(1)) {
+        EXPECT_EQ(withoutClock(readFile(closed.capture.file("out"))), withoutClock(readFile(ref.capture.file("out"))));
+    }
+    if (!isClosed(2)) {
+        EXPECT_EQ(readFile(closed.capture.file("err")), readFile(ref.capture.file("err")));
+    }
+    // The summary, the log and every other file of the run.
+    ASSERT_EQ(closed.dir.names(), ref.dir.names());
+    for (const std::string& name : ref.dir.names())
+        EXPECT_EQ(withoutClock(readFile(closed.dir.file(name))), withoutClock(readFile(ref.dir.file(name)))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, ClosedDescriptors,
+    ::testing::Values(ClosedCase{"Input", {0}, false, false}, ClosedCase{"Output", {1}, false, false},
+                      ClosedCase{"Error", {2}, false, true}, ClosedCase{"OutputError", {1, 2}, false, true},
+                      ClosedCase{"All", {0, 1, 2}, false, true},
+                      ClosedCase{"Output_SeveralData", {1}, true, false},
+                      ClosedCase{"Error_SeveralData", {2}, true, true}),
+    [](const ::testing::TestParamInfo<ClosedCase>& i) { return std::string(i.param.label); });
 
 // ------------------------------------------------- inherited SIGCHLD
 

@@ -96,6 +96,18 @@ inline ChildProcess startProgram(const std::string& program, const std::vector<s
     });
 }
 
+// A SETUP for startProgram: standard output becomes a pipe whose reader
+// has gone (a screen piped to a program that has ended), with SIGPIPE at
+// its default action.
+inline bool screenWithoutReader() {
+    int screen[2];
+    if (::pipe(screen) != 0) return false;
+    ::close(screen[0]);
+    const bool moved = ::dup2(screen[1], 1) == 1;
+    ::close(screen[1]);
+    return moved && ::signal(SIGPIPE, SIG_DFL) != SIG_ERR;
+}
+
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::string& dir, rlim_t fileLimit = 0,
                              const std::string& standardOutput = "") {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -431,6 +432,49 @@ TEST(Framelink, UsageListingToAFullDevice)
     const Outcome r = runProgram(kProgram, {"-h"}, s.run().string(), 0, "/dev/full");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("framelink: error writing standard output"), std::string::npos) << r.err;
+}
+
+// A run started with standard descriptors closed (a job without a
+// terminal): no file that it writes takes their numbers, so the movie (or
+// what a failed run wrote of it) and the log hold only their own records,
+// and it ends with the status and messages of a screen that fails
+// (standard output as on a full device, standard error lost).
+TEST(Framelink, ClosedStandardDescriptorsLeaveTheFilesTheirOwnRecords)
+{
+    const std::vector<std::vector<int>> closedSets = {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
+    const std::vector<std::vector<std::string>> runs = {{"-n", "3"}, {"-n", "11"}, {"-h"}};
+    for (const std::vector<int> &closed : closedSets) {
+        for (const std::vector<std::string> &args : runs) {
+            const auto isClosed = [&](int fd) {
+                return std::find(closed.begin(), closed.end(), fd) != closed.end();
+            };
+            std::string label;
+            for (int fd : closed) label += std::to_string(fd);
+            SCOPED_TRACE("closed " + label + ", " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
+            Scratch ref, s;
+            copy_inputs({"defaults/in"}, ref.run());
+            copy_inputs({"defaults/in"}, s.run());
+            ChildProcess refRun = startProgram(kProgram, args, ref.run().string(),
+                                               isClosed(1) ? "/dev/full" : ref.file("out"), ref.file("err"));
+            const int refStatus = refRun.wait(60);
+            ChildProcess run = startProgram(kProgram, args, s.run().string(), s.file("out"), s.file("err"), 0,
+                                            [&] {
+                                                for (int fd : closed) ::close(fd);
+                                                return true;
+                                            });
+            const int status = run.wait(60);
+            ASSERT_TRUE(WIFEXITED(refStatus)) << refStatus;
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), WEXITSTATUS(refStatus));
+            if (!isClosed(1)) {
+                EXPECT_EQ(readFile(s.file("out")), readFile(ref.file("out")));
+            }
+            if (!isClosed(2)) {
+                EXPECT_EQ(readFile(s.file("err")), readFile(ref.file("err")));
+            }
+            EXPECT_EQ(snapshot(s.run()), snapshot(ref.run()));
+        }
+    }
 }
 
 // A failed run leaves an earlier movie as it was and says where its own
