@@ -454,48 +454,26 @@ std::string withoutClock(const std::string& text) {
 
 TEST_P(ClosedDescriptors, LeaveTheSummaryItsOwnRecords) {
     const ClosedCase& c = GetParam();
-    const auto isClosed = [&](int fd) { return std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end(); };
     const Words args = c.severalData ? Words{"1hel.pdb", "a.dat", "b.dat"} : Words{"1hel.pdb"};
-    struct Run {
-        TempDir dir{"vortan_closed"};
-        TempDir capture{"vortan_closed_out"};
-        int status = -1;
-    } ref, closed;
-    for (Run* r : {&ref, &closed}) {
+    TempDir ref("vortan_closed"), closed("vortan_closed");
+    for (const TempDir* d : {&ref, &closed}) {
         if (c.withoutAtoms)
-            writeFile(r->dir.file("1hel.pdb"), "REMARK no atoms\nEND\n");
+            writeFile(d->file("1hel.pdb"), "REMARK no atoms\nEND\n");
         else
-            fs::copy_file(kModel, r->dir.file("1hel.pdb"));
+            fs::copy_file(kModel, d->file("1hel.pdb"));
         if (c.severalData) {
-            writeFile(r->dir.file("a.dat"), modelCurve());
-            writeFile(r->dir.file("b.dat"), modelCurve());
+            writeFile(d->file("a.dat"), modelCurve());
+            writeFile(d->file("b.dat"), modelCurve());
         }
     }
-    // The run with every descriptor open, its standard output failing as
-    // the closed one would.
-    ChildProcess refRun = startProgram(VORTAN_EXE, args, ref.dir.path(),
-                                       isClosed(1) ? "/dev/full" : ref.capture.file("out"), ref.capture.file("err"));
-    ref.status = refRun.wait(120);
-    ChildProcess closedRun = startProgram(VORTAN_EXE, args, closed.dir.path(), closed.capture.file("out"),
-                                          closed.capture.file("err"), 0, [&] {
-                                              for (int fd : c.closed) ::close(fd);
-                                              return true;
-                                          });
-    closed.status = closedRun.wait(120);
-
-    ASSERT_TRUE(WIFEXITED(ref.status)) << ref.status;
-    ASSERT_TRUE(WIFEXITED(closed.status)) << closed.status;
-    EXPECT_EQ(WEXITSTATUS(closed.status), WEXITSTATUS(ref.status));
-    if (!isClosed(1)) {
-        EXPECT_EQ(withoutClock(readFile(closed.capture.file("out"))), withoutClock(readFile(ref.capture.file("out"))));
-    }
-    if (!isClosed(2)) {
-        EXPECT_EQ(readFile(closed.capture.file("err")), readFile(ref.capture.file("err")));
-    }
+    const ClosedRuns r = runWithClosedDescriptors(VORTAN_EXE, args, ref.path(), closed.path(), c.closed);
+    EXPECT_EQ(r.closed.status, r.reference.status);
+    EXPECT_EQ(withoutClock(r.closed.out), withoutClock(r.reference.out));
+    EXPECT_EQ(r.closed.err, r.reference.err);
     // The summary, the log and every other file of the run.
-    ASSERT_EQ(closed.dir.names(), ref.dir.names());
-    for (const std::string& name : ref.dir.names())
-        EXPECT_EQ(withoutClock(readFile(closed.dir.file(name))), withoutClock(readFile(ref.dir.file(name)))) << name;
+    ASSERT_EQ(closed.names(), ref.names());
+    for (const std::string& name : ref.names())
+        EXPECT_EQ(withoutClock(readFile(closed.file(name))), withoutClock(readFile(ref.file(name)))) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

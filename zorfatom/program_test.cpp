@@ -1254,32 +1254,16 @@ TEST(ScreenWithoutReader, AfterTheFirstCaseEndsTheRunThere) {
 TEST(ClosedDescriptors, LeaveTheOutputsTheirOwnRecords) {
     const std::vector<std::vector<int>> rows = {{0}, {1}, {2}, {0, 1}, {0, 2}, {0, 1, 2}};
     for (const std::vector<int>& closed : rows) {
-        const auto isClosed = [&](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
         std::string label;
         for (int fd : closed) label += std::to_string(fd);
         SCOPED_TRACE("closed " + label);
-        Folder ref, f, refCapture, capture;
+        Folder ref, f;
         for (const Folder* d : {&ref, &f})
             for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) d->copy(name);
-        const std::vector<std::string> args = {"--mode", "beads"};
-        ChildProcess refRun = startProgram(ZORFATOM_EXE, args, ref.path(),
-                                           isClosed(1) ? "/dev/full" : refCapture.file("out"), refCapture.file("err"));
-        const int refStatus = refRun.wait(60);
-        ChildProcess run = startProgram(ZORFATOM_EXE, args, f.path(), capture.file("out"), capture.file("err"), 0,
-                                        [&] {
-                                            for (int fd : closed) ::close(fd);
-                                            return true;
-                                        });
-        const int status = run.wait(60);
-        ASSERT_TRUE(WIFEXITED(refStatus)) << refStatus;
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), WEXITSTATUS(refStatus));
-        if (!isClosed(1)) {
-            EXPECT_EQ(withoutTimes(readFile(capture.file("out"))), withoutTimes(readFile(refCapture.file("out"))));
-        }
-        if (!isClosed(2)) {
-            EXPECT_EQ(readFile(capture.file("err")), readFile(refCapture.file("err")));
-        }
+        const ClosedRuns r = runWithClosedDescriptors(ZORFATOM_EXE, {"--mode", "beads"}, ref.path(), f.path(), closed);
+        EXPECT_EQ(r.closed.status, r.reference.status);
+        EXPECT_EQ(withoutTimes(r.closed.out), withoutTimes(r.reference.out));
+        EXPECT_EQ(r.closed.err, r.reference.err);
         EXPECT_EQ(f.names(), ref.names());
         for (const std::string& name : ref.names()) {
             if (name == "summary.txt" || (name.size() > 4 && name.substr(name.size() - 4) == ".res")) {

@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -445,33 +444,17 @@ TEST(Framelink, ClosedStandardDescriptorsLeaveTheFilesTheirOwnRecords)
     const std::vector<std::vector<std::string>> runs = {{"-n", "3"}, {"-n", "11"}, {"-h"}};
     for (const std::vector<int> &closed : closedSets) {
         for (const std::vector<std::string> &args : runs) {
-            const auto isClosed = [&](int fd) {
-                return std::find(closed.begin(), closed.end(), fd) != closed.end();
-            };
             std::string label;
             for (int fd : closed) label += std::to_string(fd);
             SCOPED_TRACE("closed " + label + ", " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
             Scratch ref, s;
             copy_inputs({"defaults/in"}, ref.run());
             copy_inputs({"defaults/in"}, s.run());
-            ChildProcess refRun = startProgram(kProgram, args, ref.run().string(),
-                                               isClosed(1) ? "/dev/full" : ref.file("out"), ref.file("err"));
-            const int refStatus = refRun.wait(60);
-            ChildProcess run = startProgram(kProgram, args, s.run().string(), s.file("out"), s.file("err"), 0,
-                                            [&] {
-                                                for (int fd : closed) ::close(fd);
-                                                return true;
-                                            });
-            const int status = run.wait(60);
-            ASSERT_TRUE(WIFEXITED(refStatus)) << refStatus;
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            EXPECT_EQ(WEXITSTATUS(status), WEXITSTATUS(refStatus));
-            if (!isClosed(1)) {
-                EXPECT_EQ(readFile(s.file("out")), readFile(ref.file("out")));
-            }
-            if (!isClosed(2)) {
-                EXPECT_EQ(readFile(s.file("err")), readFile(ref.file("err")));
-            }
+            const ClosedRuns r =
+                runWithClosedDescriptors(kProgram, args, ref.run().string(), s.run().string(), closed);
+            EXPECT_EQ(r.closed.status, r.reference.status);
+            EXPECT_EQ(r.closed.out, r.reference.out);
+            EXPECT_EQ(r.closed.err, r.reference.err);
             EXPECT_EQ(snapshot(s.run()), snapshot(ref.run()));
         }
     }
