@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +30,17 @@ void open_closed_standard_descriptors(const char* program) {
             fd = moved;
         }
         if (fd == s.fd) continue;
+        // Nothing is buffered yet: the message goes straight to standard
+        // error, which may be the closed one (it is then lost).
         char message[256];
-        const int n = std::snprintf(message, sizeof message, "%s: cannot open /dev/null for the closed standard %s: %s\n",
-                                    program, s.stream, std::strerror(errno));
-        if (n > 0) (void)!::write(2, message, static_cast<std::size_t>(n) < sizeof message ? n : sizeof message - 1);
+        const int n = std::snprintf(message, sizeof message,
+                                    "%s: cannot open /dev/null for the closed standard %s: %s\n", program,
+                                    s.stream, std::strerror(errno));
+        if (n > 0) {
+            const std::size_t length = std::min(static_cast<std::size_t>(n), sizeof message - 1);
+            const ssize_t written = ::write(2, message, length);
+            static_cast<void>(written);
+        }
         ::_exit(2);
     }
 }
