@@ -318,6 +318,54 @@ TEST(FortioAppending, AScreenWithoutReaderLosesNoRecords) {
     EXPECT_EQ(readFile(name), " one\n");
 }
 
+// Elsewhere a screen whose reader has gone ends the process by SIGPIPE at
+// its default action: at a step's flush, after the files have taken their
+// records; at the open that would cut an earlier file, before it is cut.
+struct DeadScreenCase {
+    const char* label;
+    bool replace;   // the open of an earlier file in place of a step's flush
+};
+
+void PrintTo(const DeadScreenCase& c, std::ostream* os) { *os << c.label; }
+
+class FortioDeadScreen : public ::testing::TestWithParam<DeadScreenCase> {};
+
+TEST_P(FortioDeadScreen, EndsTheProcessWithTheFilesWhole) {
+    TempDir dir;
+    const std::string name = dir.file("out.txt");
+    writeFile(name, "earlier\n");
+    int screen[2];
+    ASSERT_EQ(pipe(screen), 0);
+    close(screen[0]);
+    ChildProcess run([&] {
+        if (signal(SIGPIPE, SIG_DFL) == SIG_ERR || dup2(screen[1], 1) != 1) return 2;
+        close(screen[1]);
+        fortio::Units u;
+        if (GetParam().replace) {
+            u.print(6, "(A)", " the case");
+            u.open(kUnit, name, fortio::Status::Replace);
+        } else {
+            u.open(kUnit, name, fortio::Status::Replace);
+            u.print(kUnit, "(A)", " one");
+            u.print(6, "(A)", " a step");
+            u.flushWritten();
+        }
+        return 0;
+    });
+    close(screen[1]);
+    const int status = run.wait(60);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_EQ(readFile(name), GetParam().replace ? "earlier\n" : " one\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, FortioDeadScreen,
+                         ::testing::Values(DeadScreenCase{"AtAStepsFlush", false},
+                                           DeadScreenCase{"BeforeAnEarlierFileIsCut", true}),
+                         [](const ::testing::TestParamInfo<DeadScreenCase>& i) {
+                             return std::string(i.param.label);
+                         });
+
 // A file system without locks: the records go without the lock, and the
 // unit gives the lock's own error as the reason (not a lock held too long),
 // once.

@@ -337,7 +337,9 @@ public:
     // As in Fortran sequential access, the first write after the open (or
     // after reading or a rewind) makes the written record the last one: an
     // Old or Unknown file is cut there, so an Unknown file that is only read
-    // keeps its contents.
+    // keeps its contents.  Replace flushes the screen first (flushScreen):
+    // a screen whose reader has gone ends the run before an earlier file is
+    // cut.
     void open(int unit, const std::string& file, Status status,
               Form form = Form::Formatted, Position pos = Position::Rewind);
     // OPEN of an existing file (Old) that the caller reads more than once:
@@ -447,8 +449,16 @@ public:
     // before a child process starts.
     void flushAll();
     // Standard output and standard error (units 0 and 6 while they are on
-    // them) reach their files or terminals now, as before a run waits for a
-    // lock: a user who sends the screen to a file sees why the run pauses.
+    // them) reach their files, terminals or pipes now, with SIGPIPE as the
+    // process has it: at its default action, a pipe whose reader has gone
+    // ends the process here (as before a file of the user is deleted or
+    // replaced, so that a dead screen ends the run first).  Other failures
+    // are left to the program's end.
+    void flushScreen();
+    // As flushScreen, but SIGPIPE is ignored during the flush, as before a
+    // run waits for a lock while it holds records to append: a user who
+    // sends the screen to a file sees why the run pauses, and a pipe whose
+    // reader has gone never ends the run before its records have gone.
     // Their failures are left to the program's end.
     void flushStandard();
     // FLUSH of every unit that has been written since it was opened, read
@@ -457,9 +467,10 @@ public:
     // Throws Error, naming the unit and its file, when records cannot be
     // written (a full device); once the program has told it (reported()),
     // the close of that unit does not throw for the same loss again.
-    // Standard output and standard error are
-    // flushed too; their failures are left to the program's end, where a
-    // failed standard output is reported once.
+    // Standard output and standard error are flushed after the files
+    // (flushScreen): a screen whose reader has gone ends the process there,
+    // with the files whole up to that point; their other failures are left
+    // to the program's end, where a failed standard output is reported once.
     void flushWritten();
 
     // The stdio stream of a unit (nullptr when not connected).

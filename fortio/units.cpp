@@ -479,6 +479,7 @@ Units::~Units() {
 
 void Units::open(int unit, const std::string& file, Status status, Form form, Position pos) {
     close(unit);
+    if (status == Status::Replace) flushScreen();
     auto c = std::make_unique<Connection>();
     c->form = form;
     std::FILE* f = nullptr;
@@ -766,6 +767,11 @@ void Units::reported(const Error& e) {
     if (it != units_.end()) it->second->failureReported = true;
 }
 
+void Units::flushScreen() {
+    for (auto& [unit, c] : units_)
+        if (c->kind == Connection::Kind::Std && c->f != stdin) std::fflush(c->f);
+}
+
 void Units::flushStandard() {
     // A pipe whose reader has gone fails the flush (told at the program's
     // end) rather than ending the process by SIGPIPE before the records it
@@ -774,17 +780,18 @@ void Units::flushStandard() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &old);
-    for (auto& [unit, c] : units_)
-        if (c->kind == Connection::Kind::Std && c->f != stdin) std::fflush(c->f);
+    flushScreen();
     sigaction(SIGPIPE, &old, nullptr);
 }
 
 void Units::flushWritten() {
-    flushStandard();
+    // The files first: a screen whose reader has gone ends the process at
+    // its flush, with the files whole up to here.
     for (auto& [unit, c] : units_) {
         if (c->kind == Connection::Kind::Std || c->last != Connection::Last::Write) continue;
         flush(unit);
     }
+    flushScreen();
 }
 
 // ------------------------------------------------------------------- input

@@ -919,6 +919,13 @@ int join_models()
 
 } // namespace
 
+// The toolkit's program entry reads its configuration files before it calls
+// Nlm_Main: the closed standard descriptors are taken before it runs.
+__attribute__((constructor)) static void take_closed_standard_descriptors()
+{
+    plon::open_closed_standard_descriptors("framelink");
+}
+
 Nlm_Int2 Nlm_Main(void)
 {
     // The usage listing that standard output could not take fails the run.

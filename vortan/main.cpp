@@ -12,9 +12,11 @@
 #include "context.h"
 #include "driver.h"
 #include "libplon/process.h"
+#include "libplon/standard_output.h"
 #include "libquib/system_services.h"
 
 int main(int argc, char** argv) {
+    plon::open_closed_standard_descriptors("vortan");
     setProcessArguments(argc, argv);
     vortan::Context ctx;
     const int status = vortan::runVortan(ctx);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,69 @@ TEST(SaveReport, ThatCannotBeWrittenFailsTheModel) {
     EXPECT_EQ(readFile(d.file("notes.txt")), "mine\n");
     EXPECT_TRUE(modelLines(readFile(d.file("vortan_summary.txt"))).empty());
 }
+
+// ------------------------------------------- closed standard descriptors
+
+// A run started with standard descriptors closed (a job without a
+// terminal): the files it opens never take their numbers, so the summary
+// holds only its own records (the screen and the messages go nowhere), and
+// the run ends with the status and messages of a screen that fails: its
+// standard output as on a full device, its standard error lost.  A model
+// without atoms stops its run with a message on standard error while the
+// summary is open.
+struct ClosedCase {
+    const char* label;
+    std::vector<int> closed;
+    bool severalData;
+    bool withoutAtoms;   // the model holds no atom
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.label; }
+
+class ClosedDescriptors : public ::testing::TestWithParam<ClosedCase> {};
+
+// TEXT without the lines that tell a time of day (hh:mm:ss), which
+// differs from run to run.
+std::string withoutClock(const std::string& text) {
+    static const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+    std::string kept;
+    for (const std::string& l : textLines(text))
+        if (!std::regex_search(l, clock)) kept += l + "\n";
+    return kept;
+}
+
+TEST_P(ClosedDescriptors, LeaveTheSummaryItsOwnRecords) {
+    const ClosedCase& c = GetParam();
+    const Words args = c.severalData ? Words{"1hel.pdb", "a.dat", "b.dat"} : Words{"1hel.pdb"};
+    TempDir ref("vortan_closed"), closed("vortan_closed");
+    for (const TempDir* d : {&ref, &closed}) {
+        if (c.withoutAtoms)
+            writeFile(d->file("1hel.pdb"), "REMARK no atoms\nEND\n");
+        else
+            fs::copy_file(kModel, d->file("1hel.pdb"));
+        if (c.severalData) {
+            writeFile(d->file("a.dat"), modelCurve());
+            writeFile(d->file("b.dat"), modelCurve());
+        }
+    }
+    const ClosedRuns r = runWithClosedDescriptors(VORTAN_EXE, args, ref.path(), closed.path(), c.closed);
+    EXPECT_EQ(r.closed.status, r.reference.status);
+    EXPECT_EQ(withoutClock(r.closed.out), withoutClock(r.reference.out));
+    EXPECT_EQ(r.closed.err, r.reference.err);
+    // The summary, the log and every other file of the run.
+    ASSERT_EQ(closed.names(), ref.names());
+    for (const std::string& name : ref.names())
+        EXPECT_EQ(withoutClock(readFile(closed.file(name))), withoutClock(readFile(ref.file(name)))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, ClosedDescriptors,
+    ::testing::Values(ClosedCase{"Input", {0}, false, false}, ClosedCase{"Output", {1}, false, false},
+                      ClosedCase{"Error", {2}, false, true}, ClosedCase{"OutputError", {1, 2}, false, true},
+                      ClosedCase{"All", {0, 1, 2}, false, true},
+                      ClosedCase{"Output_SeveralData", {1}, true, false},
+                      ClosedCase{"Error_SeveralData", {2}, true, true}),
+    [](const ::testing::TestParamInfo<ClosedCase>& i) { return std::string(i.param.label); });
 
 // ------------------------------------------------- inherited SIGCHLD
 

@@ -354,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, RunStopped,
 // A run whose screen is a pipe that nothing reads any more (SIGPIPE at its
 // default) ends by SIGPIPE at its first flush: it does so before it makes
 // the report file of its model run, so that its temporary folder keeps
-// nothing of it.  Its screen holds a line by then (an earlier save file
-// deleted).
+// nothing of it, and before it deletes the earlier save file whose
+// deletion its screen tells.
 TEST(ScreenWithoutReader, LeavesNoReportFile) {
     TempDir dir;
     const TempDir scratch("vortan_tmp");
@@ -365,17 +365,11 @@ TEST(ScreenWithoutReader, LeavesNoReportFile) {
     writeFile(dir.file("e2.dat"), curveText(2.0));
     writeFile(dir.file("m00.sav"), "an earlier save file\n");
     ChildProcess run = startProgram(VORTAN_EXE, {"m.pdb", "e1.dat", "e2.dat"}, dir.path(), dir.file("out.txt"),
-                                    dir.file("err.txt"), 0, [] {
-                                        int screen[2];
-                                        if (::pipe(screen) != 0) return false;
-                                        ::close(screen[0]);
-                                        const bool moved = ::dup2(screen[1], 1) == 1;
-                                        ::close(screen[1]);
-                                        return moved && ::signal(SIGPIPE, SIG_DFL) != SIG_ERR;
-                                    });
+                                    dir.file("err.txt"), 0, screenWithoutReader);
     const int status = run.wait(120);
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
     EXPECT_EQ(scratch.names(), Words{}) << "the report file was left";
+    EXPECT_EQ(readFile(dir.file("m00.sav")), "an earlier save file\n");
 }
 
 // ------------------------------------------- names the children cannot take

@@ -467,6 +467,9 @@ void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
                 if (plon::input_behind(f, named)) continue;
                 ctx.units.printList(kScreen, " Deleting the earlier save file " + shownName(f) + " of the model " +
                                                  shownName(m.name));
+                // A screen whose reader has gone ends the run here, before
+                // the file is deleted.
+                ctx.units.flushScreen();
                 reportFailure(plon::remove_file(f));
             }
         }

@@ -185,34 +185,35 @@ void initfiles(Context& ctx) {
     // so that a refused name leaves no output of the case behind.
     for (const std::string& name : caseOutputNames(ctx)) refuseOutputOverInput(ctx, name);
 
+    // The heading of the case goes to the screen before the case's first
+    // output is opened, which flushes the screen (Units::open): a screen
+    // whose reader has gone ends the run before an earlier output of the
+    // job is cut.  The log then gets the same lines.
+    const auto heading = [&](int unit) {
+        printShown(u, {unit}, "(/,/,' Case: ',A20)", g.title);
+        if (s.modeadvan == 1) {
+            u.print(unit, "(' Zorfa Mode: ',I2,'   Type of HI: ',I2,'   Mode Adv.(1)/Simple(0): ',I2)",
+                    s.modezorfa.IMODE, s.modezorfa.IND, s.modeadvan);
+            if (s.modezorfa.IND == 2 || s.modezorfa.IND == 3)
+                u.print(unit, "(' Double-sum method. Factors FACTORT,FACTORR,FACTORV:',/,3F8.3)",
+                        s.dobsumfacs.FACTORT, s.dobsumfacs.FACTORR, s.dobsumfacs.FACTORV);
+        }
+        if (s.modepub == 1) {
+            if (s.modezorfa.IMODE != 11)
+                u.print(unit, "(' Order for shell-model for extrapolations: ',I2)", s.modeorder);
+            u.print(unit, "(' Flags for volume correction IVOLG,IVOLR,IVOLV:',/,3X,4I2)",
+                    s.ivolcorr.IVOLG, s.ivolcorr.IVOLR, s.ivolcorr.IVOLV);
+        }
+        printShown(u, {unit}, "(' Input file: ',A30,/,' Main results file: ',A30)", g.strfile,
+                   fixedText(g.resfile, 30));
+    };
+    heading(kScreen);
     if (s.modepub == 1) {
         openOutput(ctx, kLog, logname);
     } else if (!u.isOpen(kLog)) {
         u.open(kLog, "", fortio::Status::Scratch);
     }
-
-    printShown(u, {kScreen, kLog}, "(/,/,' Case: ',A20)", g.title);
-    if (s.modeadvan == 1) {
-        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-            u.print(unit, "(' Zorfa Mode: ',I2,'   Type of HI: ',I2,'   Mode Adv.(1)/Simple(0): ',I2)",
-                    s.modezorfa.IMODE, s.modezorfa.IND, s.modeadvan);
-        if (s.modezorfa.IND == 2 || s.modezorfa.IND == 3) {
-            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-                u.print(unit, "(' Double-sum method. Factors FACTORT,FACTORR,FACTORV:',/,3F8.3)",
-                        s.dobsumfacs.FACTORT, s.dobsumfacs.FACTORR, s.dobsumfacs.FACTORV);
-        }
-    }
-    if (s.modepub == 1) {
-        if (s.modezorfa.IMODE != 11) {
-            for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-                u.print(unit, "(' Order for shell-model for extrapolations: ',I2)", s.modeorder);
-        }
-        for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
-            u.print(unit, "(' Flags for volume correction IVOLG,IVOLR,IVOLV:',/,3X,4I2)",
-                    s.ivolcorr.IVOLG, s.ivolcorr.IVOLR, s.ivolcorr.IVOLV);
-    }
-    printShown(u, {kScreen, kLog}, "(' Input file: ',A30,/,' Main results file: ',A30)", g.strfile,
-               fixedText(g.resfile, 30));
+    heading(kLog);
 
     openOutput(ctx, kResults, g.resfile);
 }

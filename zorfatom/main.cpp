@@ -29,6 +29,7 @@
 #include "options.h"
 
 int main(int argc, char** argv) {
+    plon::open_closed_standard_descriptors("zorfatom");
     zorfatom::Settings settings;
     {
         const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));

@@ -1183,5 +1183,114 @@ TEST(Program, ALargeOutputOnAFullDeviceIsReportedOnce) {
     }
 }
 
+// ------------------------------------------------- the screen of a run
+
+// Whether the wait status STATUS is an end by SIGPIPE.
+bool endedBySigpipe(int status) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE; }
+
+// The outputs of the jobs "one" and "two" that an earlier run left.
+void earlierOutputs(const Folder& f, bool internal) {
+    for (const char* name : {"one.res", "two.res", "summary.txt"}) writeFile(f.file(name), std::string("earlier ") + name + "\n");
+    if (internal)
+        for (const char* name : {"one.log", "two.log"}) writeFile(f.file(name), std::string("earlier ") + name + "\n");
+}
+
+const std::string kTwoCases = beadCase("First", "one", "five.bea") + beadCase("Second", "two", "five.bea") + "*\n";
+
+// A screen whose reader has gone from the start (SIGPIPE at its default):
+// the run ends by SIGPIPE before it cuts an earlier output, the log of
+// --internal included.
+TEST(ScreenWithoutReader, KeepsTheEarlierOutputs) {
+    for (const bool internal : {false, true}) {
+        SCOPED_TRACE(internal ? "internal" : "public");
+        Folder f, capture;
+        f.copy("five.bea");
+        writeFile(f.file("zorfa.dat"), kTwoCases);
+        earlierOutputs(f, internal);
+        const std::set<std::string> before = f.names();
+        std::vector<std::string> args = {"--mode", "beads"};
+        if (internal) args.push_back("--internal");
+        ChildProcess run = startProgram(ZORFATOM_EXE, args, f.path(), capture.file("out"), capture.file("err"), 0,
+                                        screenWithoutReader);
+        EXPECT_TRUE(endedBySigpipe(run.wait(60))) << readFile(capture.file("err"));
+        EXPECT_EQ(f.names(), before);
+        for (const std::string& name : before)
+            if (name != "five.bea" && name != "zorfa.dat") {
+                EXPECT_EQ(readFile(f.file(name)), "earlier " + name + "\n");
+            }
+    }
+}
+
+// A screen whose reader goes after the first case: the run ends by SIGPIPE
+// at its next flush, before the second case cuts an earlier output of its
+// job; the first case's outputs are whole.
+TEST(ScreenWithoutReader, AfterTheFirstCaseEndsTheRunThere) {
+    for (const bool internal : {false, true}) {
+        SCOPED_TRACE(internal ? "internal" : "public");
+        std::vector<std::string> args = {"--mode", "beads"};
+        if (internal) args.push_back("--internal");
+        const std::string firstCase = beadCase("First", "one", "five.bea");
+        Folder ref, f, capture;
+        ref.copy("five.bea");
+        writeFile(ref.file("zorfa.dat"), firstCase + "*\n");
+        const ProgramRun whole = runProgram(ZORFATOM_EXE, args, ref.path());
+        ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+
+        f.copy("five.bea");
+        earlierOutputs(f, internal);
+        DataPipe data(f.file("zorfa.dat"));
+        ASSERT_TRUE(data.ok()) << std::strerror(errno);
+        int screen[2];
+        ASSERT_EQ(::pipe2(screen, O_CLOEXEC), 0);
+        ChildProcess run = startProgram(ZORFATOM_EXE, args, f.path(), capture.file("out"), capture.file("err"), 0,
+                                        [&] { return ::dup2(screen[1], 1) == 1 && ::signal(SIGPIPE, SIG_DFL) != SIG_ERR; });
+        ::close(screen[1]);
+        ASSERT_TRUE(data.write(firstCase));
+        const bool waits = waitsForTheNextRecord(run, data);
+        ::close(screen[0]);
+        ASSERT_TRUE(waits) << readFile(capture.file("err"));
+        ASSERT_TRUE(data.write(beadCase("Second", "two", "five.bea") + "*\n"));
+        EXPECT_TRUE(endedBySigpipe(run.wait(60))) << readFile(capture.file("err"));
+
+        for (const std::string& name : ref.names()) {
+            if (name == "five.bea" || name == "zorfa.dat") continue;
+            EXPECT_EQ(withoutTimes(readFile(f.file(name))), withoutTimes(readFile(ref.file(name)))) << name;
+        }
+        EXPECT_EQ(readFile(f.file("two.res")), "earlier two.res\n");
+        if (internal) {
+            EXPECT_EQ(readFile(f.file("two.log")), "earlier two.log\n");
+        }
+        for (const std::string& name : f.names())
+            EXPECT_TRUE(ref.names().count(name) || name.rfind("two.", 0) == 0) << name << " of the second case";
+    }
+}
+
+// A run started with standard descriptors closed (a job without a
+// terminal): no file that it writes takes their numbers, so its outputs
+// hold only their own records, and it ends with the status and messages of
+// a screen that fails (standard output as on a full device, standard error
+// lost).
+TEST(ClosedDescriptors, LeaveTheOutputsTheirOwnRecords) {
+    const std::vector<std::vector<int>> rows = {{0}, {1}, {2}, {0, 1}, {0, 2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : rows) {
+        std::string label;
+        for (int fd : closed) label += std::to_string(fd);
+        SCOPED_TRACE("closed " + label);
+        Folder ref, f;
+        for (const Folder* d : {&ref, &f})
+            for (const char* name : {"zorfa.dat", "five.bea", "twin.bea"}) d->copy(name);
+        const ClosedRuns r = runWithClosedDescriptors(ZORFATOM_EXE, {"--mode", "beads"}, ref.path(), f.path(), closed);
+        EXPECT_EQ(r.closed.status, r.reference.status);
+        EXPECT_EQ(withoutTimes(r.closed.out), withoutTimes(r.reference.out));
+        EXPECT_EQ(r.closed.err, r.reference.err);
+        EXPECT_EQ(f.names(), ref.names());
+        for (const std::string& name : ref.names()) {
+            if (name == "summary.txt" || (name.size() > 4 && name.substr(name.size() - 4) == ".res")) {
+                EXPECT_EQ(withoutTimes(readFile(f.file(name))), withoutTimes(readFile(ref.file(name)))) << name;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zorfatom

@@ -96,6 +96,18 @@ inline ChildProcess startProgram(const std::string& program, const std::vector<s
     });
 }
 
+// A SETUP for startProgram: standard output becomes a pipe whose reader
+// has gone (a screen piped to a program that has ended), with SIGPIPE at
+// its default action.
+inline bool screenWithoutReader() {
+    int screen[2];
+    if (::pipe(screen) != 0) return false;
+    ::close(screen[0]);
+    const bool moved = ::dup2(screen[1], 1) == 1;
+    ::close(screen[1]);
+    return moved && ::signal(SIGPIPE, SIG_DFL) != SIG_ERR;
+}
+
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::string& dir, rlim_t fileLimit = 0,
                              const std::string& standardOutput = "") {
@@ -116,6 +128,47 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     r.out = programRunRead(outp);
     r.err = programRunRead(errp);
     return r;
+}
+
+// Two runs of PROGRAM with the arguments ARGS: one started with the
+// standard descriptors CLOSED (of 0, 1 and 2) closed, in DIR, as a launcher
+// without a terminal may leave them, and the run it is to match, in
+// REFERENCEDIR, with every descriptor open: its standard output on
+// /dev/full when the other run has none, its standard error on /dev/null
+// when the other run has none.  What a closed stream would have shown is
+// "", so the two runs compare whole.
+struct ClosedRuns {
+    ProgramRun reference;
+    ProgramRun closed;
+};
+
+inline ClosedRuns runWithClosedDescriptors(const std::string& program, const std::vector<std::string>& args,
+                                           const std::string& referenceDir, const std::string& dir,
+                                           const std::vector<int>& closed) {
+    const auto isClosed = [&](int fd) {
+        for (int c : closed)
+            if (c == fd) return true;
+        return false;
+    };
+    const TempDir capture("closed_runs");
+    const auto run = [&](const std::string& in, const std::string& out, const std::string& err,
+                         const std::function<bool()>& setup) {
+        ProgramRun r;
+        ChildProcess child = startProgram(program, args, in, out, err, 0, setup);
+        const int wstatus = child.wait(120);
+        if (wstatus != -1 && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+        if (out != "/dev/full") r.out = programRunRead(out);
+        r.err = programRunRead(err);
+        return r;
+    };
+    ClosedRuns runs;
+    runs.reference = run(referenceDir, isClosed(1) ? "/dev/full" : capture.file("ref_out"),
+                         isClosed(2) ? "/dev/null" : capture.file("ref_err"), {});
+    runs.closed = run(dir, capture.file("out"), capture.file("err"), [&] {
+        for (int fd : closed) ::close(fd);
+        return true;
+    });
+    return runs;
 }
 
 #endif

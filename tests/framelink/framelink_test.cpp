@@ -433,6 +433,33 @@ TEST(Framelink, UsageListingToAFullDevice)
     EXPECT_NE(r.err.find("framelink: error writing standard output"), std::string::npos) << r.err;
 }
 
+// A run started with standard descriptors closed (a job without a
+// terminal): no file that it writes takes their numbers, so the movie (or
+// what a failed run wrote of it) and the log hold only their own records,
+// and it ends with the status and messages of a screen that fails
+// (standard output as on a full device, standard error lost).
+TEST(Framelink, ClosedStandardDescriptorsLeaveTheFilesTheirOwnRecords)
+{
+    const std::vector<std::vector<int>> closedSets = {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
+    const std::vector<std::vector<std::string>> runs = {{"-n", "3"}, {"-n", "11"}, {"-h"}};
+    for (const std::vector<int> &closed : closedSets) {
+        for (const std::vector<std::string> &args : runs) {
+            std::string label;
+            for (int fd : closed) label += std::to_string(fd);
+            SCOPED_TRACE("closed " + label + ", " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
+            Scratch ref, s;
+            copy_inputs({"defaults/in"}, ref.run());
+            copy_inputs({"defaults/in"}, s.run());
+            const ClosedRuns r =
+                runWithClosedDescriptors(kProgram, args, ref.run().string(), s.run().string(), closed);
+            EXPECT_EQ(r.closed.status, r.reference.status);
+            EXPECT_EQ(r.closed.out, r.reference.out);
+            EXPECT_EQ(r.closed.err, r.reference.err);
+            EXPECT_EQ(snapshot(s.run()), snapshot(ref.run()));
+        }
+    }
+}
+
 // A failed run leaves an earlier movie as it was and says where its own
 // partial output is.
 TEST(Framelink, EarlierMovieKeptAfterAFailedRun)
