@@ -428,7 +428,8 @@ void restartFromSave(Context& ctx, ModelData& md) {
         REPINT(unit, " Number of angular points  ", ctx.NS);
     };
     const auto model = [&](int unit) {
-        REPTEXT(unit, " PDB file name             ", ctx.inputName);
+        // The screen shows the name escaped; the log keeps it as it is.
+        REPTEXT(unit, " PDB file name             ", unit == kScreen ? shownName(ctx.inputName) : ctx.inputName);
         REPINT(unit, " Number of atoms           ", md.ENV.NATOM);
     };
     grid(kScreen);

@@ -188,6 +188,9 @@ std::vector<std::string> deletedExtensions(bool fitted, int option) {
 
 void removeUnkeptOutputs(Context& ctx, const ModelData& md) {
     if (!ctx.batch || ctx.KEEPOUT != 'N' || md.BASENAME.empty()) return;
+    // The lines that tell of these files reach the screen first: a screen
+    // whose reader has gone ends the run here, with the files kept.
+    ctx.units.flushScreen();
     // Only the files that this run wrote go.
     for (const std::string& ext : deletedExtensions(ctx.FITDATA == 'Y', ctx.OPTION))
         ctx.outputs.remove(md.BASENAME + ext);

@@ -156,6 +156,50 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{SIGKILL, Moment::AfterTwoModels, "KillAfterTwoModels"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------ a screen whose reader goes
+
+// The reader of the screen goes once the model's save and coefficient
+// files are written, while the lines that tell of them still wait in the
+// screen's buffer: the run ends at the screen (SIGPIPE) before it deletes
+// the files that its normal end deletes, and so keeps them, as a run ended
+// by another signal does.
+TEST(ScreenReaderGone, BeforeTheModelsEndKeepsItsFiles) {
+    TempDir d("vortan_reader_gone");
+    fs::copy_file(kModel, d.file("1hel.pdb"));
+    const std::string screen = d.file("screen");
+    ASSERT_EQ(::mkfifo(screen.c_str(), 0600), 0);
+    // Opened before the program, which then opens the pipe without waiting.
+    int reader = ::open(screen.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    TempDir err("vortan_reader_gone_err");
+    TracedProgram run(VORTAN_EXE, {"1hel.pdb"}, d.path(), screen, err.file("err"),
+                      [] { return ::signal(SIGPIPE, SIG_DFL) != SIG_ERR; });
+    if (run.refused()) {
+        ::close(reader);
+        GTEST_SKIP() << "this system does not let a test trace its child: " << run.refusal();
+    }
+    // What the program writes is read as it comes, so that it never waits
+    // for the pipe.
+    const auto drain = [&] {
+        char buf[4096];
+        while (::read(reader, buf, sizeof buf) > 0) {
+        }
+    };
+    const bool held = run.holdWhen([&](long) {
+        drain();
+        return pathExists(d.file("1hel00.sav")) && pathExists(d.file("1hel00.flm"));
+    });
+    drain();
+    ::close(reader);
+    ASSERT_TRUE(held) << run.missed();
+    run.release();
+    const int status = run.wait(60);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << readFile(err.file("err"));
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_TRUE(fs::is_regular_file(d.file("1hel00.sav")));
+    EXPECT_TRUE(fs::is_regular_file(d.file("1hel00.flm")));
+}
+
 // ---------------------------------------------- abandoned models
 
 // A model abandoned because its curve cannot be fitted leaves what its

@@ -634,6 +634,28 @@ struct VanishedCase {
 
 void PrintTo(const VanishedCase& c, std::ostream* os) { *os << c.label; }
 
+// The name of the model that a save file holds is shown escaped when the
+// save file is read again, whatever run reads it: no byte of it that a
+// terminal acts on (a C1 control, a byte that is no UTF-8) reaches the
+// screen.  The log keeps it as it is.
+TEST(SavedModelName, IsShownEscapedWhenTheSaveFileIsRead) {
+    const std::string model = "m\xc2\x9bq\x9b.pdb";
+    const std::string shown = "m\\xc2\\x9bq\\x9b.pdb";
+    TempDir dir;
+    std::filesystem::copy_file(kModel, dir.file(model));
+    ASSERT_EQ(runProgram(VORTAN_EXE, {model, "/kp", "y"}, dir.path()).status, 0);
+    writeFile(dir.file("a.dat"), curveText(1.0));
+    writeFile(dir.file("b.dat"), curveText(2.0));
+    const std::string save = "m\xc2\x9bq\x9b" "00.sav";
+    for (const Words& args : {Words{save}, Words{save, "a.dat", "b.dat"}}) {
+        SCOPED_TRACE(args.size());
+        const ProgramRun r = runProgram(VORTAN_EXE, args, dir.path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(model), std::string::npos) << r.out;
+    }
+}
+
 class VanishedName : public ::testing::TestWithParam<VanishedCase> {};
 
 // The file goes between the two fitting runs: the run is held as it starts

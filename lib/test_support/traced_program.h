@@ -41,16 +41,20 @@ public:
     // program loaded, nothing of it run).  Throws std::runtime_error, the
     // program killed, when it does not start (a wrong path, a program that
     // cannot be loaded) or is not stopped at its start; refused() tells the
-    // one case where the system does not let the test trace it.
+    // one case where the system does not let the test trace it.  A SETUP
+    // runs in the new process before the trace is asked for, as in
+    // startProgram; when it returns false the program does not start.
     TracedProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& dir, const std::string& output, const std::string& error) {
+                  const std::string& dir, const std::string& output, const std::string& error,
+                  const std::function<bool()>& setup = {}) {
         // The new process tells the error of its PTRACE_TRACEME here (the
         // pipe closes unwritten when the program is loaded).
         int told[2];
         if (::pipe2(told, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
         const int toldFd = told[1];
         try {
-            run_ = startProgram(program, args, dir, output, error, 0, [toldFd] {
+            run_ = startProgram(program, args, dir, output, error, 0, [toldFd, &setup] {
+                if (setup && !setup()) return false;
                 if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) return true;
                 const int e = errno;
                 (void)!::write(toldFd, &e, sizeof e);
