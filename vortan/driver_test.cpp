@@ -1193,6 +1193,10 @@ TEST_F(Driver, MultiDataReportsElsewhereWhenTheTemporaryFolderIsMissing) {
 TEST_F(Driver, MultiDataShowsTheTemporaryFolderEscapedWhenNoReportCanBeMade) {
     for (const char* f : {"1hel.pdb", "a.dat", "b.dat"}) touch(f);
     const std::string tmpdir = "/no\x1b]0;t\x07\xc2\x9b" "dir";
+    // The program is opened before the mounts, which may hide the folder
+    // it was built in (a build under /tmp).
+    const int exe = ::open(VORTAN_EXE, O_PATH | O_CLOEXEC);
+    ASSERT_GE(exe, 0);
     ChildProcess program([&] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return 77;
@@ -1202,10 +1206,11 @@ TEST_F(Driver, MultiDataShowsTheTemporaryFolderEscapedWhenNoReportCanBeMade) {
         const int screen = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (screen < 0 || ::dup2(screen, 1) < 0 || ::setenv("TMPDIR", tmpdir.c_str(), 1) != 0) return 126;
         const char* argv[] = {VORTAN_EXE, "1hel.pdb", "a.dat", "b.dat", nullptr};
-        ::execv(VORTAN_EXE, const_cast<char**>(argv));
+        ::fexecve(exe, const_cast<char**>(argv), environ);
         return 126;
     });
     const int wstatus = program.wait();
+    ::close(exe);
     ASSERT_TRUE(WIFEXITED(wstatus));
     if (WEXITSTATUS(wstatus) == 77) GTEST_SKIP() << "no mount namespace can be made here";
     EXPECT_EQ(WEXITSTATUS(wstatus), 1);
