@@ -319,8 +319,9 @@ TEST(FortioAppending, AScreenWithoutReaderLosesNoRecords) {
 }
 
 // Elsewhere a screen whose reader has gone ends the process by SIGPIPE at
-// its default action: at a step's flush, after the files have taken their
-// records; at the open that would cut an earlier file, before it is cut.
+// its default action: at a step's flush of new files, after they have taken
+// their records; at the open that would cut an earlier file, before it is
+// cut.
 struct DeadScreenCase {
     const char* label;
     bool replace;   // the open of an earlier file in place of a step's flush
@@ -333,7 +334,7 @@ class FortioDeadScreen : public ::testing::TestWithParam<DeadScreenCase> {};
 TEST_P(FortioDeadScreen, EndsTheProcessWithTheFilesWhole) {
     TempDir dir;
     const std::string name = dir.file("out.txt");
-    writeFile(name, "earlier\n");
+    if (GetParam().replace) writeFile(name, "earlier\n");
     int screen[2];
     ASSERT_EQ(pipe(screen), 0);
     close(screen[0]);
@@ -365,6 +366,87 @@ INSTANTIATE_TEST_SUITE_P(Screen, FortioDeadScreen,
                          [](const ::testing::TestParamInfo<DeadScreenCase>& i) {
                              return std::string(i.param.label);
                          });
+
+// A screen whose reader leaves after the run has cut an earlier file no
+// longer ends the run: its writes fail (told at the program's end) and the
+// file gets all its records.  Before any earlier file is cut (a new output
+// only), the run still ends by SIGPIPE.
+struct ReaderLeavesCase {
+    const char* label;
+    bool earlier;   // the output replaces a file that holds something
+};
+
+void PrintTo(const ReaderLeavesCase& c, std::ostream* os) { *os << c.label; }
+
+class FortioReaderLeaves : public ::testing::TestWithParam<ReaderLeavesCase> {};
+
+TEST_P(FortioReaderLeaves, AfterAnEarlierFileIsCutTheRunGoesOn) {
+    TempDir dir;
+    const std::string name = dir.file("out.txt");
+    if (GetParam().earlier) writeFile(name, "earlier\n");
+    ChildProcess run([&] {
+        int screen[2];
+        if (pipe(screen) != 0 || signal(SIGPIPE, SIG_DFL) == SIG_ERR || dup2(screen[1], 1) != 1) return 2;
+        close(screen[1]);
+        fortio::Units u;
+        u.print(6, "(A)", " the case");
+        u.open(kUnit, name, fortio::Status::Replace);
+        close(screen[0]);   // the reader leaves
+        for (int k = 0; k < 2000; ++k) {
+            u.print(6, "(A)", " a line of the screen");
+            u.print(kUnit, "(I5)", k);
+        }
+        u.flushWritten();
+        u.close(kUnit);
+        return std::ferror(stdout) != 0 ? 0 : 3;
+    });
+    const int status = run.wait(60);
+    ASSERT_NE(status, -1);
+    if (!GetParam().earlier) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+        return;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed screen was not kept for the end";
+    std::string expected;
+    for (int k = 0; k < 2000; ++k) {
+        const std::string n = std::to_string(k);
+        expected += std::string(5 - n.size(), ' ') + n + "\n";
+    }
+    EXPECT_EQ(readFile(name), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, FortioReaderLeaves,
+                         ::testing::Values(ReaderLeavesCase{"AfterAnEarlierFileIsCut", true},
+                                           ReaderLeavesCase{"WithOnlyNewFiles", false}),
+                         [](const ::testing::TestParamInfo<ReaderLeavesCase>& i) {
+                             return std::string(i.param.label);
+                         });
+
+// A screen on a full device fails its writes: the lines are dropped, the
+// stream keeps its error for the program's end, and the run is not stopped.
+TEST(FortioScreen, AFullDeviceDropsTheScreenWithoutStoppingTheRun) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    const std::string name = dir.file("out.txt");
+    ChildProcess run([&] {
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full < 0 || dup2(full, 1) != 1) return 2;
+        fortio::Units u;
+        u.open(kUnit, name, fortio::Status::Replace);
+        for (int k = 0; k < 2000; ++k) {
+            u.print(6, "(A)", " a line of the screen");
+        }
+        u.print(kUnit, "(A)", " done");
+        u.close(kUnit);
+        return std::ferror(stdout) != 0 ? 0 : 3;
+    });
+    const int status = run.wait(60);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "125: a screen write threw; 3: the failure was not kept";
+    EXPECT_EQ(readFile(name), " done\n");
+}
 
 // A file system without locks: the records go without the lock, and the
 // unit gives the lock's own error as the reason (not a lock held too long),

@@ -337,9 +337,11 @@ public:
     // As in Fortran sequential access, the first write after the open (or
     // after reading or a rewind) makes the written record the last one: an
     // Old or Unknown file is cut there, so an Unknown file that is only read
-    // keeps its contents.  Replace flushes the screen first (flushScreen):
-    // a screen whose reader has gone ends the run before an earlier file is
-    // cut.
+    // keeps its contents.  Replace flushes the screen first (flushScreen),
+    // and before it cuts an earlier file (a regular file that holds
+    // something) it commits the run to finish (commitToFinish): a screen
+    // whose reader has gone ends the run before an earlier file is cut, and
+    // none ends it after.
     void open(int unit, const std::string& file, Status status,
               Form form = Form::Formatted, Position pos = Position::Rewind);
     // OPEN of an existing file (Old) that the caller reads more than once:
@@ -455,6 +457,16 @@ public:
     // replaced, so that a dead screen ends the run first).  Other failures
     // are left to the program's end.
     void flushScreen();
+    // Called right before the run deletes or cuts a file that was there
+    // before it (an earlier result that the run replaces): the screen is
+    // flushed with SIGPIPE as the process has it (flushScreen), so that a
+    // screen whose reader has gone ends the run here with nothing changed;
+    // then SIGPIPE is ignored for the rest of the process, and by the
+    // programs that it starts later.  A screen that loses its reader after
+    // this point no longer ends the run before it has replaced what it
+    // deleted or cut: the screen's writes fail, and the program tells that
+    // failure at its end.  Calling it again only flushes the screen.
+    void commitToFinish();
     // As flushScreen, but SIGPIPE is ignored during the flush, as before a
     // run waits for a lock while it holds records to append: a user who
     // sends the screen to a file sees why the run pauses, and a pipe whose

@@ -479,7 +479,13 @@ Units::~Units() {
 
 void Units::open(int unit, const std::string& file, Status status, Form form, Position pos) {
     close(unit);
-    if (status == Status::Replace) flushScreen();
+    if (status == Status::Replace) {
+        struct stat earlier;
+        if (::stat(file.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) && earlier.st_size > 0)
+            commitToFinish();
+        else
+            flushScreen();
+    }
     auto c = std::make_unique<Connection>();
     c->form = form;
     std::FILE* f = nullptr;
@@ -726,6 +732,14 @@ void putText(C& c, int unit, std::string_view text) {
         c.held.append(text);
         return;
     }
+    if (c.kind == C::Kind::Std) {
+        // A screen that fails (a reader gone with SIGPIPE ignored, a full
+        // disk) does not stop the run, which would leave its files cut: the
+        // rest of the screen is dropped, and the program tells the failure
+        // at its end (the stream keeps its error).
+        if (!std::ferror(c.f)) std::fwrite(text.data(), 1, text.size(), c.f);
+        return;
+    }
     const bool written = std::fwrite(text.data(), 1, text.size(), c.f) == text.size();
     if (!written) throw lostRecords(c, unit, errno ? errno : EIO);
 }
@@ -770,6 +784,15 @@ void Units::reported(const Error& e) {
 void Units::flushScreen() {
     for (auto& [unit, c] : units_)
         if (c->kind == Connection::Kind::Std && c->f != stdin) std::fflush(c->f);
+}
+
+void Units::commitToFinish() {
+    flushScreen();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        throw Error("cannot ignore SIGPIPE before an earlier file is replaced: " + errnoText(errno));
 }
 
 void Units::flushStandard() {
