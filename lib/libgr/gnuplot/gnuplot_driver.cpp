@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "fortio/fortio.h"
 #include "libplon/process.h"
 #include "libquib/system_services.h"
@@ -308,7 +310,12 @@ void ENDGR() {
             argv.push_back(script);
     if (p.curves > 0 && argv.size() > 1) {
         // gnuplot writes the printer output through whatever entry has the
-        // capture name: a link there is removed, not its target.
+        // capture name: a link there is removed, not its target.  An earlier
+        // capture goes only once the run is committed to finish: a screen
+        // whose reader has gone ends the run before the removal, never
+        // between it and gnuplot's new capture.
+        struct stat earlier;
+        if (::lstat(kCaptureFile.c_str(), &earlier) == 0) u.commitToFinish();
         (void)plon::remove_file(kCaptureFile);
         // run_program flushes every output stream before gnuplot starts.
         if (!plon::run_program(argv).ok()) say(" ERROR running Gnuplot");

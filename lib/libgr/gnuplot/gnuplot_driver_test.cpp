@@ -15,6 +15,7 @@
 
 #include "libquib/system_services.h"
 #include "libtresk/channels.h"
+#include "test_support/child_process.h"
 #include "test_support/clock.h"
 #include "test_support/files.h"
 #include "test_support/work_dir.h"
@@ -278,6 +279,31 @@ TEST_F(Plot, LinksInTheWayAreNotWrittenThrough) {
     ASSERT_EQ(::lstat("gnu-capture", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(readFile("gnu-capture"), "capture\n");
+}
+
+// A screen whose reader has gone, with a line still to show when the plot
+// starts: the run ends before an earlier capture is removed, not between
+// its removal and gnuplot's new one.
+TEST_F(Plot, ADeadScreenKeepsTheEarlierCapture) {
+    std::ofstream("gnu-capture") << "earlier\n";
+    gnuplotProgram() = stub("echo capture > gnu-capture");
+    std::fflush(nullptr);
+    ChildProcess run([&] {
+        int screen[2];
+        if (::pipe(screen) != 0 || ::signal(SIGPIPE, SIG_DFL) == SIG_ERR || ::dup2(screen[1], 1) != 1) return 2;
+        ::close(screen[0]);
+        ::close(screen[1]);
+        const double x[1] = {1.0}, y[1] = {2.0};
+        CHANNELS().print(6, "(A)", " the fit");
+        OPENGR("", "");
+        CURVE(1, x, y, "", 0);
+        ENDGR();
+        return 0;
+    });
+    const int status = run.wait(60);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_EQ(readFile("gnu-capture"), "earlier\n");
 }
 
 TEST(PlotCode, IsGP) { EXPECT_EQ(GRTYPE(), "GP"); }
