@@ -331,6 +331,72 @@ TEST_F(Driver, FileWordErrorsStopBeforeAnyModel) {
     EXPECT_TRUE(models.empty());
 }
 
+// An argument that ends with a blank names a file that the words of the
+// command line would read without it (another file, when both are there):
+// it is refused as a name that cannot be taken, before any model or child
+// run, judged on the argument as given.
+struct BlankEndCase {
+    const char* name;
+    Words args;
+    std::string line;   // the refusal, on the screen and in the summary
+};
+
+void PrintTo(const BlankEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ArgumentEndingWithABlank : public Driver, public ::testing::WithParamInterface<BlankEndCase> {};
+
+TEST_P(ArgumentEndingWithABlank, IsRefusedBeforeAnyModel) {
+    const BlankEndCase& c = GetParam();
+    for (const char* f : {"m.pdb", "m.pdb ", "x.dat", "x.dat ", "y.dat"}) touch(f);
+    EXPECT_EQ(run(c.args), 1);
+    EXPECT_EQ(out, c.line + "\n");
+    EXPECT_NE(readFile(kSummaryFile).find(c.line + "\n"), std::string::npos) << readFile(kSummaryFile);
+    EXPECT_TRUE(models.empty());
+    EXPECT_TRUE(children.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, ArgumentEndingWithABlank,
+    ::testing::Values(
+        BlankEndCase{"data_word", {"m.pdb", "x.dat "}, "  Error -- The name x.dat  cannot be taken: it ends with a blank"},
+        BlankEndCase{"model_word", {"m.pdb ", "x.dat"}, "  Error -- The name m.pdb  cannot be taken: it ends with a blank"},
+        BlankEndCase{"value_of_dat", {"m.pdb", "/dat", "x.dat "},
+                     "  Error -- The name x.dat  cannot be taken: it ends with a blank"},
+        BlankEndCase{"data_word_of_several", {"m.pdb", "x.dat ", "y.dat"},
+                     "  Error -- The name x.dat  cannot be taken: it ends with a blank"},
+        BlankEndCase{"blanks_only", {"m.pdb", "  ", "x.dat"}, "  Error -- The name    cannot be taken: it ends with a blank"}),
+    [](const ::testing::TestParamInfo<BlankEndCase>& info) { return std::string(info.param.name); });
+
+// "/dat" beside a data word: the word's file is fitted, and the summary
+// names that file alone.
+TEST_F(Driver, SummaryNamesOnlyTheDataFileThatIsFitted) {
+    for (const char* f : {"m.pdb", "x.dat", "y.dat"}) touch(f);
+    EXPECT_EQ(run({"m.pdb", "x.dat", "/dat", "y.dat"}), 0) << out;
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0].dataFile, "x.dat");
+    Words named;
+    for (const std::string& l : textLines(readFile(kSummaryFile)))
+        if (l.rfind(" Data file name", 0) == 0) named.push_back(l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(named, Words{"x.dat"}) << readFile(kSummaryFile);
+    // Without a data word, the file of /dat.
+    std::remove(kSummaryFile);
+    EXPECT_EQ(run({"m.pdb", "/dat", "y.dat"}), 0) << out;
+    named.clear();
+    for (const std::string& l : textLines(readFile(kSummaryFile)))
+        if (l.rfind(" Data file name", 0) == 0) named.push_back(l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(named, Words{"y.dat"}) << readFile(kSummaryFile);
+}
+
+// The text of a stop (a model file without atom records) is one of the
+// run's error lines: the summary holds it, besides standard error.
+TEST_F(Driver, StopTextIsAnErrorLineOfTheSummary) {
+    touch("m.pdb");
+    model = [](const std::string&) { throw Stop(1, " Wrong PDB file "); };
+    EXPECT_EQ(run({"m.pdb"}), 1);
+    EXPECT_NE(readFile(kSummaryFile).find("\n  Error -- Wrong PDB file\n"), std::string::npos)
+        << readFile(kSummaryFile);
+}
+
 TEST_F(Driver, InputListsInListingOrder) {
     for (const char* f : {"b.pdb", "a.pdb", "c.ent", "m1.sav", "m2.sav", "m10.sav", "e.dat"}) touch(f);
     struct Case {

@@ -262,8 +262,8 @@ void openLog(Context& ctx, const ModelData& md) {
     }
     if (claimed) return;
     if (const int e = ctx.outputs.claim(kLog, name); e != 0) {
-        ctx.units.printList(kScreen, " Fatal error: cannot open logfile " + shownName(name));
-        ctx.units.printList(kScreen, std::string(" Error -- ") + std::strerror(e));
+        writeBoth(ctx, " Fatal error: cannot open logfile " + shownName(name));
+        writeBoth(ctx, std::string(" Error -- ") + std::strerror(e));
         PRGEND();
         throw Stop(1);
     }
