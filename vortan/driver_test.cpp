@@ -1479,6 +1479,21 @@ TEST(SaveReportFile, TakesOnlyAReportFileOfItsOwn) {
     EXPECT_EQ(readFile("vortan-saves-target"), "precious\n");
 }
 
+// The line of a report that no temporary folder could take shows each
+// folder tried, $TMPDIR among them, escaped.
+TEST(SaveReportFile, ThatCannotBeMadeIsToldWithItsFoldersEscaped) {
+    const SaveReport report({"/no\x1b]0;t\x07\xc2\x9b" "dir", "/nonexistent-b"});
+    ASSERT_FALSE(report.ok());
+    const std::string line = unreportedLine(report);
+    EXPECT_EQ(line.rfind(" Error -- The save files of the model run cannot be reported: "
+                         "/no\\x1b]0;t\\x07\\xc2\\x9bdir/vortan-saves-",
+                         0),
+              0u)
+        << line;
+    EXPECT_NE(line.find("; /nonexistent-b/vortan-saves-"), std::string::npos) << line;
+    EXPECT_EQ(shownLines(line), line);
+}
+
 // A report that can be made in no folder says why for each; a name that
 // cannot be written to it whole (a full device) is an error, and what was
 // not written whole is not read back.

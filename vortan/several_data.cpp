@@ -492,8 +492,7 @@ std::vector<std::string> runModels(Context& ctx, const MultiPlan& plan, bool& fa
     plon::flush_all_output();
     SaveReport report;
     if (!report.ok()) {
-        appendBoth(ctx, " Error -- The save files of the model run cannot be reported: " +
-                            shownName(report.error()) + "; the models are not computed");
+        appendBoth(ctx, unreportedLine(report));
         failed = true;
         return written;
     }
