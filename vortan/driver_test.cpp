@@ -1040,7 +1040,9 @@ TEST_F(Driver, MultiDataCountsTheQuotesOfTheModelCommand) {
             modelRun.insert(modelRun.end(), models.begin(), models.end());
             modelRun.insert(modelRun.end(), {"/kp", "Y"});
             EXPECT_EQ(children.size(), 3u);
-            if (!children.empty()) EXPECT_EQ(children[0], modelRun);
+            if (!children.empty()) {
+                EXPECT_EQ(children[0], modelRun);
+            }
         } else {
             EXPECT_EQ(out, "  Error -- The command of the model run is longer than 1024 characters\n");
             EXPECT_TRUE(children.empty());
@@ -1183,7 +1185,9 @@ TEST_F(Driver, MultiDataPassesKeywordsAsTyped) {
         EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat", key, "10"}), 0) << out;
         EXPECT_EQ(out, "");
         EXPECT_EQ(children.size(), 3u);
-        if (!children.empty()) EXPECT_EQ(children[0], (Words{"SELF", key, "10", "m1.pdb", "/kp", "Y"}));
+        if (!children.empty()) {
+            EXPECT_EQ(children[0], (Words{"SELF", key, "10", "m1.pdb", "/kp", "Y"}));
+        }
     }
 }
 

@@ -99,6 +99,7 @@ bool near(double a, double b) { return std::fabs(a - b) <= 1e-5 * std::fabs(b); 
 enum class Mode { Single, Multi };
 
 struct AtOnceCase {
+    const char* name;   // what the row holds
     Mode mode;
     int runs;
 };
@@ -224,8 +225,11 @@ TEST_P(RunsAtOnce, EveryRunFitsItsOwnCurvesAndAppendsItsOwnRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folder, RunsAtOnce,
-                         ::testing::Values(AtOnceCase{Mode::Single, 2}, AtOnceCase{Mode::Single, 4},
-                                           AtOnceCase{Mode::Multi, 2}, AtOnceCase{Mode::Multi, 4}));
+                         ::testing::Values(AtOnceCase{"two_single_data_runs", Mode::Single, 2},
+                                           AtOnceCase{"four_single_data_runs", Mode::Single, 4},
+                                           AtOnceCase{"two_multi_data_runs", Mode::Multi, 2},
+                                           AtOnceCase{"four_multi_data_runs", Mode::Multi, 4}),
+                         [](const ::testing::TestParamInfo<AtOnceCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------- signals
 
