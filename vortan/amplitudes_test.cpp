@@ -116,7 +116,7 @@ Atoms readAtoms(const std::string& text) {
     printed([&] {
         static ATOMMODEL M;
         ATRESET(M);
-        CENTER(kModel, kLog, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG);
+        CENTER(kModel, kLog, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG, M.RECORDS);
         ATREAD(kModel, kLog, false, M, [&](const ATOMBLOCK& B) {
             for (int k = 0; k < B.N; ++k) {
                 a.x.push_back(B.X[k]);

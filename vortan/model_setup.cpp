@@ -304,7 +304,12 @@ void setUpFromModel(Context& ctx, ModelData& md) {
 
     md.HFLAG = md.explicitH ? -1 : 0;
     const int ns = ctx.OPTION == 0 ? ctx.NS : 0;
-    modelStages().atoms(ctx, md, ctx.RUNPAR.LM, ns, ctx.OPTION == 1 ? 1 : 0);
+    try {
+        modelStages().atoms(ctx, md, ctx.RUNPAR.LM, ns, ctx.OPTION == 1 ? 1 : 0);
+    } catch (const ModelChanged&) {
+        failModel(ctx, " Error -- The model file " + shownName(ctx.inputName) +
+                           " changed while it was read; the model is not computed");
+    }
 }
 
 }  // namespace vortan

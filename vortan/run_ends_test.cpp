@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,75 @@ TEST(ScreenReaderGone, BeforeTheModelsEndKeepsItsFiles) {
     EXPECT_TRUE(fs::is_regular_file(d.file("1hel00.sav")));
     EXPECT_TRUE(fs::is_regular_file(d.file("1hel00.flm")));
 }
+
+// ------------------------------------- a model changed between its reads
+
+// The file that descriptor FD of process PID is open on ("" when none).
+std::string openFile(pid_t pid, unsigned long long fd) {
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+    return ec ? std::string() : p.string();
+}
+
+struct ChangedCase {
+    const char* name;
+    std::string (*text)();   // what the model file holds at its second read
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelChangedBetweenItsReads : public ::testing::TestWithParam<ChangedCase> {};
+
+// The model is read twice through one descriptor: the run is held as it
+// goes back to the start of the file, once it has read it, and the file is
+// rewritten in place.  The model is refused with its name (the model read
+// would be neither the old one nor the new one), and the next model of the
+// list is computed.
+TEST_P(ModelChangedBetweenItsReads, IsRefusedAndTheListGoesOn) {
+    const ChangedCase& c = GetParam();
+    TempDir d("vortan_changed_model");
+    fs::copy_file(kModel, d.file("m.pdb"));
+    fs::copy_file(kModel, d.file("n.pdb"));
+    const std::string model = fs::canonical(d.file("m.pdb")).string();
+    TempDir out("vortan_changed_model_out");
+    TracedProgram run(VORTAN_EXE, {"m.pdb", "n.pdb"}, d.path(), out.file("out"), out.file("err"));
+    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child: " << run.refusal();
+    bool read = false;   // the model's descriptor has been read from
+    ASSERT_TRUE(run.holdWhen([&](long call) {
+        if (call == SYS_read && openFile(run.pid(), run.argument(0)) == model) read = true;
+        return call == SYS_lseek && read && run.argument(1) == 0 && run.argument(2) == SEEK_SET &&
+               openFile(run.pid(), run.argument(0)) == model;
+    })) << run.missed();
+    writeFile(d.file("m.pdb"), c.text());   // in place: the same file, cut and written anew
+    run.release();
+    const int status = run.wait(60);
+    const std::string screen = readFile(out.file("out"));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << screen;
+    const std::string line = "  Error -- The model file m.pdb changed while it was read; the model is not computed\n";
+    EXPECT_NE(screen.find(line), std::string::npos) << screen;
+    const std::string summary = readFile(d.file("vortan_summary.txt"));
+    EXPECT_NE(summary.find(line), std::string::npos) << summary;
+    EXPECT_EQ(modelLines(summary).size(), 1u) << summary;
+    EXPECT_NE(summary.find(" PDB file: n.pdb "), std::string::npos) << summary;
+    EXPECT_FALSE(pathExists(d.file("m00.int")));
+    EXPECT_TRUE(pathExists(d.file("n00.int")));
+}
+
+// The first half of the model's lines.
+std::string shorterModel() {
+    const Words lines = textLines(readFile(kModel));
+    std::string text;
+    for (std::size_t k = 0; k < lines.size() / 2; ++k) text += lines[k] + "\n";
+    return text;
+}
+std::string emptyModel() { return std::string(); }
+std::string anotherMolecule() { return readFile(std::string(VORTAN_FIXTURES) + "/1ejg.pdb"); }
+
+INSTANTIATE_TEST_SUITE_P(Rewritten, ModelChangedBetweenItsReads,
+                         ::testing::Values(ChangedCase{"shorter", shorterModel}, ChangedCase{"empty", emptyModel},
+                                           ChangedCase{"another_molecule", anotherMolecule}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------- abandoned models
 
