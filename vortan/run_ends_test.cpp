@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -600,6 +602,108 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedCase{"Output_SeveralData", {1}, true, false},
                       ClosedCase{"Error_SeveralData", {2}, true, true}),
     [](const ::testing::TestParamInfo<ClosedCase>& i) { return std::string(i.param.label); });
+
+// --------------------------------- a screen whose reader leaves on the way
+
+// A run of several data files that deletes the models' earlier save files,
+// its screen a pipe whose reader leaves at a moment of the run (SIGPIPE at
+// its default action): once the run has deleted an earlier file, it and
+// its children go to their end without their screen, so that every output
+// is that of an uninterrupted run and each model keeps a save file.  The
+// moment is what the reader has seen: the screen's first line (the run is
+// deleting the earlier save files), the model run's progress through the
+// atoms of its first or of its second model, a fitting run's work.
+struct ReaderCase {
+    const char* name;
+    const char* seen;   // the reader leaves once the screen has shown this
+    int times;          // ... this many times
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenReaderLeaves : public ::testing::TestWithParam<ReaderCase> {};
+
+// The folder of a run of m.pdb and n.pdb on a.dat and b.dat, with the
+// outputs of an earlier run of both models, save files kept.
+void laySeveralDataRun(const TempDir& d) {
+    for (const char* m : {"m.pdb", "n.pdb"}) fs::copy_file(kModel, d.file(m));
+    writeFile(d.file("a.dat"), modelCurve());
+    writeFile(d.file("b.dat"), modelCurve());
+    const ProgramRun earlier = runProgram(VORTAN_EXE, {"/kp", "y", "m.pdb", "n.pdb"}, d.path());
+    ASSERT_EQ(earlier.status, 0) << earlier.out;
+    ASSERT_TRUE(fs::is_regular_file(d.file("m00.sav")));
+    ASSERT_TRUE(fs::is_regular_file(d.file("n00.sav")));
+}
+
+// TEXT without the lines that tell of a child run that ended with status 2:
+// its screen failed.
+std::string withoutFailedScreens(const std::string& text) {
+    static const std::regex failed("^  Error -- The (model run|fitting run for .*) ended with status 2$");
+    std::string kept;
+    for (const std::string& l : textLines(text))
+        if (!std::regex_search(l, failed)) kept += l + "\n";
+    return kept;
+}
+
+TEST_P(ScreenReaderLeaves, LeavesEveryOutputOfTheWholeRun) {
+    const ReaderCase& c = GetParam();
+    const Words args{"m.pdb", "n.pdb", "a.dat", "b.dat"};
+    TempDir ref("vortan_reader_leaves"), d("vortan_reader_leaves");
+    laySeveralDataRun(ref);
+    laySeveralDataRun(d);
+    if (HasFatalFailure()) return;
+    const ProgramRun whole = runProgram(VORTAN_EXE, args, ref.path());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+
+    TempDir screenDir("vortan_reader_leaves_screen");
+    const std::string screen = screenDir.file("screen");
+    ASSERT_EQ(::mkfifo(screen.c_str(), 0600), 0);
+    // Opened before the program, which then opens the pipe without waiting.
+    int reader = ::open(screen.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ChildProcess run = startProgram(VORTAN_EXE, args, d.path(), screen, screenDir.file("err"), 0,
+                                    [] { return ::signal(SIGPIPE, SIG_DFL) != SIG_ERR; });
+    // What the run writes is read as it comes; the reader leaves once it has
+    // seen the moment, or when the run has closed its end.
+    std::string seen;
+    const auto count = [&] {
+        int n = 0;
+        for (std::size_t at = seen.find(c.seen); at != std::string::npos; at = seen.find(c.seen, at + 1)) ++n;
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool ended = false;
+    while (count() < c.times && !ended && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{reader, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(reader, buf, sizeof buf);
+        if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
+        ended = n == 0;
+    }
+    ::close(reader);
+    ASSERT_GE(count(), c.times) << "the reader did not see its moment:\n" << seen;
+    const int status = run.wait(120);
+    ASSERT_TRUE(WIFEXITED(status)) << status << " " << readFile(screenDir.file("err"));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(screenDir.file("err"));
+    EXPECT_NE(readFile(screenDir.file("err")).find("vortan: error writing standard output"), std::string::npos);
+    // A save file of each model, and every output as the whole run left it.
+    for (const char* save : {"m01.sav", "n01.sav"}) EXPECT_TRUE(fs::is_regular_file(d.file(save))) << save;
+    ASSERT_EQ(d.names(), ref.names());
+    for (const std::string& name : ref.names()) {
+        std::string got = withoutClock(readFile(d.file(name)));
+        if (name == "vortan_summary.txt") got = withoutFailedScreens(got);
+        EXPECT_EQ(got, withoutClock(readFile(ref.file(name)))) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeveralData, ScreenReaderLeaves,
+    ::testing::Values(ReaderCase{"after_the_first_line", "\n", 1},
+                      ReaderCase{"in_the_middle_of_the_model_runs_first_model", " Processing atoms   :>", 1},
+                      ReaderCase{"in_the_middle_of_the_model_runs_second_model", " Processing atoms   :>", 2},
+                      ReaderCase{"in_a_fitting_run", " Fitting the experimental data", 1}),
+    [](const ::testing::TestParamInfo<ReaderCase>& i) { return std::string(i.param.name); });
 
 // ------------------------------------------------- inherited SIGCHLD
 

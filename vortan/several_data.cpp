@@ -471,8 +471,11 @@ void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
                 ctx.units.printList(kScreen, " Deleting the earlier save file " + shownName(f) + " of the model " +
                                                  shownName(m.name));
                 // A screen whose reader has gone ends the run here, before
-                // the file is deleted.
-                ctx.units.flushScreen();
+                // the file is deleted; from the first deletion on, the run
+                // and its children go to their end whatever their screen
+                // does, so that the model run writes the save files that
+                // replace the deleted ones.
+                ctx.units.commitToFinish();
                 reportFailure(plon::remove_file(f));
             }
         }
