@@ -272,6 +272,52 @@ INSTANTIATE_TEST_SUITE_P(Rewritten, ModelChangedBetweenItsReads,
                                            ChangedCase{"another_molecule", anotherMolecule}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// -------------------------------------------- error lines of the summary
+
+// The summary holds the run's error lines: also the stop of a model file
+// without atom records, and a log that cannot be opened (here for want of
+// a descriptor: the run is started with the fewest that let it open its
+// model file and not its log).
+TEST(SummaryErrorLines, TellAModelWithoutAtomRecords) {
+    TempDir d("vortan_summary_errors");
+    writeFile(d.file("m.pdb"), "REMARK no atoms\nEND\n");
+    const ProgramRun r = runProgram(VORTAN_EXE, {"m.pdb"}, d.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("STOP  Wrong PDB file"), std::string::npos) << r.err;
+    const std::string summary = readFile(d.file("vortan_summary.txt"));
+    EXPECT_NE(summary.find("\n  Error -- Wrong PDB file\n"), std::string::npos) << summary;
+}
+
+TEST(SummaryErrorLines, TellALogThatCannotBeOpened) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+#endif
+    const std::string line = "  Fatal error: cannot open logfile m00.log\n  Error -- Too many open files\n";
+    bool met = false;
+    for (rlim_t limit = 4; limit <= 12 && !met; ++limit) {
+        TempDir d("vortan_summary_errors");
+        fs::copy_file(kModel, d.file("m.pdb"));
+        ChildProcess run = startProgram(VORTAN_EXE, {"m.pdb"}, d.path(), d.file("out"), d.file("err"), 0, [limit] {
+            const rlimit few{limit, limit};
+            return ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+        });
+        const int status = run.wait(60);
+        if (readFile(d.file("out")).find(line) == std::string::npos) continue;
+        met = true;
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string summary = readFile(d.file("vortan_summary.txt"));
+        EXPECT_NE(summary.find(line), std::string::npos) << summary;
+    }
+    EXPECT_TRUE(met) << "no limit of descriptors left the log alone unopened";
+}
+
 // ---------------------------------------------- abandoned models
 
 // A model abandoned because its curve cannot be fitted leaves what its
