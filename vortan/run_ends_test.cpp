@@ -289,13 +289,8 @@ TEST(SummaryErrorLines, TellAModelWithoutAtomRecords) {
 }
 
 TEST(SummaryErrorLines, TellALogThatCannotBeOpened) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+#ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizers need descriptors of their own";
-#endif
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-    GTEST_SKIP() << "the sanitizers need descriptors of their own";
-#endif
 #endif
     const std::string line = "  Fatal error: cannot open logfile m00.log\n  Error -- Too many open files\n";
     bool met = false;
@@ -606,14 +601,19 @@ void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.label; }
 
 class ClosedDescriptors : public ::testing::TestWithParam<ClosedCase> {};
 
+// TEXT without the lines that PATTERN finds.
+std::string withoutLines(const std::string& text, const std::regex& pattern) {
+    std::string kept;
+    for (const std::string& l : textLines(text))
+        if (!std::regex_search(l, pattern)) kept += l + "\n";
+    return kept;
+}
+
 // TEXT without the lines that tell a time of day (hh:mm:ss), which
 // differs from run to run.
 std::string withoutClock(const std::string& text) {
     static const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
-    std::string kept;
-    for (const std::string& l : textLines(text))
-        if (!std::regex_search(l, clock)) kept += l + "\n";
-    return kept;
+    return withoutLines(text, clock);
 }
 
 TEST_P(ClosedDescriptors, LeaveTheSummaryItsOwnRecords) {
@@ -685,10 +685,7 @@ void laySeveralDataRun(const TempDir& d) {
 // its screen failed.
 std::string withoutFailedScreens(const std::string& text) {
     static const std::regex failed("^  Error -- The (model run|fitting run for .*) ended with status 2$");
-    std::string kept;
-    for (const std::string& l : textLines(text))
-        if (!std::regex_search(l, failed)) kept += l + "\n";
-    return kept;
+    return withoutLines(text, failed);
 }
 
 TEST_P(ScreenReaderLeaves, LeavesEveryOutputOfTheWholeRun) {
