@@ -434,7 +434,7 @@ void ATFALMX(int UNIT, int LOGUNIT, double* ENVRAD, double& RMAX, int LM, const 
 
     const bool explicitH = HFLAG == -1;
     M.NATOM = explicitH ? -1 : 0;
-    CENTER(UNIT, LOGUNIT, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG);
+    CENTER(UNIT, LOGUNIT, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG, M.RECORDS);
     if (!(M.EXTMAX > 0.0)) {
         CHANNELS().close(UNIT);
         modelError(LOGUNIT,

@@ -116,7 +116,7 @@ Atoms readAtoms(const std::string& text) {
     printed([&] {
         static ATOMMODEL M;
         ATRESET(M);
-        CENTER(kModel, kLog, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG);
+        CENTER(kModel, kLog, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG, M.RECORDS);
         ATREAD(kModel, kLog, false, M, [&](const ATOMBLOCK& B) {
             for (int k = 0; k < B.N; ++k) {
                 a.x.push_back(B.X[k]);
@@ -172,6 +172,7 @@ std::string elongatedModel() {
 }
 
 struct DebyeCase {
+    const char* name;    // what the row holds
     const char* model;   // "1hel.pdb" or "elongated"
     int LM;
     double smax;
@@ -216,10 +217,11 @@ TEST_P(Debye, IntensityMatchesPairSum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Debye,
-                         ::testing::Values(DebyeCase{"1hel.pdb", 20, 0.5, 26, false},
-                                           DebyeCase{"1hel.pdb", 20, 0.5, 26, true},
-                                           DebyeCase{"elongated", 35, 0.3, 16, false},
-                                           DebyeCase{"elongated", 35, 0.3, 16, true}));
+                         ::testing::Values(DebyeCase{"lysozyme_atoms", "1hel.pdb", 20, 0.5, 26, false},
+                                           DebyeCase{"lysozyme_volumes", "1hel.pdb", 20, 0.5, 26, true},
+                                           DebyeCase{"elongated_atoms", "elongated", 35, 0.3, 16, false},
+                                           DebyeCase{"elongated_volumes", "elongated", 35, 0.3, 16, true}),
+                         [](const ::testing::TestParamInfo<DebyeCase>& info) { return std::string(info.param.name); });
 
 // At s = 0 only order 0 is reached: A_at(0,0) = sqrt(2/pi) sum f(0) / sqrt(4 pi)
 // and A_ex(0,0) = sqrt(2/pi) sum V_g / sqrt(4 pi).

@@ -98,6 +98,22 @@ bool isRiboseO2(std::string_view r) {
     return r.substr(13, 3) == "O2*" || r.substr(13, 3) == "O2'";
 }
 
+// The digest of the accepted atom records of a pass over the model: both
+// passes take the same records whole (FNV-1a over their bytes, each record
+// ended by a line end), so that a file changed between them shows.
+class RecordDigest {
+public:
+    void add(const std::string& record) {
+        for (const char c : record) mix(static_cast<unsigned char>(c));
+        mix('\n');
+    }
+    std::uint64_t value() const { return h_; }
+
+private:
+    void mix(unsigned char c) { h_ = (h_ ^ c) * 0x100000001b3ULL; }
+    std::uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
 // The model file read line by line, with one line of look-ahead; the lines
 // end at the end of the file or at the end of the first model.
 class ModelLines {
@@ -287,7 +303,7 @@ void ATRESET(ATOMMODEL& M) { M = ATOMMODEL{}; }
 // ----------------------------------------------------------------- CENTER
 
 void CENTER(int UNIT, int LOGUNIT, int& NATOM, double& XC, double& YC, double& ZC,
-            double& EXTMAX, int& NAFLAG) {
+            double& EXTMAX, int& NAFLAG, std::uint64_t& RECORDS) {
     const bool explicitH = NATOM == -1;
     XC = YC = ZC = 0.0;
     EXTMAX = 0.0;
@@ -296,6 +312,7 @@ void CENTER(int UNIT, int LOGUNIT, int& NATOM, double& XC, double& YC, double& Z
     units.print(6, "(A)", " Read atoms and evaluate geometrical center ...");
 
     ModelLines lines(UNIT);
+    RecordDigest digest;
     std::string line;
     int count = 0, waters = 0, hydrogens = 0;
     double sx = 0.0, sy = 0.0, sz = 0.0;
@@ -326,6 +343,7 @@ void CENTER(int UNIT, int LOGUNIT, int& NATOM, double& XC, double& YC, double& Z
             zmin = zmax = z;
         }
         ++count;
+        digest.add(line);
         sx += x;
         sy += y;
         sz += z;
@@ -340,6 +358,7 @@ void CENTER(int UNIT, int LOGUNIT, int& NATOM, double& XC, double& YC, double& Z
     if (count == 0) throw Stop(1, " Wrong PDB file ");
 
     NATOM = count;
+    RECORDS = digest.value();
     XC = sx / count;
     YC = sy / count;
     ZC = sz / count;
@@ -367,6 +386,7 @@ void ATREAD(int UNIT, int LOGUNIT, bool EXPLICITH, ATOMMODEL& M, const ATOMSINK&
     block.FIRST = 1;
     RESHYDLIST list;
     list.NH = 0;
+    RecordDigest digest;
 
     int number = 0;          // running number of the accepted atoms
     bool first = true;       // no residue seen yet
@@ -474,6 +494,7 @@ void ATREAD(int UNIT, int LOGUNIT, bool EXPLICITH, ATOMMODEL& M, const ATOMSINK&
             throw Stop(1);
         }
         ++number;
+        digest.add(line);
         const int k = block.N++;
         block.X[k] = x - M.XC;
         block.Y[k] = y - M.YC;
@@ -485,6 +506,7 @@ void ATREAD(int UNIT, int LOGUNIT, bool EXPLICITH, ATOMMODEL& M, const ATOMSINK&
     processBlock();
     units.print(6, "(A)", "");
     units.close(UNIT);
+    if (M.NATOM > 0 && (number != M.NATOM || digest.value() != M.RECORDS)) throw ModelChanged{};
 
     const int natom = M.NATOM > 0 ? M.NATOM : number;
     M.RMSR = natom > 0 ? std::sqrt(M.SR2 / natom) : 0.0;

@@ -19,6 +19,11 @@
 // residue is not a water ("HOH", "WAT").  Only the first model of an
 // ensemble is read: reading ends at the first "ENDMDL" record.
 //
+// The second pass must meet the atom records that the first one counted:
+// CENTER keeps their number and a digest of their text, and ATREAD refuses
+// (ModelChanged) a file whose records differ, one rewritten in place
+// between the two passes.
+//
 // Malformed records stop the run with a message on standard output that
 // shows the record (Stop, status 1): a line that cannot be read, a
 // coordinate field that is not a number or is missing, a residue number that
@@ -27,6 +32,7 @@
 #ifndef VORTAN_ATOMIC_MODEL_H
 #define VORTAN_ATOMIC_MODEL_H
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -134,6 +140,7 @@ struct ATOMBLOCK {
 // ATRESET at the start of every model).
 struct ATOMMODEL {
     int NATOM;                 // accepted atoms (CENTER)
+    std::uint64_t RECORDS;     // digest of their records' text (CENTER)
     double XC, YC, ZC;         // geometric centre
     double EXTMAX;             // centre to the farthest bounding-box corner
     int NAFLAG;                // 1 when an "O2*" (or "O2'") atom was accepted
@@ -159,23 +166,31 @@ void ATRESET(ATOMMODEL& M);
 // lines on standard output and in the log LOGUNIT.  NATOM = -1 on entry
 // requests explicit hydrogens; on return the number of accepted atoms.
 // NAFLAG = 1 when an atom named "O2*" or "O2'" (columns 14-16) was
-// accepted.  Leaves the file rewound.  No accepted atom: Stop " Wrong PDB
-// file ".
+// accepted.  RECORDS is the digest of the accepted atoms' records, which
+// ATREAD checks.  Leaves the file rewound.  No accepted atom: Stop " Wrong
+// PDB file ".
 void CENTER(int UNIT, int LOGUNIT, int& NATOM, double& XC, double& YC, double& ZC,
-            double& EXTMAX, int& NAFLAG);
+            double& EXTMAX, int& NAFLAG, std::uint64_t& RECORDS);
+
+// Thrown by ATREAD, the file closed, when the atom records of its pass are
+// not those that CENTER counted (another number, or another text): the
+// file changed between the two passes, and the model read would be neither
+// the old one nor the new one.
+struct ModelChanged {};
 
 // Handles one block of classified atoms (envelope and amplitudes).
 using ATOMSINK = std::function<void(const ATOMBLOCK&)>;
 
 // The reading stage: the second pass over the model open on UNIT, after
-// CENTER has filled M.NATOM, the centre and M.NAFLAG.  Classifies the atoms
-// (a new residue, where the chain, number, insertion code or name changes,
-// takes its hydrogen list from the table and is counted), counts residues
-// and elements, and for every block of at most MAXBLOCK atoms adds the block
-// to the sums and then calls PROCESS (when set); shows the progress on
-// standard output; writes a warning line in the log for each atom of no
-// known group; closes the file; forms MASS, VEXCL, RGEL, RMSR and the centre
-// of the excess electron density.
+// CENTER has filled M.NATOM, M.RECORDS, the centre and M.NAFLAG.  Classifies
+// the atoms (a new residue, where the chain, number, insertion code or name
+// changes, takes its hydrogen list from the table and is counted), counts
+// residues and elements, and for every block of at most MAXBLOCK atoms adds
+// the block to the sums and then calls PROCESS (when set); shows the
+// progress on standard output; writes a warning line in the log for each
+// atom of no known group; closes the file; throws ModelChanged when the
+// atoms read are not those that CENTER counted; forms MASS, VEXCL, RGEL,
+// RMSR and the centre of the excess electron density.
 void ATREAD(int UNIT, int LOGUNIT, bool EXPLICITH, ATOMMODEL& M, const ATOMSINK& PROCESS);
 
 // The reports at the end of a model: the non-zero element counts in the

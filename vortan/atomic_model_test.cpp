@@ -77,7 +77,7 @@ Read readModel(const std::string& text, bool explicitH = false, bool stops = fal
           try {
             ATRESET(r.M);
             r.M.NATOM = explicitH ? -1 : 0;
-            CENTER(kModel, kLog, r.M.NATOM, r.M.XC, r.M.YC, r.M.ZC, r.M.EXTMAX, r.M.NAFLAG);
+            CENTER(kModel, kLog, r.M.NATOM, r.M.XC, r.M.YC, r.M.ZC, r.M.EXTMAX, r.M.NAFLAG, r.M.RECORDS);
             ATREAD(kModel, kLog, explicitH, r.M, [&](const ATOMBLOCK& B) {
                 for (int k = 0; k < B.N; ++k) {
                     r.group.push_back(B.GROUP[k]);

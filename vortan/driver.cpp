@@ -103,15 +103,28 @@ namespace {
 
 // ------------------------------------------------------------ start-up
 
-// An argument holding a tab or a line end cannot pass through the joined
-// command line (it would come out as another name): it is refused as a
-// name that cannot be taken, before anything is listed or computed.
-void refuseUntakableArguments(Context& ctx) {
+// Argument K (1-based) as given.  GETARG's copy is padded with blanks, so
+// it cannot tell an argument that ends with a blank; the vector that main
+// recorded can.
+std::string givenArgument(int k) {
+    const std::optional<std::vector<std::string>>& given = systemHooks().arguments;
+    if (given && static_cast<std::size_t>(k) < given->size()) return (*given)[static_cast<std::size_t>(k)];
     std::string arg(kCommandLineLength, ' ');
+    GETARG(k, arg);
+    return arg.substr(0, arg.find_last_not_of(' ') + 1);
+}
+
+// An argument holding a tab or a line end cannot pass through the joined
+// command line (it would come out as another name), nor one that ends with
+// a blank (the words of the line lose it, and another file would be read):
+// it is refused as a name that cannot be taken, before anything is listed
+// or computed.
+void refuseUntakableArguments(Context& ctx) {
     for (int k = 1; k <= IARGC(); ++k) {
-        GETARG(k, arg);
-        // Only the padding goes: a trailing tab or line end is refused too.
-        const std::string why = nameCannotBeTaken(arg.substr(0, arg.find_last_not_of(' ') + 1));
+        const std::string arg = givenArgument(k);
+        std::string why = nameCannotBeTaken(arg);
+        if (why.empty() && !arg.empty() && arg.back() == ' ')
+            why = " Error -- The name " + shownName(arg) + " cannot be taken: it ends with a blank";
         if (why.empty()) continue;
         writeBoth(ctx, why);
         throw Stop(1);
@@ -167,10 +180,16 @@ void writeSummaryHeader(Context& ctx) {
     throw Stop(1);
 }
 
-void recordDataFile(Context& ctx, const std::string& name) {
+// NAME is the data file to fit; a data word of a run of one data file
+// takes the place of the file of /dat.
+void chooseDataFile(Context& ctx, const std::string& name) {
     ctx.dataFile = name;
     ctx.FITDATA = 'Y';
-    REPTEXT(kSummary, "Data file name", name);
+}
+
+// The summary names the data file that the run fits, once it is known.
+void recordDataFile(Context& ctx) {
+    if (ctx.FITDATA == 'Y') REPTEXT(kSummary, "Data file name", ctx.dataFile);
 }
 
 // Applies the keywords in order and collects the keyword words of the
@@ -248,7 +267,7 @@ ChildWords applyKeywords(Context& ctx, const CommandWords& words) {
         } else if (name == "DAT") {
             // A blank name cannot be read and a longer one would be cut.
             if (value.empty() || value.size() > kDataNameCapacity) illegal();
-            recordDataFile(ctx, value);
+            chooseDataFile(ctx, value);
         } else if (name == "CS") {
             ctx.CSUB = value.empty() ? ' ' : value[0];
             child.fit.push_back({"/cs", std::string(1, ctx.CSUB)});
@@ -375,9 +394,10 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
             writeBoth(ctx, " Error -- File does not exist " + shownName(w));
             throw Stop(1);
         }
-        recordDataFile(ctx, w);
+        chooseDataFile(ctx, w);
         files.pop_back();
     }
+    recordDataFile(ctx);
 
     bool failed = false;
     const std::vector<std::string> list = buildInputList(ctx, files, failed);
@@ -420,7 +440,10 @@ bool walkInputList(Context& ctx, const std::vector<std::string>& list) {
         ++dataWords;
         wildcard = wildcard || hasWildcard(w);
     }
-    if ((!words.files.empty() && dataWords >= 2) || wildcard) multiData(ctx, words, child, named);
+    if ((!words.files.empty() && dataWords >= 2) || wildcard) {
+        recordDataFile(ctx);
+        multiData(ctx, words, child, named);
+    }
     singleData(ctx, words);
 }
 
@@ -462,6 +485,9 @@ int runVortan(Context& ctx) {
     } catch (const Stop& stop) {
         status = stop.status;
         if (!stop.text.empty()) {
+            // The text of the stop (" Wrong PDB file ") is an error line of
+            // the run, which the summary holds as it holds the others.
+            if (ctx.units.isOpen(kSummary)) ctx.units.printList(kSummary, " Error --" + trimmed(stop.text));
             ctx.units.flushAll();
             std::fprintf(stderr, "STOP %s\n", stop.text.c_str());
         }

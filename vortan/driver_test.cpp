@@ -331,6 +331,72 @@ TEST_F(Driver, FileWordErrorsStopBeforeAnyModel) {
     EXPECT_TRUE(models.empty());
 }
 
+// An argument that ends with a blank names a file that the words of the
+// command line would read without it (another file, when both are there):
+// it is refused as a name that cannot be taken, before any model or child
+// run, judged on the argument as given.
+struct BlankEndCase {
+    const char* name;
+    Words args;
+    std::string line;   // the refusal, on the screen and in the summary
+};
+
+void PrintTo(const BlankEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ArgumentEndingWithABlank : public Driver, public ::testing::WithParamInterface<BlankEndCase> {};
+
+TEST_P(ArgumentEndingWithABlank, IsRefusedBeforeAnyModel) {
+    const BlankEndCase& c = GetParam();
+    for (const char* f : {"m.pdb", "m.pdb ", "x.dat", "x.dat ", "y.dat"}) touch(f);
+    EXPECT_EQ(run(c.args), 1);
+    EXPECT_EQ(out, c.line + "\n");
+    EXPECT_NE(readFile(kSummaryFile).find(c.line + "\n"), std::string::npos) << readFile(kSummaryFile);
+    EXPECT_TRUE(models.empty());
+    EXPECT_TRUE(children.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, ArgumentEndingWithABlank,
+    ::testing::Values(
+        BlankEndCase{"data_word", {"m.pdb", "x.dat "}, "  Error -- The name x.dat  cannot be taken: it ends with a blank"},
+        BlankEndCase{"model_word", {"m.pdb ", "x.dat"}, "  Error -- The name m.pdb  cannot be taken: it ends with a blank"},
+        BlankEndCase{"value_of_dat", {"m.pdb", "/dat", "x.dat "},
+                     "  Error -- The name x.dat  cannot be taken: it ends with a blank"},
+        BlankEndCase{"data_word_of_several", {"m.pdb", "x.dat ", "y.dat"},
+                     "  Error -- The name x.dat  cannot be taken: it ends with a blank"},
+        BlankEndCase{"blanks_only", {"m.pdb", "  ", "x.dat"}, "  Error -- The name    cannot be taken: it ends with a blank"}),
+    [](const ::testing::TestParamInfo<BlankEndCase>& info) { return std::string(info.param.name); });
+
+// "/dat" beside a data word: the word's file is fitted, and the summary
+// names that file alone.
+TEST_F(Driver, SummaryNamesOnlyTheDataFileThatIsFitted) {
+    for (const char* f : {"m.pdb", "x.dat", "y.dat"}) touch(f);
+    EXPECT_EQ(run({"m.pdb", "x.dat", "/dat", "y.dat"}), 0) << out;
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0].dataFile, "x.dat");
+    Words named;
+    for (const std::string& l : textLines(readFile(kSummaryFile)))
+        if (l.rfind(" Data file name", 0) == 0) named.push_back(l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(named, Words{"x.dat"}) << readFile(kSummaryFile);
+    // Without a data word, the file of /dat.
+    std::remove(kSummaryFile);
+    EXPECT_EQ(run({"m.pdb", "/dat", "y.dat"}), 0) << out;
+    named.clear();
+    for (const std::string& l : textLines(readFile(kSummaryFile)))
+        if (l.rfind(" Data file name", 0) == 0) named.push_back(l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(named, Words{"y.dat"}) << readFile(kSummaryFile);
+}
+
+// The text of a stop (a model file without atom records) is one of the
+// run's error lines: the summary holds it, besides standard error.
+TEST_F(Driver, StopTextIsAnErrorLineOfTheSummary) {
+    touch("m.pdb");
+    model = [](const std::string&) { throw Stop(1, " Wrong PDB file "); };
+    EXPECT_EQ(run({"m.pdb"}), 1);
+    EXPECT_NE(readFile(kSummaryFile).find("\n  Error -- Wrong PDB file\n"), std::string::npos)
+        << readFile(kSummaryFile);
+}
+
 TEST_F(Driver, InputListsInListingOrder) {
     for (const char* f : {"b.pdb", "a.pdb", "c.ent", "m1.sav", "m2.sav", "m10.sav", "e.dat"}) touch(f);
     struct Case {
@@ -974,7 +1040,9 @@ TEST_F(Driver, MultiDataCountsTheQuotesOfTheModelCommand) {
             modelRun.insert(modelRun.end(), models.begin(), models.end());
             modelRun.insert(modelRun.end(), {"/kp", "Y"});
             EXPECT_EQ(children.size(), 3u);
-            if (!children.empty()) EXPECT_EQ(children[0], modelRun);
+            if (!children.empty()) {
+                EXPECT_EQ(children[0], modelRun);
+            }
         } else {
             EXPECT_EQ(out, "  Error -- The command of the model run is longer than 1024 characters\n");
             EXPECT_TRUE(children.empty());
@@ -1117,7 +1185,9 @@ TEST_F(Driver, MultiDataPassesKeywordsAsTyped) {
         EXPECT_EQ(run({"m1.pdb", "e1.dat", "e2.dat", key, "10"}), 0) << out;
         EXPECT_EQ(out, "");
         EXPECT_EQ(children.size(), 3u);
-        if (!children.empty()) EXPECT_EQ(children[0], (Words{"SELF", key, "10", "m1.pdb", "/kp", "Y"}));
+        if (!children.empty()) {
+            EXPECT_EQ(children[0], (Words{"SELF", key, "10", "m1.pdb", "/kp", "Y"}));
+        }
     }
 }
 
@@ -1411,6 +1481,21 @@ TEST(SaveReportFile, TakesOnlyAReportFileOfItsOwn) {
     ::unsetenv(kSaveReportVariable);
     EXPECT_EQ(readFile("victim.txt"), "precious\n");
     EXPECT_EQ(readFile("vortan-saves-target"), "precious\n");
+}
+
+// The line of a report that no temporary folder could take shows each
+// folder tried, $TMPDIR among them, escaped.
+TEST(SaveReportFile, ThatCannotBeMadeIsToldWithItsFoldersEscaped) {
+    const SaveReport report({"/no\x1b]0;t\x07\xc2\x9b" "dir", "/nonexistent-b"});
+    ASSERT_FALSE(report.ok());
+    const std::string line = unreportedLine(report);
+    EXPECT_EQ(line.rfind(" Error -- The save files of the model run cannot be reported: "
+                         "/no\\x1b]0;t\\x07\\xc2\\x9bdir/vortan-saves-",
+                         0),
+              0u)
+        << line;
+    EXPECT_NE(line.find("; /nonexistent-b/vortan-saves-"), std::string::npos) << line;
+    EXPECT_EQ(shownLines(line), line);
 }
 
 // A report that can be made in no folder says why for each; a name that

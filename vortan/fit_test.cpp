@@ -23,6 +23,7 @@
 #include "context.h"
 #include "intensity.h"
 #include "libgr/gnuplot/gnuplot_driver.h"
+#include "libtresk/shown_names.h"
 #include "lysozyme_run_for_tests.h"
 #include "model.h"
 #include "model_data.h"
@@ -858,6 +859,43 @@ INSTANTIATE_TEST_SUITE_P(
         // control (CSI) are escaped.
         TitleBytes{"bytes_above_0x7f", "caf\xc3\xa9 \xff\x9b", "caf\xc3\xa9 \xff\x9b", "caf\xc3\xa9 \\xff\\x9b"}),
     [](const testing::TestParamInfo<TitleBytes>& info) { return std::string(info.param.name); });
+
+// A model whose name holds a C1 control (U+0085 as UTF-8): no raw control
+// byte, C0, DEL or C1, nor any byte of no well-formed UTF-8, reaches the
+// whole screen of its fit, of a restart from its save file or of a fit
+// from that save file (the fit's summary line, the lines that tell the
+// files saved, the model name that the save file holds).
+struct C1NameCase {
+    const char* name;
+    std::vector<std::string> args;   // "M" the model, "S" its save file
+};
+
+void PrintTo(const C1NameCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelNameWithAC1Control : public Runs, public ::testing::WithParamInterface<C1NameCase> {};
+
+TEST_P(ModelNameWithAC1Control, LeavesNoRawControlByteOnTheScreen) {
+    const std::string model = "m\xc2\x85q.pdb";
+    std::filesystem::copy_file(dir.path() + "/1hel.pdb", dir.path() + "/" + model);
+    std::vector<double> S;
+    for (int k = 0; k < 40; ++k) S.push_back(0.02 + k * 0.01);
+    writeCurve("a.dat", S, 1.0);
+    const ProgramRun saved = runVortan({model, "/kp", "y"}, dir.path());
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    std::vector<std::string> args;
+    for (const std::string& w : GetParam().args) args.push_back(w == "M" ? model : w == "S" ? "m\xc2\x85q00.sav" : w);
+    const ProgramRun r = runVortan(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("saved to file m\\xc2\\x85q01."), std::string::npos) << r.out;
+    EXPECT_EQ(shownLines(r.out), r.out);
+    EXPECT_EQ(shownLines(r.err), r.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ModelNameWithAC1Control,
+                         ::testing::Values(C1NameCase{"fit", {"M", "a.dat"}},
+                                           C1NameCase{"restart_from_the_save_file", {"S"}},
+                                           C1NameCase{"fit_from_the_save_file", {"S", "a.dat"}}),
+                         [](const ::testing::TestParamInfo<C1NameCase>& info) { return std::string(info.param.name); });
 
 // Files without line ends (a device of zeros) as the model or the curve
 // are refused with the reason, in bounded memory.

@@ -262,8 +262,8 @@ void openLog(Context& ctx, const ModelData& md) {
     }
     if (claimed) return;
     if (const int e = ctx.outputs.claim(kLog, name); e != 0) {
-        ctx.units.printList(kScreen, " Fatal error: cannot open logfile " + shownName(name));
-        ctx.units.printList(kScreen, std::string(" Error -- ") + std::strerror(e));
+        writeBoth(ctx, " Fatal error: cannot open logfile " + shownName(name));
+        writeBoth(ctx, std::string(" Error -- ") + std::strerror(e));
         PRGEND();
         throw Stop(1);
     }
@@ -304,7 +304,12 @@ void setUpFromModel(Context& ctx, ModelData& md) {
 
     md.HFLAG = md.explicitH ? -1 : 0;
     const int ns = ctx.OPTION == 0 ? ctx.NS : 0;
-    modelStages().atoms(ctx, md, ctx.RUNPAR.LM, ns, ctx.OPTION == 1 ? 1 : 0);
+    try {
+        modelStages().atoms(ctx, md, ctx.RUNPAR.LM, ns, ctx.OPTION == 1 ? 1 : 0);
+    } catch (const ModelChanged&) {
+        failModel(ctx, " Error -- The model file " + shownName(ctx.inputName) +
+                           " changed while it was read; the model is not computed");
+    }
 }
 
 }  // namespace vortan

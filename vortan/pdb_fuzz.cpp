@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ATOMMODEL M;
         ATRESET(M);
         M.NATOM = explicitH ? -1 : 0;
-        CENTER(kModelUnit, kLogUnit, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG);
+        CENTER(kModelUnit, kLogUnit, M.NATOM, M.XC, M.YC, M.ZC, M.EXTMAX, M.NAFLAG, M.RECORDS);
         long seen = 0;
         ATREAD(kModelUnit, kLogUnit, explicitH, M, [&](const ATOMBLOCK& B) {
             for (int k = 0; k < B.N; ++k) {

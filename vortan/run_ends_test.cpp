@@ -10,13 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -198,6 +201,116 @@ TEST(ScreenReaderGone, BeforeTheModelsEndKeepsItsFiles) {
     EXPECT_EQ(WTERMSIG(status), SIGPIPE);
     EXPECT_TRUE(fs::is_regular_file(d.file("1hel00.sav")));
     EXPECT_TRUE(fs::is_regular_file(d.file("1hel00.flm")));
+}
+
+// ------------------------------------- a model changed between its reads
+
+// The file that descriptor FD of process PID is open on ("" when none).
+std::string openFile(pid_t pid, unsigned long long fd) {
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+    return ec ? std::string() : p.string();
+}
+
+struct ChangedCase {
+    const char* name;
+    std::string (*text)();   // what the model file holds at its second read
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelChangedBetweenItsReads : public ::testing::TestWithParam<ChangedCase> {};
+
+// The model is read twice through one descriptor: the run is held as it
+// goes back to the start of the file, once it has read it, and the file is
+// rewritten in place.  The model is refused with its name (the model read
+// would be neither the old one nor the new one), and the next model of the
+// list is computed.
+TEST_P(ModelChangedBetweenItsReads, IsRefusedAndTheListGoesOn) {
+    const ChangedCase& c = GetParam();
+    TempDir d("vortan_changed_model");
+    fs::copy_file(kModel, d.file("m.pdb"));
+    fs::copy_file(kModel, d.file("n.pdb"));
+    const std::string model = fs::canonical(d.file("m.pdb")).string();
+    TempDir out("vortan_changed_model_out");
+    TracedProgram run(VORTAN_EXE, {"m.pdb", "n.pdb"}, d.path(), out.file("out"), out.file("err"));
+    if (run.refused()) GTEST_SKIP() << "this system does not let a test trace its child: " << run.refusal();
+    bool read = false;   // the model's descriptor has been read from
+    ASSERT_TRUE(run.holdWhen([&](long call) {
+        if (call == SYS_read && openFile(run.pid(), run.argument(0)) == model) read = true;
+        return call == SYS_lseek && read && run.argument(1) == 0 && run.argument(2) == SEEK_SET &&
+               openFile(run.pid(), run.argument(0)) == model;
+    })) << run.missed();
+    writeFile(d.file("m.pdb"), c.text());   // in place: the same file, cut and written anew
+    run.release();
+    const int status = run.wait(60);
+    const std::string screen = readFile(out.file("out"));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << screen;
+    const std::string line = "  Error -- The model file m.pdb changed while it was read; the model is not computed\n";
+    EXPECT_NE(screen.find(line), std::string::npos) << screen;
+    const std::string summary = readFile(d.file("vortan_summary.txt"));
+    EXPECT_NE(summary.find(line), std::string::npos) << summary;
+    EXPECT_EQ(modelLines(summary).size(), 1u) << summary;
+    EXPECT_NE(summary.find(" PDB file: n.pdb "), std::string::npos) << summary;
+    EXPECT_FALSE(pathExists(d.file("m00.int")));
+    EXPECT_TRUE(pathExists(d.file("n00.int")));
+}
+
+// The first half of the model's lines.
+std::string shorterModel() {
+    const Words lines = textLines(readFile(kModel));
+    std::string text;
+    for (std::size_t k = 0; k < lines.size() / 2; ++k) text += lines[k] + "\n";
+    return text;
+}
+std::string emptyModel() { return std::string(); }
+std::string anotherMolecule() { return readFile(std::string(VORTAN_FIXTURES) + "/1ejg.pdb"); }
+
+INSTANTIATE_TEST_SUITE_P(Rewritten, ModelChangedBetweenItsReads,
+                         ::testing::Values(ChangedCase{"shorter", shorterModel}, ChangedCase{"empty", emptyModel},
+                                           ChangedCase{"another_molecule", anotherMolecule}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// -------------------------------------------- error lines of the summary
+
+// The summary holds the run's error lines: also the stop of a model file
+// without atom records, and a log that cannot be opened (here for want of
+// a descriptor: the run is started with the fewest that let it open its
+// model file and not its log).
+TEST(SummaryErrorLines, TellAModelWithoutAtomRecords) {
+    TempDir d("vortan_summary_errors");
+    writeFile(d.file("m.pdb"), "REMARK no atoms\nEND\n");
+    const ProgramRun r = runProgram(VORTAN_EXE, {"m.pdb"}, d.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("STOP  Wrong PDB file"), std::string::npos) << r.err;
+    const std::string summary = readFile(d.file("vortan_summary.txt"));
+    EXPECT_NE(summary.find("\n  Error -- Wrong PDB file\n"), std::string::npos) << summary;
+}
+
+TEST(SummaryErrorLines, TellALogThatCannotBeOpened) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+    const std::string line = "  Fatal error: cannot open logfile m00.log\n  Error -- Too many open files\n";
+    bool met = false;
+    for (rlim_t limit = 4; limit <= 12 && !met; ++limit) {
+        TempDir d("vortan_summary_errors");
+        fs::copy_file(kModel, d.file("m.pdb"));
+        ChildProcess run = startProgram(VORTAN_EXE, {"m.pdb"}, d.path(), d.file("out"), d.file("err"), 0, [limit] {
+            const rlimit few{limit, limit};
+            return ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+        });
+        const int status = run.wait(60);
+        if (readFile(d.file("out")).find(line) == std::string::npos) continue;
+        met = true;
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string summary = readFile(d.file("vortan_summary.txt"));
+        EXPECT_NE(summary.find(line), std::string::npos) << summary;
+    }
+    EXPECT_TRUE(met) << "no limit of descriptors left the log alone unopened";
 }
 
 // ---------------------------------------------- abandoned models
@@ -488,14 +601,19 @@ void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.label; }
 
 class ClosedDescriptors : public ::testing::TestWithParam<ClosedCase> {};
 
+// TEXT without the lines that PATTERN finds.
+std::string withoutLines(const std::string& text, const std::regex& pattern) {
+    std::string kept;
+    for (const std::string& l : textLines(text))
+        if (!std::regex_search(l, pattern)) kept += l + "\n";
+    return kept;
+}
+
 // TEXT without the lines that tell a time of day (hh:mm:ss), which
 // differs from run to run.
 std::string withoutClock(const std::string& text) {
     static const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
-    std::string kept;
-    for (const std::string& l : textLines(text))
-        if (!std::regex_search(l, clock)) kept += l + "\n";
-    return kept;
+    return withoutLines(text, clock);
 }
 
 TEST_P(ClosedDescriptors, LeaveTheSummaryItsOwnRecords) {
@@ -530,6 +648,105 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedCase{"Output_SeveralData", {1}, true, false},
                       ClosedCase{"Error_SeveralData", {2}, true, true}),
     [](const ::testing::TestParamInfo<ClosedCase>& i) { return std::string(i.param.label); });
+
+// --------------------------------- a screen whose reader leaves on the way
+
+// A run of several data files that deletes the models' earlier save files,
+// its screen a pipe whose reader leaves at a moment of the run (SIGPIPE at
+// its default action): once the run has deleted an earlier file, it and
+// its children go to their end without their screen, so that every output
+// is that of an uninterrupted run and each model keeps a save file.  The
+// moment is what the reader has seen: the screen's first line (the run is
+// deleting the earlier save files), the model run's progress through the
+// atoms of its first or of its second model, a fitting run's work.
+struct ReaderCase {
+    const char* name;
+    const char* seen;   // the reader leaves once the screen has shown this
+    int times;          // ... this many times
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenReaderLeaves : public ::testing::TestWithParam<ReaderCase> {};
+
+// The folder of a run of m.pdb and n.pdb on a.dat and b.dat, with the
+// outputs of an earlier run of both models, save files kept.
+void laySeveralDataRun(const TempDir& d) {
+    for (const char* m : {"m.pdb", "n.pdb"}) fs::copy_file(kModel, d.file(m));
+    writeFile(d.file("a.dat"), modelCurve());
+    writeFile(d.file("b.dat"), modelCurve());
+    const ProgramRun earlier = runProgram(VORTAN_EXE, {"/kp", "y", "m.pdb", "n.pdb"}, d.path());
+    ASSERT_EQ(earlier.status, 0) << earlier.out;
+    ASSERT_TRUE(fs::is_regular_file(d.file("m00.sav")));
+    ASSERT_TRUE(fs::is_regular_file(d.file("n00.sav")));
+}
+
+// TEXT without the lines that tell of a child run that ended with status 2:
+// its screen failed.
+std::string withoutFailedScreens(const std::string& text) {
+    static const std::regex failed("^  Error -- The (model run|fitting run for .*) ended with status 2$");
+    return withoutLines(text, failed);
+}
+
+TEST_P(ScreenReaderLeaves, LeavesEveryOutputOfTheWholeRun) {
+    const ReaderCase& c = GetParam();
+    const Words args{"m.pdb", "n.pdb", "a.dat", "b.dat"};
+    TempDir ref("vortan_reader_leaves"), d("vortan_reader_leaves");
+    laySeveralDataRun(ref);
+    laySeveralDataRun(d);
+    if (HasFatalFailure()) return;
+    const ProgramRun whole = runProgram(VORTAN_EXE, args, ref.path());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+
+    TempDir screenDir("vortan_reader_leaves_screen");
+    const std::string screen = screenDir.file("screen");
+    ASSERT_EQ(::mkfifo(screen.c_str(), 0600), 0);
+    // Opened before the program, which then opens the pipe without waiting.
+    int reader = ::open(screen.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ChildProcess run = startProgram(VORTAN_EXE, args, d.path(), screen, screenDir.file("err"), 0,
+                                    [] { return ::signal(SIGPIPE, SIG_DFL) != SIG_ERR; });
+    // What the run writes is read as it comes; the reader leaves once it has
+    // seen the moment, or when the run has closed its end.
+    std::string seen;
+    const auto count = [&] {
+        int n = 0;
+        for (std::size_t at = seen.find(c.seen); at != std::string::npos; at = seen.find(c.seen, at + 1)) ++n;
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool ended = false;
+    while (count() < c.times && !ended && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{reader, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(reader, buf, sizeof buf);
+        if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
+        ended = n == 0;
+    }
+    ::close(reader);
+    ASSERT_GE(count(), c.times) << "the reader did not see its moment:\n" << seen;
+    const int status = run.wait(120);
+    ASSERT_TRUE(WIFEXITED(status)) << status << " " << readFile(screenDir.file("err"));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(screenDir.file("err"));
+    EXPECT_NE(readFile(screenDir.file("err")).find("vortan: error writing standard output"), std::string::npos);
+    // A save file of each model, and every output as the whole run left it.
+    for (const char* save : {"m01.sav", "n01.sav"}) EXPECT_TRUE(fs::is_regular_file(d.file(save))) << save;
+    ASSERT_EQ(d.names(), ref.names());
+    for (const std::string& name : ref.names()) {
+        std::string got = withoutClock(readFile(d.file(name)));
+        if (name == "vortan_summary.txt") got = withoutFailedScreens(got);
+        EXPECT_EQ(got, withoutClock(readFile(ref.file(name)))) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeveralData, ScreenReaderLeaves,
+    ::testing::Values(ReaderCase{"after_the_first_line", "\n", 1},
+                      ReaderCase{"in_the_middle_of_the_model_runs_first_model", " Processing atoms   :>", 1},
+                      ReaderCase{"in_the_middle_of_the_model_runs_second_model", " Processing atoms   :>", 2},
+                      ReaderCase{"in_a_fitting_run", " Fitting the experimental data", 1}),
+    [](const ::testing::TestParamInfo<ReaderCase>& i) { return std::string(i.param.name); });
 
 // ------------------------------------------------- inherited SIGCHLD
 

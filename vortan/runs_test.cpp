@@ -99,6 +99,7 @@ bool near(double a, double b) { return std::fabs(a - b) <= 1e-5 * std::fabs(b); 
 enum class Mode { Single, Multi };
 
 struct AtOnceCase {
+    const char* name;   // what the row holds
     Mode mode;
     int runs;
 };
@@ -224,8 +225,11 @@ TEST_P(RunsAtOnce, EveryRunFitsItsOwnCurvesAndAppendsItsOwnRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folder, RunsAtOnce,
-                         ::testing::Values(AtOnceCase{Mode::Single, 2}, AtOnceCase{Mode::Single, 4},
-                                           AtOnceCase{Mode::Multi, 2}, AtOnceCase{Mode::Multi, 4}));
+                         ::testing::Values(AtOnceCase{"two_single_data_runs", Mode::Single, 2},
+                                           AtOnceCase{"four_single_data_runs", Mode::Single, 4},
+                                           AtOnceCase{"two_multi_data_runs", Mode::Multi, 2},
+                                           AtOnceCase{"four_multi_data_runs", Mode::Multi, 4}),
+                         [](const ::testing::TestParamInfo<AtOnceCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------- signals
 
@@ -510,6 +514,7 @@ std::string unfitted(const std::string& data, const char* why) {
     return "  Error -- The data file " + data + " is not fitted: " + why;
 }
 const char* const kNoModelFittable = "no model named on the command line can be fitted";
+const char* const kNoModelInFolder = "the folder holds no model (no .pdb or .ent file)";
 // Model names of 253 and 254 characters that begin as a keyword does: in
 // its quotes, only the first is a word of a child run.
 std::string dashModel(std::size_t length) {
@@ -531,8 +536,12 @@ INSTANTIATE_TEST_SUITE_P(
         ModelWordCase{"refused_beside_taken", {"a?b.pdb", "axb.pdb"}, {"a?b.pdb"}, 1, {{"axb", 2}}, 4,
                       {"  Error -- Wildcard character in model file name: a?b.pdb"}},
         ModelWordCase{"all_without_model", {}, {"all"}, 1, {}, 2,
-                      {"  Error -- The model run ended with status 1", unfitted("e1.dat", kNoModelFittable),
-                       unfitted("e2.dat", kNoModelFittable)}},
+                      {"  Error -- The model run ended with status 1", unfitted("e1.dat", kNoModelInFolder),
+                       unfitted("e2.dat", kNoModelInFolder)}},
+        ModelWordCase{"all_with_only_an_untakable_model", {"t\tx.pdb"}, {"all"}, 1, {}, 2,
+                      {"  Error -- The model run ended with status 1",
+                       unfitted("e1.dat", "no model of the folder can be fitted"),
+                       unfitted("e2.dat", "no model of the folder can be fitted")}},
         ModelWordCase{"every_data_file_refused", {"m.pdb", "q\"1.dat", "w=2.dat"}, {"m.pdb"}, 1, {}, 1,
                       {"  Error -- The name q\"1.dat cannot be passed to a run of this program: its command "
                        "line would not read it as one file name",

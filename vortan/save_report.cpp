@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libtresk/shown_names.h"
+
 namespace vortan {
 
 namespace {
@@ -84,6 +86,11 @@ bool SaveReport::names(std::vector<std::string>& out) {
         at = end + 1;
     }
     return true;
+}
+
+std::string unreportedLine(const SaveReport& report) {
+    return " Error -- The save files of the model run cannot be reported: " + shownName(report.error()) +
+           "; the models are not computed";
 }
 
 std::string reportSaveFile(const std::string& name) {

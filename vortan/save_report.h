@@ -53,6 +53,10 @@ private:
     std::string error_;
 };
 
+// The line that tells that REPORT could not be made, with the folders it
+// tried and their reasons, shown escaped: $TMPDIR may hold any byte.
+std::string unreportedLine(const SaveReport& report);
+
 // The model run's side: appends NAME as one line to the report file that
 // the environment names, when it names one (an existing file only: nothing
 // is created).  Returns "" when the name is reported or no report is asked

@@ -240,6 +240,8 @@ struct MultiPlan {
     std::vector<std::string> fitKeywords;   // the keyword words of each fitting run
     bool modelFiles = false;       // the model run has models to compute
     bool modelWords = false;       // a file word names models ("all" included)
+    bool all = false;              // the models are those of the folder ("all")
+    bool folderWithoutModel = false;   // "all" found no model in the folder
     std::vector<bool> dataWords;   // per file word
     bool failed = false;           // a name was refused
 };
@@ -305,7 +307,6 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
     plan.modelRun = childKeywords(ctx, child.model);
     plan.fitKeywords = childKeywords(ctx, child.fit);
     std::size_t modelRunFiles = 0;   // the file words of the model run
-    bool allWord = false;
     for (const std::string& w : words.files) {
         const bool data = namesDataFiles(w);
         plan.dataWords.push_back(data);
@@ -318,7 +319,7 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
             plan.modelRun.push_back(w);
             plan.modelFiles = true;
             ++modelRunFiles;
-            allWord = true;
+            plan.all = true;
         } else {
             // A word that the model run would refuse with all its models
             // stops the run, as in a run of one data file; a save file goes
@@ -336,7 +337,9 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
                 continue;
             }
         }
-        for (MultiModel& m : modelsOf(w, expanded)) {
+        std::vector<MultiModel> models = modelsOf(w, expanded);
+        if (all) plan.folderWithoutModel = models.empty();
+        for (MultiModel& m : models) {
             if (all) {
                 // The model run that "all" starts refuses a name with a
                 // control character itself, and computes every other model
@@ -367,7 +370,7 @@ MultiPlan planMultiData(Context& ctx, const CommandWords& words, const ChildWord
         }
     }
     // The model run takes "all" alone.
-    if (allWord && modelRunFiles > 1) {
+    if (plan.all && modelRunFiles > 1) {
         writeBoth(ctx, " Error -- Unexpected words encountered ");
         throw Stop(1);
     }
@@ -468,8 +471,11 @@ void deleteEarlierSaves(Context& ctx, const std::vector<MultiModel>& models,
                 ctx.units.printList(kScreen, " Deleting the earlier save file " + shownName(f) + " of the model " +
                                                  shownName(m.name));
                 // A screen whose reader has gone ends the run here, before
-                // the file is deleted.
-                ctx.units.flushScreen();
+                // the file is deleted; from the first deletion on, the run
+                // and its children go to their end whatever their screen
+                // does, so that the model run writes the save files that
+                // replace the deleted ones.
+                ctx.units.commitToFinish();
                 reportFailure(plon::remove_file(f));
             }
         }
@@ -492,8 +498,7 @@ std::vector<std::string> runModels(Context& ctx, const MultiPlan& plan, bool& fa
     plon::flush_all_output();
     SaveReport report;
     if (!report.ok()) {
-        appendBoth(ctx, " Error -- The save files of the model run cannot be reported: " +
-                            shownName(report.error()) + "; the models are not computed");
+        appendBoth(ctx, unreportedLine(report));
         failed = true;
         return written;
     }
@@ -591,8 +596,11 @@ void multiData(Context& ctx, const CommandWords& words, const ChildWords& child,
     } else {
         bool fittable = false;
         for (const MultiModel& m : plan.models) fittable = fittable || m.fitted;
-        leaveUnfitted(ctx, dataList, fittable ? "no model has a save file"
-                                              : "no model named on the command line can be fitted");
+        leaveUnfitted(ctx, dataList,
+                      fittable                  ? "no model has a save file"
+                      : plan.folderWithoutModel ? "the folder holds no model (no .pdb or .ent file)"
+                      : plan.all                ? "no model of the folder can be fitted"
+                                                : "no model named on the command line can be fitted");
         failed = true;
     }
     throw Stop(failed ? 1 : 0);
