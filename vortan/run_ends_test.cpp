@@ -589,7 +589,9 @@ TEST(SaveReport, ThatCannotBeWrittenFailsTheModel) {
 // the run ends with the status and messages of a screen that fails: its
 // standard output as on a full device, its standard error lost.  A model
 // without atoms stops its run with a message on standard error while the
-// summary is open.
+// summary is open.  Standard input closed alone has no row: a batch run
+// never reads it, and the dialog reads it before it opens any file, so no
+// run can tell a closed standard input from one opened on /dev/null.
 struct ClosedCase {
     const char* label;
     std::vector<int> closed;
@@ -642,7 +644,7 @@ TEST_P(ClosedDescriptors, LeaveTheSummaryItsOwnRecords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Run, ClosedDescriptors,
-    ::testing::Values(ClosedCase{"Input", {0}, false, false}, ClosedCase{"Output", {1}, false, false},
+    ::testing::Values(ClosedCase{"Output", {1}, false, false},
                       ClosedCase{"Error", {2}, false, true}, ClosedCase{"OutputError", {1, 2}, false, true},
                       ClosedCase{"All", {0, 1, 2}, false, true},
                       ClosedCase{"Output_SeveralData", {1}, true, false},
