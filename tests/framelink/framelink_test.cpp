@@ -437,10 +437,14 @@ TEST(Framelink, UsageListingToAFullDevice)
 // terminal): no file that it writes takes their numbers, so the movie (or
 // what a failed run wrote of it) and the log hold only their own records,
 // and it ends with the status and messages of a screen that fails
-// (standard output as on a full device, standard error lost).
+// (standard output as on a full device, standard error lost).  Standard
+// input closed alone is no row: the run reads it only to wait for Return
+// after a fatal message, and only when it is a terminal, and no file that
+// the run holds then can be one (a device is refused and closed before its
+// message), so a file at its number would change nothing.
 TEST(Framelink, ClosedStandardDescriptorsLeaveTheFilesTheirOwnRecords)
 {
-    const std::vector<std::vector<int>> closedSets = {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
+    const std::vector<std::vector<int>> closedSets = {{1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
     const std::vector<std::vector<std::string>> runs = {{"-n", "3"}, {"-n", "11"}, {"-h"}};
     for (const std::vector<int> &closed : closedSets) {
         for (const std::vector<std::string> &args : runs) {
