@@ -241,7 +241,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadList{"+", false, "bad real number '+' in item 2 of list input (record 2)"},
         BadList{".", false, "bad real number '.' in item 2 of list input (record 2)"},
         BadList{"-.E5", false, "bad real number '-.E5' in item 2 of list input (record 2)"},
-        BadList{"E5", false, "bad real number 'E5' in item 2 of list input (record 2)"}));
+        BadList{"E5", false, "bad real number 'E5' in item 2 of list input (record 2)"}),
+    // A row is named by the kind of number read and its record, each sign
+    // in the record spelt out: real_minus_point_E5, integer_0_star_5.
+    [](const ::testing::TestParamInfo<BadList>& i) {
+        std::string name = i.param.integer ? "integer" : "real";
+        std::string word;
+        for (const char* c = i.param.record; *c != '\0'; ++c) {
+            const char* sign = *c == '-'    ? "minus"
+                               : *c == '+'  ? "plus"
+                               : *c == '.'  ? "point"
+                               : *c == '*'  ? "star"
+                               : *c == '\'' ? "quote"
+                                            : nullptr;
+            if (sign == nullptr) {
+                word += *c;
+                continue;
+            }
+            if (!word.empty()) name += "_" + word;
+            word.clear();
+            name += std::string("_") + sign;
+        }
+        return word.empty() ? name : name + "_" + word;
+    });
 
 TEST(FortioListInput, QuotedTextEndsTheValue) {
     // gfortran refuses a value that goes on after its closing quote.

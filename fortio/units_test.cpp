@@ -155,6 +155,16 @@ TEST_F(FortioUnits, AReadOnlyFileIsNeverOpenedAsAnOutput) {
 // that waits for ever fails the case instead of hanging the test.
 enum class InputHazard { NamedPipe, ImmutableFile, ModeReadOnlyForNobody };
 
+const char* hazardName(InputHazard h) {
+    switch (h) {
+    case InputHazard::NamedPipe: return "NamedPipe";
+    case InputHazard::ImmutableFile: return "ImmutableFile";
+    case InputHazard::ModeReadOnlyForNobody: return "ModeReadOnlyForNobody";
+    }
+    return "";
+}
+void PrintTo(InputHazard h, std::ostream* os) { *os << hazardName(h); }
+
 class FortioOldInputs : public ::testing::TestWithParam<InputHazard> {
 protected:
     TempDir dir_{"fortio_inputs"};
@@ -244,7 +254,10 @@ TEST_P(FortioOldInputs, AreReadToTheirEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Hazards, FortioOldInputs,
                          ::testing::Values(InputHazard::NamedPipe, InputHazard::ImmutableFile,
-                                           InputHazard::ModeReadOnlyForNobody));
+                                           InputHazard::ModeReadOnlyForNobody),
+                         [](const ::testing::TestParamInfo<InputHazard>& i) {
+                             return std::string(hazardName(i.param));
+                         });
 
 // A stream opened by the caller is a unit like any other once attached.
 TEST_F(FortioUnits, AttachedStreamIsAUnit) {

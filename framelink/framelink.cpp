@@ -919,12 +919,20 @@ int join_models()
 
 } // namespace
 
-// The toolkit's program entry reads its configuration files before it calls
-// Nlm_Main: the closed standard descriptors are taken before it runs.
-__attribute__((constructor)) static void take_closed_standard_descriptors()
+// The closed standard descriptors are taken before any other code of the
+// process runs, so that no file opened by an initialiser (the toolkit's,
+// whose program entry also reads its configuration files before it calls
+// Nlm_Main) takes their numbers.  An entry of the executable's
+// .preinit_array runs before every initialiser, those of the shared
+// libraries it loads included, and in a static link before the toolkit's
+// own, whatever the link order.
+static void take_closed_standard_descriptors(int, char **, char **)
 {
     plon::open_closed_standard_descriptors("framelink");
 }
+
+__attribute__((section(".preinit_array"), used)) static void (*const take_first)(int, char **, char **) =
+    take_closed_standard_descriptors;
 
 Nlm_Int2 Nlm_Main(void)
 {

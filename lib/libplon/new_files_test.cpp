@@ -36,6 +36,7 @@ struct EntryCase {
     Entry entry;
     const char* what;
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.what; }
 
 class TakenName : public ::testing::TestWithParam<EntryCase> {
 protected:

@@ -204,6 +204,14 @@ std::string signalsName(const ::testing::TestParamInfo<Signals>& info) {
     return info.param == Signals::LikeSystem ? "LikeSystem" : "EndWithCaller";
 }
 
+}  // namespace
+
+namespace plon {
+void PrintTo(Signals s, std::ostream* os) { *os << (s == Signals::LikeSystem ? "LikeSystem" : "EndWithCaller"); }
+}  // namespace plon
+
+namespace {
+
 struct ExitCase {
     std::string how;
     int status;

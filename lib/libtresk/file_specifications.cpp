@@ -74,10 +74,8 @@ std::string quotedId(std::string_view id) {
     return quoted(t.empty() ? std::string_view(" ") : t);
 }
 
-// One message text, cut to 80 characters.
-void say(const std::string& text) {
-    I05MES(std::string_view(text).substr(0, std::min(text.size(), kMessage)));
-}
+// One message text, cut to 80 bytes at a whole character or escape.
+void say(const std::string& text) { I05MES(shownPrefix(text, kMessage)); }
 
 // The four-line warning of a value cut to its limit.
 void sayCut(const std::string& head, std::string_view what, std::string_view cut) {

@@ -24,6 +24,11 @@ std::string fourLines(const std::string& head, const std::string& what, const st
            cont("\"" + cut + "\"");
 }
 
+// The message of a specification longer than 256, whose line shows SHOWN.
+std::string tooLong(const std::string& shown) {
+    return " R02PFS ---E- Too long file specification, exceeds 256 in\n" + cont("\"" + shown);
+}
+
 std::string error(const std::string& text, const std::string& work) {
     return " R02PFS ---E- " + text + " in\n" + cont("\"" + work + "\"");
 }
@@ -38,6 +43,7 @@ struct SpecCase {
 };
 
 void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.name; }
+std::string specName(const ::testing::TestParamInfo<SpecCase>& info) { return info.param.name; }
 
 class R02pfs : public ::testing::TestWithParam<SpecCase> {};
 
@@ -86,14 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
         SpecCase{"Empty", "UNIX", "", {"", "", "", "", "", ""}, 2, ""},
         SpecCase{"Longest", "UNIX", k252 + ".dat", {"", "", "", k252, "dat", ""}, 0, "", 256},
         SpecCase{"TooLong", "UNIX", std::string(257, 'x'), {"", "", "", "", "", ""}, -6,
-                 " R02PFS ---E- Too long file specification, exceeds 256 in\n" +
-                     cont("\"" + std::string(66, 'x'))},
+                 tooLong(std::string(66, 'x'))},
+        // The line is cut before a character or an escape that would cross
+        // its 80th column, never inside it.
+        SpecCase{"TooLongCutBeforeAWholeCharacter", "UNIX", std::string(65, 'x') + "\xe2\x82\xac" + k252,
+                 {"", "", "", "", "", ""}, -6, tooLong(std::string(65, 'x'))},
+        SpecCase{"TooLongCutBeforeATabEscape", "UNIX", std::string(65, 'x') + "\t" + k252,
+                 {"", "", "", "", "", ""}, -6, tooLong(std::string(65, 'x'))},
+        SpecCase{"TooLongCutBeforeAByteEscape", "UNIX", std::string(63, 'x') + "\x1b" + k252,
+                 {"", "", "", "", "", ""}, -6, tooLong(std::string(63, 'x'))},
         SpecCase{"FieldTooShort", "UNIX", "models/lyso.pdb", {"", "", "", "", "", ""}, -5,
                  error("Dimensioned DIRECTORY field length exceeded", "models/lyso.pdb"), 4},
         SpecCase{"NameTooLongForField", "UNIX", "ab/lysozyme.pdb", {"", "", "ab", "", "", ""}, -5,
                  error("Dimensioned FILE NAME field length exceeded", "ab/lysozyme.pdb"), 4},
         // an extension is cut to its field without a status
-        SpecCase{"ExtensionCutToField", "UNIX", "a.abcdef", {"", "", "", "a", "abcd", ""}, 0, "", 4}));
+        SpecCase{"ExtensionCutToField", "UNIX", "a.abcdef", {"", "", "", "a", "abcd", ""}, 0, "", 4}),
+    specName);
 
 INSTANTIATE_TEST_SUITE_P(
     Fat, R02pfs,
@@ -125,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpecCase{"LowerCaseFat", "fat", "A", {"", "", "", "", "", ""}, -10,
                  " R02PFS ---E- Unknown file system identifier: \"fat\"\n"
                  "              Must be FAT, FAT32, UNIX, VMS, ...\n"
-                 "              Check whether \"@sysinf\" is included in the main program.\n"}));
+                 "              Check whether \"@sysinf\" is included in the main program.\n"}),
+    specName);
 
 INSTANTIATE_TEST_SUITE_P(
     Vms, R02pfs,
@@ -142,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpecCase{"UnmatchedBracket", "VMS", "DISK:[DIR", {"", "DISK", "", "", "", ""}, -3,
                  " R02GEL ---E- Unmatched boundaries: [\n" + error("Wrong DIRECTORY field", "DISK:[DIR")},
         SpecCase{"StrayCloser", "VMS", "DIR]X", {"", "", "", "", "", ""}, -3,
-                 " R02GEL ---E- Unmatched boundaries: ]\n" + error("Wrong DIRECTORY field", "DIR]X")}));
+                 " R02GEL ---E- Unmatched boundaries: ]\n" + error("Wrong DIRECTORY field", "DIR]X")}),
+    specName);
 
 TEST(R02pfs, UnknownFileSystemWarnsForEveryLimit) {
     std::array<std::string, 6> fields;

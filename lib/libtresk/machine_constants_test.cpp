@@ -5,6 +5,7 @@
 #include "test_support/printed.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -141,6 +142,11 @@ TEST(IntegerConstants, FactorialLimits) {
 
 // ---------------------------------------------------------- wrong codes
 
+// A row named by the code it passes: code_11, code_minus_1.
+std::string codeName(const ::testing::TestParamInfo<int>& info) {
+    return "code_" + std::string(info.param < 0 ? "minus_" : "") + std::to_string(std::abs(info.param));
+}
+
 class WrongRealCodeDouble : public ::testing::TestWithParam<int> {};
 
 TEST_P(WrongRealCodeDouble, MessageAndPrecisionReturned) {
@@ -150,7 +156,7 @@ TEST_P(WrongRealCodeDouble, MessageAndPrecisionReturned) {
     EXPECT_EQ(v, 2.220446049250313e-16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, WrongRealCodeDouble, ::testing::Values(0, 10, -1, 11));
+INSTANTIATE_TEST_SUITE_P(Codes, WrongRealCodeDouble, ::testing::Values(0, 10, -1, 11), codeName);
 
 class WrongRealCodeSingle : public ::testing::TestWithParam<int> {};
 
@@ -161,7 +167,7 @@ TEST_P(WrongRealCodeSingle, MessageAndPrecisionReturned) {
     EXPECT_EQ(v, 0x1p-23f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, WrongRealCodeSingle, ::testing::Values(0, 10));
+INSTANTIATE_TEST_SUITE_P(Codes, WrongRealCodeSingle, ::testing::Values(0, 10), codeName);
 
 class WrongIntegerCode : public ::testing::TestWithParam<int> {};
 
@@ -177,7 +183,7 @@ TEST_P(WrongIntegerCode, MessageAndZeroReturned) {
     EXPECT_EQ(v, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, WrongIntegerCode, ::testing::Values(11, 19, 0, -3));
+INSTANTIATE_TEST_SUITE_P(Codes, WrongIntegerCode, ::testing::Values(11, 19, 0, -3), codeName);
 
 // ------------------------------------------------------ probing routines
 

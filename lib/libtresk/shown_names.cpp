@@ -2,6 +2,8 @@
 
 #include "libtresk/shown_names.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
@@ -83,6 +85,26 @@ std::string shownName(std::string_view name) {
         at += character.size();
     }
     return shown;
+}
+
+std::string_view shownPrefix(std::string_view shown, std::size_t limit) {
+    const auto isHex = [&](std::size_t k) {
+        return k < shown.size() && ((shown[k] >= '0' && shown[k] <= '9') || (shown[k] >= 'a' && shown[k] <= 'f'));
+    };
+    std::size_t at = 0;
+    while (at < shown.size()) {
+        std::size_t length = 1;
+        if (shown[at] == '\\' && at + 1 < shown.size()) {
+            const char kind = shown[at + 1];
+            if (kind == 't' || kind == 'n' || kind == 'r') length = 2;
+            else if (kind == 'x' && isHex(at + 2) && isHex(at + 3)) length = 4;
+        } else if (static_cast<unsigned char>(shown[at]) >= 0x80) {
+            length = std::max<std::size_t>(characterLength(shown, at), 1);
+        }
+        if (at + length > limit) break;
+        at += length;
+    }
+    return shown.substr(0, at);
 }
 
 std::string shownLines(std::string_view text) {

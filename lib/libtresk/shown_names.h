@@ -20,6 +20,12 @@ std::string shownName(std::string_view name);
 // each line escaped as shownName escapes it, the line ends kept.
 std::string shownLines(std::string_view text);
 
+// The longest beginning of SHOWN (a text holding names as shownName shows
+// them) of at most LIMIT bytes that ends at the end of a whole character
+// or escape (\t, \n, \r, \xNN): a message cut to its width shows no part
+// of either.
+std::string_view shownPrefix(std::string_view shown, std::size_t limit);
+
 // True when NAME holds a byte below 0x20 or DEL (a tab, a line end or
 // another C0 control): a name that cannot pass the joined command line.
 // C1 controls and bytes that are no UTF-8 do not count: shownName escapes

@@ -10,7 +10,10 @@
 // A test may pass over its case only when the system does not let it trace
 // (refused()); a program that does not start, or is not stopped at its
 // start, throws, and a program that does not reach the moment in time is
-// killed: the test fails either way, and never waits for ever.
+// killed: the test fails either way, and never waits for ever.  Where the
+// trace is refused, the program is still loaded, to tell whether it
+// starts, but a system call filter ends it at its first call, before it
+// can act on anything: a wrong path fails the test there too.
 
 #ifndef TEST_SUPPORT_TRACED_PROGRAM_H
 #define TEST_SUPPORT_TRACED_PROGRAM_H
@@ -18,6 +21,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,30 +39,48 @@
 
 #include "test_support/child_process.h"
 #include "test_support/program_run.h"
+#include "test_support/system_call_filter.h"
 
 class TracedProgram {
 public:
     // Starts PROGRAM as startProgram does, stopped at its start (the
     // program loaded, nothing of it run).  Throws std::runtime_error, the
     // program killed, when it does not start (a wrong path, a program that
-    // cannot be loaded) or is not stopped at its start; refused() tells the
-    // one case where the system does not let the test trace it.  A SETUP
-    // runs in the new process before the trace is asked for, as in
-    // startProgram; when it returns false the program does not start.
+    // cannot be loaded), is not stopped at its start or cannot be traced
+    // for another reason than a refusal; refused() tells the one case where
+    // the system does not let the test trace it.  A SETUP runs in the new
+    // process before the trace is asked for, as in startProgram; when it
+    // returns false the program does not start.
     TracedProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const std::string& output, const std::string& error,
                   const std::function<bool()>& setup = {}) {
-        // The new process tells the error of its PTRACE_TRACEME here (the
-        // pipe closes unwritten when the program is loaded).
+        // The new process tells here what kept it from being traced, and,
+        // where the trace is refused, what kept the program from being
+        // loaded (the pipe closes unwritten when the program is loaded).
         int told[2];
         if (::pipe2(told, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
         const int toldFd = told[1];
+        std::vector<std::string> words{program};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
         try {
-            run_ = startProgram(program, args, dir, output, error, 0, [toldFd, &setup] {
+            run_ = startProgram(program, args, dir, output, error, 0, [toldFd, &setup, &argv] {
                 if (setup && !setup()) return false;
                 if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) return true;
-                const int e = errno;
-                (void)!::write(toldFd, &e, sizeof e);
+                const int refusal = errno;
+                tell(toldFd, Step::Trace, refusal);
+                if (!refusesTracing(refusal)) return false;
+                // Untraced, the program is loaded only to tell whether it
+                // starts, and ended before any of it runs.  From here on
+                // only direct system calls, which no library adds to.
+                if (!endAtFirstCall(toldFd)) {
+                    tell(toldFd, Step::Filter, errno);
+                    return false;
+                }
+                ::syscall(SYS_execve, argv[0], argv.data(), environ);
+                tell(toldFd, Step::Load, errno);
                 return false;
             });
         } catch (...) {
@@ -66,13 +89,20 @@ public:
             throw;
         }
         ::close(told[1]);
-        int traceError = 0;
         const int st = nextStop(std::chrono::steady_clock::now() + std::chrono::seconds(60));
-        if (st == -1 && ::read(told[0], &traceError, sizeof traceError) == sizeof traceError) {
-            refusal_ = "PTRACE_TRACEME: " + std::string(std::strerror(traceError));
-        }
+        int failed[3] = {0, 0, 0};   // the error of each step, 0 when it did not fail
+        for (int record[2]; st == -1 && ::read(told[0], record, sizeof record) == sizeof record;)
+            if (record[0] >= 0 && record[0] < 3) failed[record[0]] = record[1];
         ::close(told[0]);
-        if (!refusal_.empty()) return;
+        if (const int e = failed[static_cast<int>(Step::Trace)]; e != 0) {
+            const std::string why = "PTRACE_TRACEME: " + std::string(std::strerror(e));
+            if (!refusesTracing(e)) throw std::runtime_error(program + " could not be traced: " + why);
+            if (const int l = failed[static_cast<int>(Step::Load)]; l != 0)
+                throw std::runtime_error(program + " did not start (execve: " + std::strerror(l) + ")");
+            refusal_ = why;
+            startChecked_ = failed[static_cast<int>(Step::Filter)] == 0;
+            return;
+        }
         if (st < 0 || !WIFSTOPPED(st) || WSTOPSIG(st) != SIGTRAP) {
             const std::string what =
                 st == kLate ? "was not stopped at its start within a minute"
@@ -83,17 +113,28 @@ public:
         }
         const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
         if (::ptrace(PTRACE_SETOPTIONS, run_.pid(), nullptr, reinterpret_cast<void*>(options)) != 0) {
-            refusal_ = "PTRACE_SETOPTIONS: " + std::string(std::strerror(errno));
-            return;
+            const int e = errno;
+            const std::string why = "PTRACE_SETOPTIONS: " + std::string(std::strerror(e));
+            if (refusesTracing(e)) {
+                refusal_ = why;
+                return;
+            }
+            run_.stop();
+            throw std::runtime_error(program + " could not be traced: " + why);
         }
         traced_ = true;
     }
 
     // True when the system does not let the test trace its child (its
-    // request to be traced, or the options of the trace, refused); the only
-    // reason for a test to pass over its case.  refusal() says which.
+    // request to be traced, or the options of the trace, refused with
+    // EPERM or EACCES); the only reason for a test to pass over its case.
+    // refusal() says which.
     bool refused() const { return !refusal_.empty(); }
     const std::string& refusal() const { return refusal_; }
+
+    // False only when the trace was refused and whether the program starts
+    // could not be told (no system call filter could be set here).
+    bool startChecked() const { return startChecked_; }
 
     pid_t pid() const { return run_.pid(); }
 
@@ -153,6 +194,43 @@ public:
 
 private:
     static constexpr int kLate = -2;
+
+    // The errors by which the system refuses a trace; any other is a
+    // failure of the test.
+    static bool refusesTracing(int e) { return e == EPERM || e == EACCES; }
+
+    // The steps of a start that the new process tells of when they fail.
+    enum class Step { Trace, Filter, Load };
+
+    // Writes STEP and its ERROR on FD, by a direct system call.
+    static void tell(int fd, Step step, int error) {
+        const int record[2] = {static_cast<int>(step), error};
+        ::syscall(SYS_write, fd, record, sizeof record);
+    }
+
+    // Makes the calling process end (as by SIGSYS, without a core file) at
+    // its first system call other than execve and a write on TOLD: a
+    // program it loads is ended before any of it runs.  False when the
+    // filter cannot be set.
+    static bool endAtFirstCall(int told) {
+#ifdef SECCOMP_RET_KILL_PROCESS
+        constexpr unsigned kill = SECCOMP_RET_KILL_PROCESS;
+#else
+        constexpr unsigned kill = SECCOMP_RET_KILL;
+#endif
+        const sock_filter rules[] = {
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execve, 4, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 2),
+            // The descriptor's low word (both machines are little-endian).
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(told), 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, kill),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const rlimit noCore{0, 0};
+        return ::setrlimit(RLIMIT_CORE, &noCore) == 0 &&
+               filterSystemCalls(rules, sizeof rules / sizeof rules[0], kill);
+    }
 
     static std::string statusText(int st) {
         if (st != -1 && WIFEXITED(st)) return "exit status " + std::to_string(WEXITSTATUS(st));
@@ -217,6 +295,7 @@ private:
 
     ChildProcess run_;
     bool traced_ = false;
+    bool startChecked_ = true;
     std::string refusal_;   // why the system does not let the test trace
     std::string missed_;    // why the latest holdWhen did not hold
     __ptrace_syscall_info info_{};   // of the latest stop at a system call

@@ -437,10 +437,14 @@ TEST(Framelink, UsageListingToAFullDevice)
 // terminal): no file that it writes takes their numbers, so the movie (or
 // what a failed run wrote of it) and the log hold only their own records,
 // and it ends with the status and messages of a screen that fails
-// (standard output as on a full device, standard error lost).
+// (standard output as on a full device, standard error lost).  Standard
+// input closed alone is no row: the run reads it only to wait for Return
+// after a fatal message, and only when it is a terminal, and no file that
+// the run holds then can be one (a device is refused and closed before its
+// message), so a file at its number would change nothing.
 TEST(Framelink, ClosedStandardDescriptorsLeaveTheFilesTheirOwnRecords)
 {
-    const std::vector<std::vector<int>> closedSets = {{0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
+    const std::vector<std::vector<int>> closedSets = {{1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
     const std::vector<std::vector<std::string>> runs = {{"-n", "3"}, {"-n", "11"}, {"-h"}};
     for (const std::vector<int> &closed : closedSets) {
         for (const std::vector<std::string> &args : runs) {
@@ -459,6 +463,58 @@ TEST(Framelink, ClosedStandardDescriptorsLeaveTheFilesTheirOwnRecords)
         }
     }
 }
+
+// What a run said on its standard output and error, kept in CAPTURE.
+std::string said_in(const TempDir &capture)
+{
+    return programRunRead(capture.file("out")) + programRunRead(capture.file("err"));
+}
+
+// A library loaded with the program whose initialiser opens a file (here
+// preloaded, as the toolkit is loaded when linked shared) runs after the
+// closed standard descriptors are taken: its file takes none of their
+// numbers, and what the run shows on a closed stream does not land in it.
+struct EarlyOpen {
+    const char *name;
+    std::vector<int> closed;
+    std::vector<std::string> args;
+    int status;   // as with the stream on a full device, or lost
+};
+
+void PrintTo(const EarlyOpen &c, std::ostream *os) { *os << c.name; }
+
+class EarlyOpenedFile : public testing::TestWithParam<EarlyOpen> {};
+
+TEST_P(EarlyOpenedFile, TakesNoStandardDescriptor)
+{
+    const EarlyOpen &c = GetParam();
+    Scratch s;
+    copy_inputs({"defaults/in"}, s.run());
+    const TempDir capture("framelink_capture");
+    const std::string early = capture.file("early");
+    // A sanitizer runtime asks to come first among the loaded libraries.
+    const char *sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizerOptions =
+        std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
+    ChildProcess run = startProgram(kProgram, c.args, s.run().string(), capture.file("out"),
+                                    capture.file("err"), 0, [&] {
+                                        for (int fd : c.closed) ::close(fd);
+                                        return ::setenv("LD_PRELOAD", FRAMELINK_EARLY_OPEN, 1) == 0 &&
+                                               ::setenv("EARLY_OPENED_FILE", early.c_str(), 1) == 0 &&
+                                               ::setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1) == 0;
+                                    });
+    const int wstatus = run.wait(60);
+    ASSERT_TRUE(wstatus != -1 && WIFEXITED(wstatus)) << wstatus;
+    EXPECT_EQ(WEXITSTATUS(wstatus), c.status) << said_in(capture);
+    ASSERT_TRUE(pathExists(early)) << "the preloaded initialiser did not run: " << said_in(capture);
+    EXPECT_EQ(readFile(early), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framelink, EarlyOpenedFile,
+    testing::Values(EarlyOpen{"standard_output_closed", {1}, {"-h"}, 2},
+                    EarlyOpen{"standard_error_closed", {2}, {"-n", "0"}, 1}),
+    [](const testing::TestParamInfo<EarlyOpen> &info) { return std::string(info.param.name); });
 
 // A failed run leaves an earlier movie as it was and says where its own
 // partial output is.
@@ -864,12 +920,6 @@ bool hold_at_write_to(TracedProgram &run, const fs::path &file)
         return ::stat(fd_name.c_str(), &fd) == 0 && ::stat(file.c_str(), &target) == 0 &&
                fd.st_dev == target.st_dev && fd.st_ino == target.st_ino;
     });
-}
-
-// What a run said on its standard output and error, kept in CAPTURE.
-std::string said_in(const TempDir &capture)
-{
-    return programRunRead(capture.file("out")) + programRunRead(capture.file("err"));
 }
 
 // The ten-step movie of "defaults" as tree() shows it, and the first name
