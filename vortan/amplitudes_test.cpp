@@ -180,6 +180,8 @@ struct DebyeCase {
     bool volumes;        // excluded volume instead of the atoms in vacuo
 };
 
+void PrintTo(const DebyeCase& c, std::ostream* os) { *os << c.name; }
+
 class Debye : public ::testing::TestWithParam<DebyeCase> {};
 
 // The multipole intensity converges to the Debye double sum over the atom

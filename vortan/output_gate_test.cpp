@@ -102,6 +102,8 @@ struct HazardCase {
     const char* name;
 };
 
+void PrintTo(const HazardCase& c, std::ostream* os) { *os << c.name; }
+
 const char* const kUserText = "the user's own\n";
 
 // Puts the hazard H at the name AT; a link to an input leads to MODEL or
@@ -227,6 +229,8 @@ struct NameCase {
     const char* name;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 class BatchNames : public ::testing::TestWithParam<NameCase> {
 protected:
     TempDir dir{"gate_names"};
@@ -348,6 +352,8 @@ struct UntakableCase {
     const char* name;
 };
 
+void PrintTo(const UntakableCase& c, std::ostream* os) { *os << c.name; }
+
 class UntakableNames : public ::testing::TestWithParam<UntakableCase> {};
 
 TEST_P(UntakableNames, AreRefusedOnEveryPath) {
@@ -415,6 +421,8 @@ struct PromptCase {
     const char* message;  // the line that refuses it
     const char* name;
 };
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogPrompt : public ::testing::TestWithParam<PromptCase> {
 protected:

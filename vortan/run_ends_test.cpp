@@ -102,6 +102,8 @@ struct EndCase {
     const char* name;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class EndedBatch : public ::testing::TestWithParam<EndCase> {};
 
 // Eight models a.pdb ... h.pdb with "all"; the signal comes once the log of
@@ -344,6 +346,8 @@ struct PipeCase {
     const char* message;  // on standard output
     const char* name;
 };
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
 
 class PipeInput : public ::testing::TestWithParam<PipeCase> {};
 
