@@ -1405,6 +1405,56 @@ const InputMistake kInputMistakes[] = {
 INSTANTIATE_TEST_SUITE_P(Rerun, EarlierResults, ::testing::ValuesIn(kInputMistakes),
                          [](const ::testing::TestParamInfo<InputMistake>& i) { return std::string(i.param.name); });
 
+// A data file that is a named pipe is read whole before the first case, so
+// that the reading ahead knows the inputs of every case: an output of the
+// first case that is the bead file of the second is refused before it is
+// written, as it is with a data file that is a file.
+TEST(DataFileNoRegularFile, IsReadAheadAsAFileIs) {
+    Folder f, capture;
+    f.copy("five.bea");
+    const std::string bead = readFile(kFixtures + "/beads/five.bea");
+    writeFile(f.file("a.res"), bead);
+    const std::string data = beadCase("A", "a", "five.bea") + beadCase("B", "b", "a.res") + "*\n";
+    ASSERT_EQ(::mkfifo(f.file("zorfa.dat").c_str(), 0600), 0);
+    // The pipe holds the data file, written through a descriptor that the
+    // test closes once the run has opened the pipe: the run then reads it
+    // to its end.
+    const int writer = ::open(f.file("zorfa.dat").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    TracedProgram run(ZORFATOM_EXE, {"--mode", "beads"}, f.path(), capture.file("out"), capture.file("err"));
+    if (run.refused()) {
+        ::close(writer);
+        GTEST_SKIP() << "tracing is refused: " << run.refusal();
+    }
+    const bool opened = run.holdWhen([&](long call) {
+        return call == SYS_openat && heldBytes(run, run.argument(1), 10) == std::string("zorfa.dat", 10);
+    }) && run.holdWhen([](long call) { return call == -1; });
+    ::close(writer);
+    ASSERT_TRUE(opened) << run.missed();
+    run.release();
+    const int status = run.wait(60);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(capture.file("err"));
+    EXPECT_NE(readFile(capture.file("out")).find(" ***ERROR: Output file a.res is the same file as input file a.res"),
+              std::string::npos)
+        << readFile(capture.file("out"));
+    EXPECT_EQ(readFile(f.file("a.res")), bead);
+}
+
+// A data file that is no regular file and never ends (a device) is read up
+// to the limit and refused with a message, status 2.
+TEST(DataFileNoRegularFile, LongerThanTheLimitIsRefused) {
+    if (!pathExists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    Folder f;
+    ASSERT_EQ(::symlink("/dev/zero", f.file("zorfa.dat").c_str()), 0);
+    const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zorfatom: cannot read file 'zorfa.dat' (unit 4) whole: it is not a regular file and holds "
+                     "more than 4194304 bytes\n");
+    EXPECT_EQ(f.names(), std::set<std::string>{"zorfa.dat"});
+}
+
 // ------------------------------------------------- the screen of a run
 
 // Whether the wait status STATUS is an end by SIGPIPE.
