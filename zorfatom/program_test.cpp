@@ -151,7 +151,9 @@ TEST(Options, RefusedValuesAndUnknownOptionsLeaveTheSettingsAlone) {
         // No sweeps: every block repeats its start vectors and the results
         // would look converged.
         {{"--sweeps", "0"}, "'0' is not an integer from 1 to 9999"},
-        {{"--max-blocks", "10000"}, "'10000' is not an integer from 0 to 9999"},
+        {{"--max-blocks", "10000"}, "'10000' is not an integer from 1 to 9999"},
+        // No block: every case that iterates would fail.
+        {{"--max-blocks", "0"}, "'0' is not an integer from 1 to 9999"},
         {{"--tolerance", "-1e-4"}, "'-1e-4' is not a number of at least 0"},
         {{"--tolerance", "inf"}, "'inf' is not"},
         {{"--mode"}, "option '--mode' needs a value"},
