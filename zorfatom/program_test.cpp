@@ -1567,7 +1567,8 @@ INSTANTIATE_TEST_SUITE_P(
 // a screen that fails (standard output as on a full device, standard error
 // lost).
 TEST(ClosedDescriptors, LeaveTheOutputsTheirOwnRecords) {
-    const std::vector<std::vector<int>> rows = {{0}, {1}, {2}, {0, 1}, {0, 2}, {0, 1, 2}};
+    // Standard input alone closed: see StandardInputReadsAsEmpty.
+    const std::vector<std::vector<int>> rows = {{1}, {2}, {0, 1}, {0, 2}, {0, 1, 2}};
     for (const std::vector<int>& closed : rows) {
         std::string label;
         for (int fd : closed) label += std::to_string(fd);
@@ -1586,6 +1587,20 @@ TEST(ClosedDescriptors, LeaveTheOutputsTheirOwnRecords) {
             }
         }
     }
+}
+
+// Standard input closed alone: no run reads it after it has opened a file,
+// but one whose data file leads to it (a link to /dev/stdin) reads it as
+// an empty file, as with standard input on /dev/null, and not the file
+// that took its number.
+TEST(ClosedDescriptors, StandardInputReadsAsEmpty) {
+    Folder ref, f;
+    for (const Folder* d : {&ref, &f}) ASSERT_EQ(::symlink("/dev/stdin", d->file("zorfa.dat").c_str()), 0);
+    const ClosedRuns r = runWithClosedDescriptors(ZORFATOM_EXE, {"--mode", "beads"}, ref.path(), f.path(), {0});
+    EXPECT_EQ(r.reference.status, 2);
+    EXPECT_EQ(r.closed.status, r.reference.status);
+    EXPECT_EQ(r.closed.err, r.reference.err);
+    EXPECT_EQ(f.names(), ref.names());
 }
 
 }  // namespace
