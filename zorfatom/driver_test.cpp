@@ -26,6 +26,7 @@
 #include "driver_run_for_tests.h"
 #include "fixtures_for_tests.h"
 #include "unformatted_for_tests.h"
+#include "row_names_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
@@ -621,7 +622,8 @@ TEST_P(MissingTreatmentCase, StopsWithOneMessageLine) {
 INSTANTIATE_TEST_SUITE_P(
     Treatments, MissingTreatmentCase,
     ::testing::Values(
-        MissingTreatment{7, "  ERROR IND= 7 NOT EQUAL 0, 1, 2, 3, 4 or 9\n"}));
+        MissingTreatment{7, "  ERROR IND= 7 NOT EQUAL 0, 1, 2, 3, 4 or 9\n"}),
+    [](const ::testing::TestParamInfo<MissingTreatment>& i) { return rowName("IND", i.param.IND); });
 
 TEST(Dispatcher, BeadFileCountOutsideTheArraysStops) {
     for (const char* count : {" 20001", "     0"}) {
