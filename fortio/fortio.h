@@ -33,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fortio {
@@ -341,9 +342,40 @@ public:
     // and before it cuts an earlier file (a regular file that holds
     // something) it commits the run to finish (commitToFinish): a screen
     // whose reader has gone ends the run before an earlier file is cut, and
-    // none ends it after.
+    // none ends it after.  While outputs are held (holdOutputs), Replace
+    // cuts nothing: see there.
     void open(int unit, const std::string& file, Status status,
               Form form = Form::Formatted, Position pos = Position::Rewind);
+    // OPEN of an existing file (Old) that the caller reads more than once,
+    // also when it is no regular file: a stream that is not (a named pipe,
+    // a device) is read to its end here, LIMIT bytes at most, and the unit
+    // then reads that copy, which can be rewound; errors and records still
+    // name FILE.  A longer stream is refused with an Error that says so.
+    void openWhole(int unit, const std::string& file, std::size_t limit, Form form = Form::Formatted);
+
+    // Held outputs.  From holdOutputs() to releaseOutputs(), an open with
+    // Status::Replace checks its file as any open does (a folder, a link
+    // that leads nowhere, a named pipe that nothing reads, a file that may
+    // not be written are refused), and flushes the screen or commits the
+    // run to finish as it does, but cuts nothing and makes no missing
+    // file: the records written to the unit wait in memory, where they can
+    // also be rewound and read back, and so do those of a unit closed
+    // meanwhile.  releaseOutputs() then makes each missing file, cuts each
+    // earlier one (commitToFinish first when it holds something) and writes
+    // its records; the units go on in their files from the place reached,
+    // and Replace opens cut at once again.  An Error there names the unit
+    // and its file.  Records that are never released (the run stops before:
+    // closeAll, the end of the table) are dropped, and every held file
+    // stays as it was.  Other statuses are never held.
+    void holdOutputs();
+    void releaseOutputs();
+    // Throws the Error that open(UNIT, FILE, Status::Replace) would throw
+    // for a file that cannot be opened (a folder, a symbolic link that
+    // leads nowhere, a file or folder that may not be written, a folder on
+    // the way that is missing), and opens, makes and cuts nothing.  A named
+    // pipe is judged only by its open, which sees whether a program reads
+    // it then.
+    void checkOutput(int unit, const std::string& file) const;
     // OPEN of an existing file (Old) that the caller reads more than once:
     // a stream that cannot go back to its start (a pipe) is refused at
     // once, before anything is read, by the Error of its rewind.
@@ -501,7 +533,13 @@ private:
     std::set<std::string> lockGivenUp_;   // appended files whose lock was held too long
     Connection* last_ = nullptr;   // the connection of lastUnit_, or none
     int lastUnit_ = 0;
+    // holdOutputs(): Replace opens are held until releaseOutputs().
+    bool holding_ = false;
+    // Held units closed before the release, with their unit numbers.
+    std::vector<std::pair<int, std::unique_ptr<Connection>>> closedHeld_;
     Connection& require(int unit, const char* what);
+    void release(Connection& c, int unit);
+    static void dropHeld(Connection& c);
 };
 
 }  // namespace fortio

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,12 @@ struct Units::Connection {
     // The loss has been told (reported()): the close does not report it a
     // second time.
     bool failureReported = false;
+    // A held output (holdOutputs): its records go to an anonymous file in
+    // memory (f) until the release copies them to the file itself.
+    // `target` is the descriptor of that file, opened without cutting it,
+    // or kMadeAtRelease for a file that the release makes.
+    bool inMemory = false;
+    int target = -1;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -323,19 +330,43 @@ std::FILE* openForReading(const std::string& file) {
 constexpr const char* kDanglingLink =
     "it is a symbolic link that leads to no file, and no file is made through a link";
 
+// What openOutput gives for a missing file that it was asked not to make
+// and that can be made at its name.
+constexpr int kMadeAtRelease = -2;
+
+// Whether a missing output FILE can be made at its name: kMadeAtRelease,
+// or -1 with WHY set (a symbolic link that leads nowhere, a folder on the
+// way that is missing or that may not be written).
+int missingOutput(const std::string& file, std::string& why) {
+    struct stat st;
+    if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        why = kDanglingLink;
+        return -1;
+    }
+    const std::size_t slash = file.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        why = errnoText(errno);
+        return -1;
+    }
+    return kMadeAtRelease;
+}
+
 // The descriptor of the output FILE opened with the access FLAGS (which
 // hold O_NONBLOCK, cleared once it is open): an existing file as its name
 // leads, a missing one made at the name itself and never through a
 // symbolic link that leads nowhere.  A named pipe is taken only while a
 // reader holds it, and then for writing only: without one, its records
 // would be lost or hold the run for ever.  -1 with WHY set when the output
-// cannot be opened.
-int openOutput(const std::string& file, int flags, std::string& why) {
+// cannot be opened.  Without MAKE a missing file is not made: the result is
+// kMadeAtRelease when it could be (missingOutput).
+int openOutput(const std::string& file, int flags, std::string& why, bool make = true) {
     int fd = -1;
     int e = 0;
     for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
         fd = ::open(file.c_str(), flags);
         if (fd >= 0 || errno != ENOENT) break;
+        if (!make) return missingOutput(file, why);
         fd = ::open(file.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
         // EEXIST: another process made it meanwhile, or the name is a link.
         if (fd >= 0 || errno != EEXIST) break;
@@ -455,6 +486,45 @@ bool appendHeld(C& c, std::set<std::string>& givenUp, F&& beforeWait) {
     return ok;
 }
 
+// A file in memory, open for reading and writing, that no started program
+// inherits: nullptr (errno set) when none can be made.
+std::FILE* memoryFile() {
+    int fd = ::memfd_create("fortio", MFD_CLOEXEC);
+    if (fd < 0) {
+        // A system without anonymous memory files: an anonymous file of
+        // the temporary folder.
+        std::FILE* f = std::tmpfile();
+        if (f && fcntl(fileno(f), F_SETFD, FD_CLOEXEC) != 0) {
+            std::fclose(f);
+            f = nullptr;
+        }
+        return f;
+    }
+    std::FILE* f = fdopen(fd, "r+");
+    if (f == nullptr) {
+        const int e = errno ? errno : EIO;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+// All of TEXT written to FD (more than one write(2) when the system takes
+// it in parts); false with errno set when a write fails.
+bool writeAll(int fd, const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, text, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 Units::Units() {
@@ -512,6 +582,21 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
         break;
     case Status::Replace:
     case Status::Unknown: {
+        if (status == Status::Replace && holding_) {
+            // The file is opened (a missing one only judged) without being
+            // cut; its records wait in memory for the release.
+            const int fd = openOutput(file, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, why, false);
+            if (fd == -1) break;
+            f = memoryFile();
+            if (f == nullptr) {
+                why = errnoText(errno ? errno : EIO);
+                if (fd >= 0) ::close(fd);
+                break;
+            }
+            c->inMemory = true;
+            c->target = fd;
+            break;
+        }
         // An Unknown file keeps its records until the first write, which
         // cuts it there (beforeWrite), as a Fortran sequential file does.
         // An output never falls back to reading only: a file that cannot
@@ -555,6 +640,48 @@ void Units::openRewindable(int unit, const std::string& file, Form form) {
     }
 }
 
+void Units::openWhole(int unit, const std::string& file, std::size_t limit, Form form) {
+    open(unit, file, Status::Old, form);
+    Connection& c = *units_[unit];
+    struct stat st;
+    if (fstat(fileno(c.f), &st) == 0 && S_ISREG(st.st_mode)) return;
+    const auto refuse = [&](const std::string& why) {
+        tryClose(unit);
+        return Error("cannot read file '" + file + "' (unit " + std::to_string(unit) + ") whole: " + why);
+    };
+    std::FILE* copy = memoryFile();
+    if (copy == nullptr) throw refuse(errnoText(errno ? errno : EIO));
+    std::vector<char> block(kBlock);
+    std::size_t total = 0;
+    bool copied = true;
+    int e = 0;
+    for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), c.f)) > 0;) {
+        total += n;
+        if (total > limit) break;
+        if (std::fwrite(block.data(), 1, n, copy) != n) {
+            e = errno ? errno : EIO;
+            copied = false;
+            break;
+        }
+    }
+    if (copied && std::ferror(c.f)) {
+        e = errno ? errno : EIO;
+        copied = false;
+    }
+    if (copied && (std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0)) {
+        e = errno ? errno : EIO;
+        copied = false;
+    }
+    if (!copied || total > limit) {
+        std::fclose(copy);
+        throw refuse(total > limit ? "it is not a regular file and holds more than " + std::to_string(limit) +
+                                         " bytes"
+                                   : errnoText(e));
+    }
+    std::fclose(c.f);
+    c.f = copy;
+}
+
 void Units::attach(int unit, std::FILE* f, const std::string& file, Form form) {
     close(unit);
     auto c = std::make_unique<Connection>();
@@ -596,6 +723,15 @@ void Units::close(int unit) {
     units_.erase(it);
     if (c->kind == Connection::Kind::Std) {
         std::fflush(c->f);
+        return;
+    }
+    if (c->inMemory) {
+        // Its records still wait for the release; without one (the run
+        // stops) they are dropped, and the file stays as it was.
+        if (holding_)
+            closedHeld_.emplace_back(unit, std::move(c));
+        else
+            dropHeld(*c);
         return;
     }
     bool failed = std::ferror(c->f) != 0 || c->appendLost != 0;
@@ -661,6 +797,10 @@ bool Units::tryClose(int unit) {
 }
 
 void Units::closeAll() {
+    // Records still held are never released: the run ends without them.
+    holding_ = false;
+    for (auto& held : closedHeld_) dropHeld(*held.second);
+    closedHeld_.clear();
     std::string first;
     std::vector<int> files;
     for (auto& [unit, c] : units_)
@@ -793,6 +933,95 @@ void Units::commitToFinish() {
     sigemptyset(&ignore.sa_mask);
     if (sigaction(SIGPIPE, &ignore, nullptr) != 0)
         throw Error("cannot ignore SIGPIPE before an earlier file is replaced: " + errnoText(errno));
+}
+
+void Units::holdOutputs() { holding_ = true; }
+
+void Units::releaseOutputs() {
+    if (!holding_) return;
+    holding_ = false;
+    for (auto& [unit, c] : units_)
+        if (c->inMemory) release(*c, unit);
+    // Units closed while held: released, then closed as their close would
+    // have closed them.
+    std::vector<std::pair<int, std::unique_ptr<Connection>>> closed = std::move(closedHeld_);
+    closedHeld_.clear();
+    for (std::size_t k = 0; k < closed.size(); ++k) {
+        const int unit = closed[k].first;
+        Connection& c = *closed[k].second;
+        try {
+            release(c, unit);
+        } catch (const Error&) {
+            for (std::size_t j = k; j < closed.size(); ++j) dropHeld(*closed[j].second);
+            throw;
+        }
+        const bool failed = std::ferror(c.f) != 0;
+        errno = 0;
+        const bool closedWell = std::fclose(c.f) == 0;
+        const int e = errno ? errno : EIO;
+        if (failed || !closedWell) {
+            for (std::size_t j = k + 1; j < closed.size(); ++j) dropHeld(*closed[j].second);
+            throw Error("error closing " + c.what() + " (unit " + std::to_string(unit) + "): " + errnoText(e));
+        }
+    }
+}
+
+void Units::release(Connection& c, int unit) {
+    // The place that the unit has reached in its records: a unit written
+    // and read back (rewound) goes on there in the file.
+    if (std::fflush(c.f) != 0) throw lostRecords(c, unit, errno ? errno : EIO);
+    const long at = std::ftell(c.f);
+    if (c.target == kMadeAtRelease) {
+        std::string why;
+        c.target = openOutput(c.name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, why);
+        if (c.target < 0) {
+            c.target = -1;
+            throw Error("cannot open file '" + c.name + "' (unit " + std::to_string(unit) + "): " + why);
+        }
+    }
+    struct stat st;
+    const bool regular = fstat(c.target, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && st.st_size > 0) {
+        commitToFinish();
+        if (ftruncate(c.target, 0) != 0) throw lostRecords(c, unit, errno ? errno : EIO);
+    }
+    std::vector<char> block(kBlock);
+    const int from = fileno(c.f);
+    for (off_t off = 0;;) {
+        const ssize_t n = ::pread(from, block.data(), block.size(), off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw lostRecords(c, unit, errno);
+        if (n == 0) break;
+        if (!writeAll(c.target, block.data(), static_cast<std::size_t>(n)))
+            throw lostRecords(c, unit, errno ? errno : EIO);
+        off += n;
+    }
+    const bool writeOnly = (fcntl(c.target, F_GETFL) & O_ACCMODE) == O_WRONLY;
+    std::FILE* f = fdopen(c.target, writeOnly ? "w" : "r+");
+    if (f == nullptr) throw lostRecords(c, unit, errno ? errno : EIO);
+    if (regular && at >= 0) std::fseek(f, at, SEEK_SET);
+    std::fclose(c.f);
+    c.f = f;
+    c.target = -1;
+    c.inMemory = false;
+}
+
+void Units::dropHeld(Connection& c) {
+    std::fclose(c.f);
+    if (c.target >= 0) ::close(c.target);
+    c.target = -1;
+    c.inMemory = false;
+}
+
+void Units::checkOutput(int unit, const std::string& file) const {
+    // A named pipe is not opened here: a reader of it would see the end of
+    // its input when this open closed.
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return;
+    std::string why;
+    const int fd = openOutput(file, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, why, false);
+    if (fd >= 0) ::close(fd);
+    if (fd == -1) throw Error("cannot open file '" + file + "' (unit " + std::to_string(unit) + "): " + why);
 }
 
 void Units::flushStandard() {

@@ -1073,3 +1073,175 @@ TEST_F(FortioUnits, ALaterLossOfAnAppendingUnitIsToldAgain) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------- held outputs
+
+// Outputs opened while held keep their files as they were until the
+// release, which cuts each and writes its records; without a release (the
+// run stops) every file stays as it was, and a missing one is not made.
+struct HeldOutputCase {
+    const char* label;
+    bool earlier;            // a file of the name holds something before
+    bool closedBeforehand;   // the unit is closed before the release
+    bool released;           // else the table closes without a release
+};
+
+void PrintTo(const HeldOutputCase& c, std::ostream* os) { *os << c.label; }
+
+class FortioHeldOutputs : public FortioUnits, public ::testing::WithParamInterface<HeldOutputCase> {};
+
+TEST_P(FortioHeldOutputs, KeepTheirFilesUntilTheRelease) {
+    const HeldOutputCase& c = GetParam();
+    const std::string p = path("out.txt");
+    if (c.earlier) writeFile(p, "earlier\n");
+    {
+        fortio::Units u;
+        u.holdOutputs();
+        u.open(3, p, Status::Replace);
+        u.print(3, "(A)", "first");
+        u.flushWritten();
+        if (c.closedBeforehand) u.close(3);
+        EXPECT_EQ(pathExists(p), c.earlier);
+        if (c.earlier) {
+            EXPECT_EQ(readFile(p), "earlier\n");
+        }
+        if (c.released) {
+            u.releaseOutputs();
+            if (!c.closedBeforehand) {
+                u.print(3, "(A)", "second");
+                u.close(3);
+            }
+        }
+    }
+    if (!c.released) {
+        EXPECT_EQ(pathExists(p), c.earlier);
+        if (c.earlier) {
+            EXPECT_EQ(readFile(p), "earlier\n");
+        }
+        return;
+    }
+    EXPECT_EQ(readFile(p), c.closedBeforehand ? "first\n" : "first\nsecond\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FortioHeldOutputs,
+    ::testing::Values(HeldOutputCase{"EarlierFileReleased", true, false, true},
+                      HeldOutputCase{"EarlierFileDropped", true, false, false},
+                      HeldOutputCase{"MissingFileReleased", false, false, true},
+                      HeldOutputCase{"MissingFileDropped", false, false, false},
+                      HeldOutputCase{"ClosedEarlierFileReleased", true, true, true},
+                      HeldOutputCase{"ClosedEarlierFileDropped", true, true, false},
+                      HeldOutputCase{"ClosedMissingFileDropped", false, true, false}),
+    [](const ::testing::TestParamInfo<HeldOutputCase>& i) { return std::string(i.param.label); });
+
+// A held unit is read back as a file would be (written, rewound, read),
+// and goes on in its file from the place it has reached.
+TEST_F(FortioUnits, AHeldOutputIsReadBackAndGoesOnWhereItStood) {
+    const std::string p = path("back.txt");
+    writeFile(p, "an earlier file, longer than what replaces it\n");
+    fortio::Units u;
+    u.holdOutputs();
+    u.open(3, p, Status::Replace, Form::Formatted);
+    u.print(3, "(A)", "one");
+    u.print(3, "(A)", "two");
+    u.rewind(3);
+    std::string r;
+    ASSERT_TRUE(u.readRecord(3, r));
+    EXPECT_EQ(r, "one");
+    EXPECT_EQ(readFile(p), "an earlier file, longer than what replaces it\n");
+    u.releaseOutputs();
+    ASSERT_TRUE(u.readRecord(3, r));
+    EXPECT_EQ(r, "two");
+    EXPECT_FALSE(u.readRecord(3, r));
+    u.print(3, "(A)", "three");
+    u.close(3);
+    EXPECT_EQ(readFile(p), "one\ntwo\nthree\n");
+}
+
+// What an open refuses, a held open refuses at once, and checkOutput tells
+// it in the same words without opening, making or cutting anything.
+TEST_F(FortioUnits, OutputsThatCannotBeOpenedAreRefusedBeforeAnythingIsCut) {
+    TempDir elsewhere("fortio_elsewhere");
+    const std::string link = path("link.txt"), folder = path("folder"), fifo = path("pipe.txt"),
+                      lost = path("missing/out.txt");
+    ASSERT_EQ(::symlink(elsewhere.file("t.txt").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        std::string why;
+    } refused[] = {
+        {link, "it is a symbolic link that leads to no file, and no file is made through a link"},
+        {folder, "Is a directory"},
+        {lost, "No such file or directory"},
+    };
+    fortio::Units u;
+    u.holdOutputs();
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        const std::string message = "cannot open file '" + r.name + "' (unit 3): " + r.why;
+        EXPECT_EQ(errorOf([&] { u.checkOutput(3, r.name); }), message);
+        EXPECT_EQ(errorOf([&] { u.open(3, r.name, Status::Replace); }), message);
+    }
+    EXPECT_EQ(errorOf([&] { u.open(3, fifo, Status::Replace); }),
+              "cannot open file '" + fifo + "' (unit 3): it is a named pipe that nothing reads");
+    EXPECT_FALSE(pathExists(elsewhere.file("t.txt")));
+    // A file that can be written and a missing one are taken as they are.
+    const std::string earlier = path("earlier.txt"), missing = path("new.txt");
+    writeFile(earlier, "earlier\n");
+    EXPECT_EQ(errorOf([&] { u.checkOutput(3, earlier); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { u.checkOutput(3, missing); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { u.checkOutput(3, fifo); }), "(no error)");
+    EXPECT_EQ(readFile(earlier), "earlier\n");
+    EXPECT_FALSE(pathExists(missing));
+}
+
+// Held records that the file cannot take at the release are reported there,
+// naming the unit and its file.
+TEST_F(FortioUnits, HeldRecordsThatTheFileCannotTakeFailTheRelease) {
+    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string link = path("full.txt");
+    ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+    fortio::Units u;
+    u.holdOutputs();
+    u.open(3, link, Status::Replace);
+    u.print(3, "(A)", "lost");
+    EXPECT_EQ(errorOf([&] { u.releaseOutputs(); }),
+              "cannot write to unit 3 (file '" + link + "'): No space left on device");
+}
+
+// An input that is no regular file is read whole at its open: it can then
+// be read again from its start, its records still name it, and one longer
+// than the limit is refused with the reason.
+TEST_F(FortioUnits, AnInputReadWholeIsReadAgainFromItsStart) {
+    // A pipe that holds its text and has no writer left, opened by a name.
+    const auto pipeNamed = [](const std::string& text, int& readEnd) {
+        int p[2];
+        EXPECT_EQ(::pipe2(p, O_CLOEXEC), 0);
+        EXPECT_EQ(::write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(p[1]);
+        readEnd = p[0];
+        return "/proc/self/fd/" + std::to_string(p[0]);
+    };
+    fortio::Units u;
+    int readEnd = -1;
+    const std::string name = pipeNamed("one\nx\n", readEnd);
+    u.openWhole(4, name, 6);
+    ::close(readEnd);
+    std::string r;
+    ASSERT_TRUE(u.readRecord(4, r));
+    EXPECT_EQ(r, "one");
+    u.rewind(4);
+    ASSERT_TRUE(u.readRecord(4, r));
+    EXPECT_EQ(r, "one");
+    int n = 0;
+    EXPECT_EQ(errorOf([&] { u.read(4, "(I5)", {n}); }),
+              "bad integer 'x' in item 1 (I5) of formatted input (unit 4, file '" + name + "', record 2)");
+    u.close(4);
+
+    const std::string longer = pipeNamed("one\ntwo\n", readEnd);
+    EXPECT_EQ(errorOf([&] { u.openWhole(4, longer, 6); }),
+              "cannot read file '" + longer + "' (unit 4) whole: it is not a regular file and holds more than 6 bytes");
+    EXPECT_FALSE(u.isOpen(4));
+    ::close(readEnd);
+}

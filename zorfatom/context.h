@@ -97,6 +97,12 @@ struct Genfiles {
     // The input files that the data file names for all its cases
     // (structural files, user dipole files), read ahead once per run.
     std::vector<std::string> inputs;
+    // From the same reading: the case (from 1) that the run begins and
+    // then stops in (0: none), and the cases that read a user dipole file.
+    int stopCase = 0;
+    std::vector<int> dipoleCases;
+    // The case under way, from 1.
+    int caseNumber = 0;
 };
 
 struct Physdata1 {

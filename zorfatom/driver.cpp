@@ -3,6 +3,7 @@
 
 #include "driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "dispatcher.h"
 #include "extrapolation.h"
 #include "iterative.h"
+#include "maps.h"
+#include "nmr_records.h"
+#include "pictures.h"
 #include "primary_model.h"
 #include "pseudo_pdb.h"
 #include "screen_lines.h"
@@ -90,36 +94,36 @@ void openOutput(Context& ctx, int unit, const std::string& name, fortio::Form fo
     ctx.units.open(unit, name, fortio::Status::Replace, form);
 }
 
-std::vector<std::string> caseOutputNames(const Context& ctx) {
+std::vector<CaseOutput> caseOutputs(const Context& ctx) {
     const Settings& s = ctx.settings;
     const Genfiles& g = ctx.genfiles;
     const int IMODE = s.modezorfa.IMODE;
     const bool internal = s.modepub == 1;
     const std::string stem = g.jobname.substr(0, static_cast<std::size_t>(g.LEN));
-    std::vector<std::string> names = {stem + ".res"};
-    if (internal) names.push_back(stem + ".log");
+    std::vector<CaseOutput> outputs = {{kResults, stem + ".res"}};
+    if (internal) outputs.push_back({kLog, stem + ".log"});
     if (IMODE != 25) {
-        names.push_back("summary.txt");
-        names.push_back(stem + ".vmt");
+        outputs.push_back({kSummary, "summary.txt"});
+        outputs.push_back({kVemtak, stem + ".vmt"});
     }
     if (internal && IMODE != 11) {
-        names.push_back(stem + ".ext");
-        names.push_back(kShellCoordsName);
+        outputs.push_back({kReport, stem + ".ext"});
+        outputs.push_back({kShellCoordsFile, kShellCoordsName});
     }
     if (internal && (IMODE == 21 || IMODE == 25 || IMODE == 31 || IMODE == 34)) {
         // The atom reader of the case is chosen by the sign of AER, read
         // later: the next log of either reader.
-        names.push_back(pdbLogName(ctx.primary.pdbead_calls + 1));
-        if (IMODE == 21 || IMODE == 25) names.push_back(pdbLogName(ctx.primary.pdbeadca_calls + 1));
+        outputs.push_back({kPdbLog, pdbLogName(ctx.primary.pdbead_calls + 1)});
+        if (IMODE == 21 || IMODE == 25) outputs.push_back({kPdbLog, pdbLogName(ctx.primary.pdbeadca_calls + 1)});
     }
-    if (internal && IMODE == 31) names.push_back(kMapPseudoPdb);
-    if (internal && IMODE == 34) names.push_back(kVoxelPseudoPdb);
-    if (internal && s.modezorfa.IND == 4) names.push_back(kIterationTableFile);
+    if (internal && IMODE == 31) outputs.push_back({kPseudoPdb, kMapPseudoPdb});
+    if (internal && IMODE == 34) outputs.push_back({kPseudoPdb, kVoxelPseudoPdb});
+    if (internal && s.modezorfa.IND == 4) outputs.push_back({kIterationTable, kIterationTableFile});
     if (IMODE == 25) {
-        names.push_back(stem + ".t12");
-        if (internal) names.push_back(stem + ".bon");
+        outputs.push_back({kRelaxTable, stem + ".t12"});
+        if (internal) outputs.push_back({kBondFile, stem + ".bon"});
     }
-    return names;
+    return outputs;
 }
 
 const char* dataFileName(int IMODE) {
@@ -141,12 +145,18 @@ void datafilename(Context& ctx) {
         ctx.units.printList(kScreen, "*** ERROR: INVALID IMODE=", IMODE);
         throw Stop{1};
     }
-    ctx.genfiles.datafile = name;
-    ctx.units.open(kDataFile, name, fortio::Status::Old);
+    Genfiles& g = ctx.genfiles;
+    g.datafile = name;
+    // A data file that is no regular file (a named pipe) is read whole
+    // here, so that it is read ahead as a file is.
+    ctx.units.openWhole(kDataFile, name, kDataFileLimit);
     // Every output of a case is checked against the inputs of all cases: an
     // output of the first case may not replace the bead file or the dipole
     // file of a later one.
-    ctx.genfiles.inputs = dataFileInputs(IMODE, name);
+    DataFileWalk walk = walkDataFile(IMODE, ctx.units, kDataFile);
+    g.inputs = std::move(walk.inputs);
+    g.stopCase = walk.stopCase;
+    g.dipoleCases = std::move(walk.dipoleCases);
     if (IMODE != 25) {
         // "summary.txt" is rewritten from its start by a run with cases; a
         // run without cases creates it when absent and leaves it unchanged
@@ -182,8 +192,21 @@ void initfiles(Context& ctx) {
     g.vmtfile = stem + ".vmt";
 
     // Every output of the case is checked before the first one is created,
-    // so that a refused name leaves no output of the case behind.
-    for (const std::string& name : caseOutputNames(ctx)) refuseOutputOverInput(ctx, name);
+    // so that a refused name leaves no output of the case behind, and so
+    // is every name that the case may write (pictures among them): one that
+    // cannot be opened stops the run before any earlier output is cut.
+    const std::vector<CaseOutput> outputs = caseOutputs(ctx);
+    for (const CaseOutput& o : outputs) refuseOutputOverInput(ctx, o.name);
+    for (const CaseOutput& o : outputs) u.checkOutput(o.unit, o.name);
+    for (const CasePicture& picture : casePictures(s.modezorfa.IMODE, s.modepub == 1)) {
+        for (int type : {kDisplayPdb, kDisplayVrml}) {
+            const std::string name = pictureName(type, stem + picture.suffix);
+            if (inputBehindOutput(ctx, name).empty()) u.checkOutput(kPictureFile, name);
+        }
+    }
+    // The case's outputs keep their earlier files until the case has read
+    // its inputs (tulan releases them).
+    u.holdOutputs();
 
     // The heading of the case goes to the screen before the case's first
     // output is opened, which flushes the screen (Units::open): a screen
@@ -415,8 +438,19 @@ void tulan(Context& ctx) {
     // among them, and the log and results file of its current case as far
     // as its last step that ended.  A record that cannot be written (a full
     // device) stops the run at the end of its step, with a message.
+    //
+    // A case's outputs keep their earlier files until it has read its
+    // inputs (the structural file and the records up to the solute; a user
+    // dipole file, read after the hydrodynamic calculation, too): a run that
+    // stops on its input leaves them as it found them.  The case in which
+    // the reading ahead found the run to stop holds them to its end.
     for (;;) {
         const Dobsumfacs saved = ctx.settings.dobsumfacs;
+        ++ctx.genfiles.caseNumber;
+        const Genfiles& g = ctx.genfiles;
+        const bool readsDipoleFile =
+            std::find(g.dipoleCases.begin(), g.dipoleCases.end(), g.caseNumber) != g.dipoleCases.end();
+        const bool heldToItsEnd = g.caseNumber == g.stopCase;
         initfiles(ctx);
         if (IMODE != 25 && !u.isOpen(kSummary)) openOutput(ctx, kSummary, "summary.txt");
         header(ctx);
@@ -448,6 +482,7 @@ void tulan(Context& ctx) {
                 throw Stop{1};
             }
         }
+        if (!heldToItsEnd && !readsDipoleFile) u.releaseOutputs();
         u.flushWritten();
 
         const double start = timeOfDay();
@@ -504,6 +539,7 @@ void tulan(Context& ctx) {
                 if (IMODE == 25) skipCaseRequests(ctx);
             } else if (IMODE == 25) {
                 dipolesnmr(ctx);
+                if (!heldToItsEnd) u.releaseOutputs();
                 u.flushWritten();
                 nmrcalcul(ctx);
             }
@@ -521,6 +557,7 @@ void tulan(Context& ctx) {
         else
             graphbeads_2(ctx);
         closefiles(ctx, 1);
+        u.releaseOutputs();
         // The case's line of "summary.txt" reaches the file when the case
         // ends, as its results file does.
         u.flushWritten();

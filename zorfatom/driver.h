@@ -54,20 +54,20 @@ void openOutput(Context& ctx, int unit, const std::string& name,
 // that the output name leads to, or "" when it leads to none.
 std::string inputBehindOutput(const Context& ctx, const std::string& name);
 
-// The structural files and user dipole files that the data file names in
-// the cases of mode IMODE, read from the file without acting on them, up to
-// the closing title or to the first record that does not read: a record
-// whose value stops the run does not end the reading, so that no output
-// written before the stop replaces a later case's file.  Empty when the
-// data file is not a regular file (a pipe cannot be read twice).
-std::vector<std::string> dataFileInputs(int IMODE, const std::string& datafile);
+// The most of a data file that is not a regular file (a named pipe, a
+// device): such a file is read whole before the first case.
+constexpr std::size_t kDataFileLimit = std::size_t{4} << 20;
 
-// The walk of a whole data file in the mode IMODE, case after case: the
+// The walk of a whole data file in the mode IMODE, case after case, up to
+// the closing title or to the first record that does not read: the
 // structural and dipole files in case order, read on past records whose
-// values stop the run, and the number of cases whose names (title, job
+// values stop the run (so that no output written before the stop replaces
+// a later case's file), and the number of cases whose names (title, job
 // name, structural file) were read.  `cases`, `runInputs` and `end` tell
 // where the run itself ends: the cases it begins, the files of those cases
-// and how it ends (at its first stopping value, if any).
+// and how it ends (at its first stopping value, if any); `stopCase` the
+// case (from 1) that the run begins and then stops in (0: none), and
+// `dipoleCases` the cases of the run that read a user dipole file.
 struct DataFileWalk {
     enum class End { ClosingTitle, Stop, Unread };
     std::vector<std::string> inputs;
@@ -75,15 +75,26 @@ struct DataFileWalk {
     int cases = 0;
     std::size_t runInputs = 0;
     End end = End::Unread;
+    int stopCase = 0;
+    std::vector<int> dipoleCases;
 };
+// The walk of the records of UNIT from its start; the unit is rewound
+// after it.
+DataFileWalk walkDataFile(int IMODE, fortio::Units& u, int unit);
+// The walk of the file DATAFILE (nothing when it cannot be opened).
 DataFileWalk walkDataFile(int IMODE, const std::string& datafile);
 
-// The names of the outputs that the current case may create in its mode and
-// working modes (results file, log, summary, file for VEMTAK, extrapolation
-// report, shell set, PDB-reading logs, iteration table, relaxation table,
-// bond file, pseudo-PDB), known once records 1 to 3 are read.  Pictures,
-// which are passed over rather than refused, are not among them.
-std::vector<std::string> caseOutputNames(const Context& ctx);
+// The outputs that the current case may create in its mode and working
+// modes (results file, log, summary, file for VEMTAK, extrapolation report,
+// shell set, PDB-reading logs, iteration table, relaxation table, bond
+// file, pseudo-PDB), with the channels they are opened on, known once
+// records 1 to 3 are read.  Pictures, which are passed over rather than
+// refused when they lead to an input, are not among them.
+struct CaseOutput {
+    int unit;
+    std::string name;
+};
+std::vector<CaseOutput> caseOutputs(const Context& ctx);
 
 // Reports a failed hydrodynamic calculation on the screen, in the log and
 // in the results file.

@@ -26,6 +26,7 @@
 #include "driver_run_for_tests.h"
 #include "fixtures_for_tests.h"
 #include "unformatted_for_tests.h"
+#include "row_names_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
@@ -621,7 +622,8 @@ TEST_P(MissingTreatmentCase, StopsWithOneMessageLine) {
 INSTANTIATE_TEST_SUITE_P(
     Treatments, MissingTreatmentCase,
     ::testing::Values(
-        MissingTreatment{7, "  ERROR IND= 7 NOT EQUAL 0, 1, 2, 3, 4 or 9\n"}));
+        MissingTreatment{7, "  ERROR IND= 7 NOT EQUAL 0, 1, 2, 3, 4 or 9\n"}),
+    [](const ::testing::TestParamInfo<MissingTreatment>& i) { return rowName("IND", i.param.IND); });
 
 TEST(Dispatcher, BeadFileCountOutsideTheArraysStops) {
     for (const char* count : {" 20001", "     0"}) {
@@ -978,20 +980,22 @@ TEST(Program, ExitStatusOfErrorStopsAndInputFailures) {
 }
 
 TEST(Program, OutputLostWhenClosingIsReportedNotACrash) {
-    // The results file's head is handed to the file at the end of the
-    // case's first step; on a full device that fails, and the run stops
-    // there with the message, once, and status 2.
+    // The results file's head is handed to the file once the case has read
+    // its inputs; on a full device that fails, and the run stops there with
+    // the message, once, and status 2.
     if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WorkDir dir;
-    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n3.0\n");
-    writeFile("prot.pdb", "HEADER    NOTHING\nEND\n");
+    writeFile("zorfatom.dat", "Protein\nprot\nprot.pdb\n-3.0\n2\n2.0\n2.8\n-1.\n-1.\n-1.\n-1.\n1.0\n"
+                              "      0\n      0\n      0\n0\n*\n");
+    writeFile("prot.pdb", readFile(std::string(ZORFATOM_FIXTURES) + "/pdb/bpti_2ptc.pdb"));
     ASSERT_EQ(::symlink("/dev/full", "prot.res"), 0);
     const ProgramRun r = zorfatomIn(dir.path());
     EXPECT_EQ(r.status, 2);
     const std::string message = "zorfatom: cannot write to unit 9 (file 'prot.res'): No space left on device\n";
     EXPECT_EQ(r.err, message);
-    // The structure is not read: the run stopped before it.
-    EXPECT_EQ(r.out.find("is taken for the primary model"), std::string::npos) << r.out;
+    // The hydrodynamic calculation is not begun: the run stopped before it.
+    EXPECT_NE(r.out.find("Physical constants; definitive values:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Number of minibeads:"), std::string::npos) << r.out;
 }
 #endif
 

@@ -18,7 +18,6 @@ namespace zorfatom {
 namespace {
 
 // Channel of the extrapolation report.
-constexpr int kReport = 11;
 constexpr int kLd = kMaxCoefficients;   // leading dimension of the normal matrix
 
 // x^n for an integer n >= 0 by repeated squaring.

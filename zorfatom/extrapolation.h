@@ -10,6 +10,9 @@
 
 namespace zorfatom {
 
+// The channel of the extrapolation report (<job>.ext) of --internal.
+constexpr int kReport = 11;
+
 // Highest polynomial degree of the fits (11 coefficients).
 constexpr int kMaxDegree = kMaxCoefficients - 1;
 

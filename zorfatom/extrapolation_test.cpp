@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "case_steps.h"
+#include "row_names_for_tests.h"
 #include "lib/test_support/files.h"
 
 namespace zorfatom {
@@ -137,7 +138,8 @@ TEST_P(CaseResults, EachPositionTakesItsProperty) {
     for (int p = 1; p <= 11; ++p) EXPECT_NEAR(e.coef(p, degree, 2), p * p, 2e-4f * p * p) << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(Degrees, CaseResults, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Degrees, CaseResults, ::testing::Values(1, 2),
+    [](const ::testing::TestParamInfo<int>& i) { return rowName("degree", i.param); });
 
 }  // namespace
 }  // namespace zorfatom

@@ -513,7 +513,8 @@ TEST(MapRuns, SphereDiffusesAsStokesEinsteinSays) {
 
 // A positive DMAX far below the model's size, in the bead mode (spheres)
 // and the map mode (its filling): the pairs lie beyond the intervals and
-// p(r) is zero; one whose interval width is not a normal number is refused.
+// p(r) is zero; one whose interval width is not a normal number is refused,
+// and so is one far above it, whose intervals overflow.
 // Neither indexes outside the intervals.
 TEST(MapRuns, TinyDistanceRangeHereAndInTheBeadMode) {
     Grid g(8, 8, 8);
@@ -529,6 +530,10 @@ TEST(MapRuns, TinyDistanceRangeHereAndInTheBeadMode) {
         {"1.0E-40", 1,
          " ***ERROR: The distances up to DMAX=  1.000E-40 cm in   20 intervals\n"
          "    give intervals too narrow to compute: DMAX must be increased\n"},
+        // Far above the model's size: the intervals overflow in its unit.
+        {"1.E+31", 1,
+         " ***ERROR: The distances up to DMAX=  1.000E+31 cm in   20 intervals\n"
+         "    give intervals too wide to compute: DMAX must be decreased\n"},
     };
     for (const char* mode : {"map", "beads"}) {
         for (const auto& c : cases) {

@@ -18,6 +18,7 @@
 #include "filling.h"
 #include "fixtures_for_tests.h"
 #include "primary_model.h"
+#include "row_names_for_tests.h"
 #include "lib/test_support/files.h"
 #include "shells.h"
 
@@ -164,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PdbCount{"1ejg.pdb", 327, 46},          // crambin with hydrogens, altlocs
                       PdbCount{"1dpx.pdb", 1000, 129},        // 177 HOH skipped, 2 Cl kept
                       PdbCount{"bpti_2ptc.pdb", 454, 58},
-                      PdbCount{"2k39_truncated.pdb", 78, 10}));   // first model only
+                      PdbCount{"2k39_truncated.pdb", 78, 10}),
+    [](const ::testing::TestParamInfo<PdbCount>& i) { return rowName(i.param.file); });   // first model only
 
 TEST(PrimaryModel, MalformedInputGivesAClearStop) {
     {
@@ -264,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
     Bpti, EstimateWithoutSequence,
     ::testing::Values(Fallback{3.0f, -1.0f, -1.0f, 14.0f * 454, 0.72f, 1, 1},
                       Fallback{-3.0f, -1.0f, -1.0f, 110.0f * 58, 0.72f, 1, 1},
-                      Fallback{3.0f, 6500.0f, -1.0f, 6500.0f, 0.72f, 0, 1}));
+                      Fallback{3.0f, 6500.0f, -1.0f, 6500.0f, 0.72f, 0, 1}),
+    [](const ::testing::TestParamInfo<Fallback>& i) { return rowName("aer", i.param.aer, "_M", i.param.M, "_vbar", i.param.vbar); });
 
 // ------------------------------------------------------------ filling
 
@@ -329,7 +332,8 @@ TEST_P(LatticeOfABox, CountsAndClosePacking) {
 INSTANTIATE_TEST_SUITE_P(Box20, LatticeOfABox,
                          ::testing::Values(LatticeCase{1.0f, 11 * 12 * 13},
                                            LatticeCase{2.0f, 6 * 6 * 7},
-                                           LatticeCase{1.5f, 7 * 8 * 9}));
+                                           LatticeCase{1.5f, 7 * 8 * 9}),
+    [](const ::testing::TestParamInfo<LatticeCase>& i) { return rowName("sigma", i.param.sigma); });
 
 TEST(Filling, GyrationOfAFilledSphereAndAnEmptyFilling) {
     Quiet q;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "fixtures_for_tests.h"
+#include "row_names_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
@@ -459,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
     Nitrogen15, IsotropicLimit,
     ::testing::Values(IsotropicCase{14.1f, 5e-9f, 0.44352866, 0.12501048, 0.88178105, "  600."},
                       IsotropicCase{18.8f, 12e-9f, 1.2914125, 0.050166214, 0.91918398, "  800."},
-                      IsotropicCase{9.4f, 2e-9f, 0.32589307, 0.24853534, 0.52343346, "  400."}));
+                      IsotropicCase{9.4f, 2e-9f, 0.32589307, 0.24853534, 0.52343346, "  400."}),
+    [](const ::testing::TestParamInfo<IsotropicCase>& i) { return rowName("field", i.param.B, "T_tc", i.param.tc); });
 
 TEST_F(NmrDir, ResultsBlockOfOneField) {
     // One valid dipole and one that is not, isotropic tumbling of 5 ns,

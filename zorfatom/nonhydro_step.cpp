@@ -52,16 +52,19 @@ float distanceRange(Context& ctx) {
     if (!usable && sc.dlong_cm != kNotComputed) sc.DMAX = sc.dlong_cm;
     ctx.nonhyd.DMAX = sc.DMAX / ctx.coords.L;
     // The intervals of p(r) need a width that is a normal number, in cm and
-    // in the model's units alike.
+    // in the model's units alike: one that overflows comes from a DMAX too
+    // large, one below the normal numbers from a DMAX too small.
     if (sc.NDIST > 0 && sc.DMAX > 0.0f) {
         const float n = static_cast<float>(sc.NDIST);
-        if (!std::isnormal(sc.DMAX / n) || !std::isnormal(ctx.nonhyd.DMAX / n)) {
+        const float widths[] = {sc.DMAX / n, ctx.nonhyd.DMAX / n};
+        const bool tooWide = !std::isfinite(widths[0]) || !std::isfinite(widths[1]);
+        if (tooWide || !std::isnormal(widths[0]) || !std::isnormal(widths[1])) {
             for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
                 ctx.units.print(unit,
                                 "(' ***ERROR: The distances up to DMAX=',1P,E11.3,' cm in',I5,"
-                                "' intervals',/,'    give intervals too narrow to compute:',"
-                                "' DMAX must be increased')",
-                                sc.DMAX, sc.NDIST);
+                                "' intervals',/,'    give intervals too ',A,' to compute:',"
+                                "' DMAX must be ',A)",
+                                sc.DMAX, sc.NDIST, tooWide ? "wide" : "narrow", tooWide ? "decreased" : "increased");
             throw Stop{1};
         }
     }

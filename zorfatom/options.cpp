@@ -139,10 +139,10 @@ bool apply(const Option& opt, const std::string& value, Settings& s, std::string
         case Kind::Sweeps:
         case Kind::Count: {
             // Blocks without sweeps would repeat their start vectors and
-            // look converged after two blocks, whatever the forces are.
-            const int least = opt.kind == Kind::Sweeps ? 1 : 0;
-            why = "an integer from " + std::to_string(least) + " to " + std::to_string(kMaxCount);
-            if (!parseInt(value, i) || i < least || i > kMaxCount) return false;
+            // look converged after two blocks, whatever the forces are; no
+            // block at all fails every case that iterates.
+            why = "an integer from 1 to " + std::to_string(kMaxCount);
+            if (!parseInt(value, i) || i < 1 || i > kMaxCount) return false;
             *intField(s, opt.name) = i;
             return true;
         }
@@ -248,7 +248,7 @@ std::string usageText() {
            "  --factor-eta X          negative: derived during the run; not 0)\n"
            "  --sweeps N            iterative method: Gauss-Seidel sweeps per block,\n"
            "                          1 to 9999 (default 5)\n"
-           "  --max-blocks N        iterative method: most blocks, 0 to 9999\n"
+           "  --max-blocks N        iterative method: most blocks, 1 to 9999\n"
            "                          (default 200)\n"
            "  --tolerance X         iterative method: relative change below which\n"
            "                          the results have converged (default 1.0E-4)\n"

@@ -351,37 +351,75 @@ void pictureRequest(Context& ctx, PictureModel model, const float* x, const floa
     u.close(kCoordsScratch);
 }
 
+std::vector<CasePicture> casePictures(int IMODE, bool internal) {
+    std::vector<CasePicture> pictures;
+    switch (IMODE) {
+        case 11:
+        case 41:
+            pictures.push_back({PictureModel::Calculation, ""});
+            if (IMODE == 41 && internal) pictures.push_back({PictureModel::SubunitFilling, "-fil"});
+            break;
+        case 21:
+        case 25:
+            pictures.push_back({PictureModel::Primary, "-pri"});
+            if (internal) pictures.push_back({PictureModel::Filling, "-fil"});
+            break;
+        case 31:
+        case 34:
+            if (internal) pictures.push_back({PictureModel::Filling, "-fil"});
+            pictures.push_back({PictureModel::Shell, "-she"});
+            break;
+        default: break;
+    }
+    return pictures;
+}
+
+namespace {
+
+// The pictures of the case's models.
+void drawPictures(Context& ctx) {
+    const int IMODE = ctx.settings.modezorfa.IMODE;
+    Coords& c = ctx.coords;
+    Filling& f = ctx.filling;
+    Primary& p = ctx.primary;
+    const int nextra = IMODE == 41 ? std::max(ctx.zorfaell.NEXTRA, 0) : 0;
+    const float shellRadius = c.N > 0 ? c.r[0] : 0.0f;
+    for (const CasePicture& picture : casePictures(IMODE, ctx.settings.modepub == 1)) {
+        switch (picture.model) {
+            case PictureModel::Calculation:
+                pictureRequest(ctx, picture.model, &c.x(1), &c.y(1), &c.z(1), c.r.data(), 0.0f, c.N, nextra,
+                               picture.suffix);
+                break;
+            case PictureModel::SubunitFilling:
+                pictureRequest(ctx, picture.model, f.XF.data(), f.YF.data(), f.ZF.data(), f.RF.data(), 0.0f,
+                               f.NFILL, nextra, picture.suffix);
+                break;
+            case PictureModel::Primary:
+                pictureRequest(ctx, picture.model, p.XP.data(), p.YP.data(), p.ZP.data(), nullptr,
+                               p.NPRIM > 0 ? p.RP[0] : 0.0f, p.NPRIM, 0, picture.suffix);
+                break;
+            case PictureModel::Filling:
+                pictureRequest(ctx, picture.model, f.XF.data(), f.YF.data(), f.ZF.data(), nullptr, shellRadius,
+                               f.NFILL, 0, picture.suffix);
+                break;
+            case PictureModel::Shell:
+                pictureRequest(ctx, picture.model, &c.x(1), &c.y(1), &c.z(1), nullptr, shellRadius, c.N, 0,
+                               picture.suffix);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
 void graphbeads_1(Context& ctx) {
     const int IMODE = ctx.settings.modezorfa.IMODE;
-    if (IMODE != 11 && IMODE != 41) return;
-    Coords& c = ctx.coords;
-    const int nextra = IMODE == 41 ? std::max(ctx.zorfaell.NEXTRA, 0) : 0;
-    pictureRequest(ctx, PictureModel::Calculation, &c.x(1), &c.y(1), &c.z(1), c.r.data(), 0.0f, c.N,
-                   nextra, "");
-    if (IMODE == 41 && ctx.settings.modepub == 1) {
-        Filling& f = ctx.filling;
-        pictureRequest(ctx, PictureModel::SubunitFilling, f.XF.data(), f.YF.data(), f.ZF.data(),
-                       f.RF.data(), 0.0f, f.NFILL, nextra, "-fil");
-    }
+    if (IMODE == 11 || IMODE == 41) drawPictures(ctx);
 }
 
 void graphbeads_2(Context& ctx) {
     const int IMODE = ctx.settings.modezorfa.IMODE;
-    Coords& c = ctx.coords;
-    if (IMODE == 21 || IMODE == 25) {
-        Primary& p = ctx.primary;
-        pictureRequest(ctx, PictureModel::Primary, p.XP.data(), p.YP.data(), p.ZP.data(), nullptr,
-                       p.NPRIM > 0 ? p.RP[0] : 0.0f, p.NPRIM, 0, "-pri");
-    }
-    const bool atomsMapsVoxels = IMODE == 21 || IMODE == 25 || IMODE == 31 || IMODE == 34;
-    if (atomsMapsVoxels && ctx.settings.modepub == 1) {
-        Filling& f = ctx.filling;
-        pictureRequest(ctx, PictureModel::Filling, f.XF.data(), f.YF.data(), f.ZF.data(), nullptr,
-                       c.N > 0 ? c.r[0] : 0.0f, f.NFILL, 0, "-fil");
-    }
-    if (IMODE == 31 || IMODE == 34)
-        pictureRequest(ctx, PictureModel::Shell, &c.x(1), &c.y(1), &c.z(1), nullptr,
-                       c.N > 0 ? c.r[0] : 0.0f, c.N, 0, "-she");
+    if (IMODE != 11 && IMODE != 41) drawPictures(ctx);
 }
 
 }  // namespace zorfatom

@@ -12,6 +12,7 @@
 #define ZORFATOM_PICTURES_H
 
 #include <string>
+#include <vector>
 
 #include "context.h"
 
@@ -92,6 +93,14 @@ enum class PictureModel {
 void pictureRequest(Context& ctx, PictureModel model, const float* x, const float* y,
                     const float* z, const float* r, float radius, int N, int nextra,
                     const std::string& suffix);
+
+// The pictures that a case of the mode IMODE draws, in their order: the
+// model and the suffix that follows the job name in the picture's names.
+struct CasePicture {
+    PictureModel model;
+    const char* suffix;
+};
+std::vector<CasePicture> casePictures(int IMODE, bool internal);
 
 // Pictures of the bead-model and subunit modes (11, 41).
 void graphbeads_1(Context& ctx);

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,13 +29,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <elf.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fixtures_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
+#include "lib/test_support/traced_program.h"
 #include "lib/test_support/work_dir.h"
 
 namespace zorfatom {
@@ -142,7 +151,9 @@ TEST(Options, RefusedValuesAndUnknownOptionsLeaveTheSettingsAlone) {
         // No sweeps: every block repeats its start vectors and the results
         // would look converged.
         {{"--sweeps", "0"}, "'0' is not an integer from 1 to 9999"},
-        {{"--max-blocks", "10000"}, "'10000' is not an integer from 0 to 9999"},
+        {{"--max-blocks", "10000"}, "'10000' is not an integer from 1 to 9999"},
+        // No block: every case that iterates would fail.
+        {{"--max-blocks", "0"}, "'0' is not an integer from 1 to 9999"},
         {{"--tolerance", "-1e-4"}, "'-1e-4' is not a number of at least 0"},
         {{"--tolerance", "inf"}, "'inf' is not"},
         {{"--mode"}, "option '--mode' needs a value"},
@@ -603,6 +614,9 @@ struct ShownInput {
     std::vector<std::string> err;   // on standard error
     // Text that a file of the run holds as it was read.
     std::vector<std::pair<std::string, std::string>> kept = {};
+    // Outputs of a case that stops on its input before it has read it:
+    // not written.
+    std::vector<std::string> unwritten = {};
 };
 
 void PrintTo(const ShownInput& s, std::ostream* os) { *os << s.name; }
@@ -662,6 +676,7 @@ TEST_P(InputTextOnTheScreen, IsEscapedThereAndKeptInTheFiles) {
         const std::string text = readFile(f.file(kept.first));
         EXPECT_NE(text.find(kept.second), std::string::npos) << kept.first << "\n" << text;
     }
+    for (const std::string& name : c.unwritten) EXPECT_FALSE(pathExists(f.file(name))) << name;
 }
 
 // A case of the atomic mode on the PDB file PDB, with two coarse shell
@@ -795,7 +810,8 @@ const ShownInput kShownInputs[] = {
      1,
      {" ***ERROR: No atom of file e" + kRedShown + ".pdb is taken for the primary model\n"},
      {},
-     {{"e.log", " ***ERROR: No atom of file e" + kRed + ".pdb is taken for the primary model\n"}}},
+     {},
+     {"e.log", "e.res", "pdblog001.txt"}},
     {"map_without_voxels",
      {"--mode", "map", "--internal"},
      {{"zorfamap.dat", "Map\nm\nm" + kRed + ".fmt\n0.5\n2.0\n4\n1\n1\n1\n" + kRadiiAndConditions},
@@ -804,15 +820,16 @@ const ShownInput kShownInputs[] = {
      {" Reading FORMATTED file: m" + kRedShown + ".fmt ",
       " ***ERROR: No voxel of file m" + kRedShown + ".fmt is above the threshold:\n"},
      {},
-     {{"m.log", " Reading FORMATTED file: m" + kRed + ".fmt "},
-      {"m.log", " ***ERROR: No voxel of file m" + kRed + ".fmt is above the threshold:\n"}}},
+     {},
+     {"m.log", "m.res", "pdbspi.pdb"}},
     {"subunit_file",
      {"--mode", "subunits", "--internal"},
      {{"zorfaell.dat", "Subunits\ns\ns" + kRed + ".sub\n" + kRadiiAndConditions}, {"s" + kRed + ".sub", "-1\n"}},
      1,
      {" Reading ZORFAELL multisubunits file: s" + kRedShown + ".sub "},
      {},
-     {{"s.log", " Reading ZORFAELL multisubunits file: s" + kRed + ".sub "}}},
+     {},
+     {"s.log", "s.res"}},
     // A C1 control (CSI) in the name of a missing PDB file.
     {"atom_mode_name_with_a_c1_control",
      {},
@@ -838,7 +855,8 @@ const ShownInput kShownInputs[] = {
      {" User dipoles file:u" + kRedShown + ".dip "},
      {"zorfatom: dipole file 'u" + kRedShown +
       ".dip', line 1: the number of dipoles (columns 1-3) 'x\\x1b[' is not an integer\n"},
-     {{"d.log", " User dipoles file:u" + kRed + ".dip "}}},
+     {},
+     {"d.log", "d.res", "d.t12"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, InputTextOnTheScreen, ::testing::ValuesIn(kShownInputs),
@@ -846,14 +864,14 @@ INSTANTIATE_TEST_SUITE_P(Program, InputTextOnTheScreen, ::testing::ValuesIn(kSho
 
 // --------------------------------------------- runs ended at any moment
 
-// A run is ended by a signal at a known point of its data file: the data
-// file is a named pipe that the test fills record by record, and the run
-// reads a record only when its step needs it.  Once it has taken every
-// record given and waits for the next, the signal comes.  What the run
-// leaves is compared with the files of an uninterrupted run of the same
-// cases: the finished cases' outputs whole, their lines of "summary.txt",
-// and the results file and log of the case under way as far as its last
-// step that ended.
+// A run ended by a signal at a known moment of a case: the run is traced,
+// held at its first write of a text of the step after the moment, and
+// killed there before that write happens.  What it leaves is compared with
+// the files of an uninterrupted run: the finished cases' outputs whole,
+// their lines of "summary.txt", and the results file and log of the case
+// under way as far as its last step that ended once it has read its
+// inputs; before that, the case under way has written none of its outputs
+// and its earlier files are as they were.
 
 // The records of one case, one per line.
 using CaseRecords = std::vector<std::string>;
@@ -880,19 +898,27 @@ const std::vector<CaseRecords> kNmrCases = {
      "1.02", "-160.", "1", "14.1"},
 };
 
+// Where the case under way stands when the run is killed.
+enum class Under {
+    NotBegun,   // it has written nothing, not even to the screen
+    Held,       // it has not read all its inputs: no output of it is written
+    Written,    // its outputs are written as far as its last step that ended
+};
+
 struct KillMoment {
     const char* name;
     bool nmr;        // the relaxation mode, else the atomic-structure mode
     bool internal;   // named logs and working files
     int signal;
     int current;     // the case under way (from 1); the cases before it are finished
-    int records;     // its records given before the run waits for the next
+    Under under;
+    // Texts of the step after the moment: the run is killed right before
+    // its first write that holds one.
+    std::vector<std::string> next;
     // Texts that the results file and the log of the case under way hold
-    // (the last step that ended) and do not hold (the next step).
+    // (its last step that ended), when it has written them.
     const char* resLast;
-    const char* resNext;
     const char* logLast;
-    const char* logNext;
 };
 
 void PrintTo(const KillMoment& k, std::ostream* os) { *os << k.name; }
@@ -917,46 +943,47 @@ std::string joined(const std::vector<CaseRecords>& cases, std::size_t count) {
     return text;
 }
 
-// The write end of the named pipe that stands for the data file (opened
-// for reading too, so that neither end waits for the other), closed on
-// every way out.
-class DataPipe {
-public:
-    explicit DataPipe(const std::string& path) {
-        if (::mkfifo(path.c_str(), 0600) == 0) fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    }
-    ~DataPipe() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DataPipe(const DataPipe&) = delete;
-    DataPipe& operator=(const DataPipe&) = delete;
-    bool ok() const { return fd_ >= 0; }
-    bool write(const std::string& text) const {
-        return ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-    // Bytes written and not yet taken by the reader.
-    int waiting() const {
-        int n = -1;
-        return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
-    }
+// The bytes at ADDR in the memory of the traced program held by RUN, COUNT
+// at most.
+std::string heldBytes(const TracedProgram& run, unsigned long long addr, std::size_t count) {
+    std::string bytes(count, '\0');
+    iovec local{bytes.data(), count};
+    iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(addr)), count};
+    const ssize_t n = ::process_vm_readv(run.pid(), &local, 1, &remote, 1, 0);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
+}
 
-private:
-    int fd_ = -1;
-};
-
-// Waits until the program has taken every byte of the pipe and sleeps (the
-// only wait of a run is for the next record), twice in a row; false when it
-// ends or a minute passes first.
-bool waitsForTheNextRecord(const ChildProcess& run, const DataPipe& pipe) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int calm = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (run.ended()) return false;
-        calm = pipe.waiting() == 0 && processState(run.pid()) == 'S' ? calm + 1 : 0;
-        if (calm >= 2) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+// Whether CALL, entered by the program that RUN holds, writes a text that
+// holds one of TEXTS (to any descriptor); any write, when TEXTS is empty.
+bool writesOneOf(const TracedProgram& run, long call, const std::vector<std::string>& texts) {
+    if (call != SYS_write) return false;
+    if (texts.empty()) return true;
+    const std::string written = heldBytes(run, run.argument(1), static_cast<std::size_t>(run.argument(2)));
+    for (const std::string& t : texts)
+        if (written.find(t) != std::string::npos) return true;
     return false;
+}
+
+// Whether CALL, entered by the program that RUN holds, writes to its
+// standard output.
+bool writesTheScreen(const TracedProgram& run, long call) { return call == SYS_write && run.argument(0) == 1; }
+
+// The system call that RUN holds at its entry is not made (it fails with
+// ENOSYS): the program is held at its exit.  False where this build does
+// not know how to do that.
+bool skipHeldCall(TracedProgram& run) {
+#if defined(__x86_64__)
+    if (::ptrace(PTRACE_POKEUSER, run.pid(), offsetof(user_regs_struct, orig_rax), reinterpret_cast<void*>(-1L)) != 0)
+        return false;
+#elif defined(__aarch64__)
+    int none = -1;
+    iovec number{&none, sizeof none};
+    if (::ptrace(PTRACE_SETREGSET, run.pid(), NT_ARM_SYSTEM_CALL, &number) != 0) return false;
+#else
+    return false;
+#endif
+    return run.holdWhen([](long call) { return call == -1; });
 }
 
 class KilledRun : public ::testing::TestWithParam<KillMoment> {};
@@ -982,24 +1009,37 @@ TEST_P(KilledRun, LeavesTheFinishedCasesWholeAndTheCurrentOneToItsLastStep) {
             }
         }
     }
+    const std::size_t done = static_cast<std::size_t>(k.current - 1);
+    const std::string job = cases[done][1];
+    // Earlier outputs of the job under way, which it replaces only once it
+    // has read its inputs.
+    std::map<std::string, std::string> earlier;
+    for (const char* ext : {".res", ".log"}) {
+        if (std::string(ext) == ".log" && !k.internal) continue;
+        earlier[job + ext] = "earlier " + job + ext + "\n";
+    }
+    for (const auto& e : earlier) writeFile(killed.file(e.first), e.second);
 
     // The uninterrupted run: the finished cases, and the current one when
-    // it has begun.
-    const std::size_t done = static_cast<std::size_t>(k.current - 1);
-    const std::size_t refCases = k.records > 0 ? done + 1 : done;
+    // it has written its outputs.
+    const std::size_t refCases = k.under == Under::Written ? done + 1 : done;
     writeFile(ref.file(dataName), joined(cases, refCases) + "*\n");
     const ProgramRun whole = runProgram(ZORFATOM_EXE, args, ref.path());
     ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
 
-    DataPipe pipe(killed.file(dataName));
-    ASSERT_TRUE(pipe.ok()) << std::strerror(errno);
-    std::string given = joined(cases, done);
-    for (int r = 0; r < k.records; ++r) given += cases[done][static_cast<std::size_t>(r)] + "\n";
-    ASSERT_TRUE(pipe.write(given));
+    writeFile(killed.file(dataName), joined(cases, cases.size()) + "*\n");
     // The run is killed and reaped on every way out of the test.
-    ChildProcess run = startProgram(ZORFATOM_EXE, args, killed.path(), capture.file("out"), capture.file("err"));
-    ASSERT_TRUE(waitsForTheNextRecord(run, pipe)) << readFile(capture.file("out")) << readFile(capture.file("err"));
-    ASSERT_TRUE(run.signal(k.signal));
+    TracedProgram run(ZORFATOM_EXE, args, killed.path(), capture.file("out"), capture.file("err"));
+    if (run.refused()) GTEST_SKIP() << "tracing is refused: " << run.refusal();
+    // Once the case under way has begun (its heading written), when the
+    // moment is in it.
+    if (k.under != Under::NotBegun) {
+        ASSERT_TRUE(run.holdWhen([&](long call) { return writesOneOf(run, call, {" Case: " + cases[done][0]}); }))
+            << run.missed();
+    }
+    ASSERT_TRUE(run.holdWhen([&](long call) { return writesOneOf(run, call, k.next); })) << run.missed();
+    if (!skipHeldCall(run)) GTEST_SKIP() << "no way to pass over a system call in this build";
+    run.release(k.signal);
     const int status = run.wait(60);
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), k.signal);
@@ -1007,12 +1047,11 @@ TEST_P(KilledRun, LeavesTheFinishedCasesWholeAndTheCurrentOneToItsLastStep) {
     // Outputs of the finished cases: named after their job names.
     const auto finished = [&](const std::string& name) {
         for (std::size_t c = 0; c < done; ++c) {
-            const std::string& job = cases[c][1];
-            if (name.rfind(job + ".", 0) == 0 || name.rfind(job + "-", 0) == 0) return true;
+            const std::string& j = cases[c][1];
+            if (name.rfind(j + ".", 0) == 0 || name.rfind(j + "-", 0) == 0) return true;
         }
         return false;
     };
-    const std::string job = cases[done][1];
     const std::set<std::string> left = killed.names();
     for (const std::string& name : ref.names()) {
         if (inputs.count(name) || !finished(name)) continue;
@@ -1021,83 +1060,97 @@ TEST_P(KilledRun, LeavesTheFinishedCasesWholeAndTheCurrentOneToItsLastStep) {
     for (const std::string& name : left) {
         if (inputs.count(name)) continue;
         SCOPED_TRACE(name);
+        const std::string got = readFile(killed.file(name));
+        if (k.under != Under::Written && earlier.count(name)) {
+            EXPECT_EQ(got, earlier[name]);
+            continue;
+        }
         ASSERT_TRUE(pathExists(ref.file(name))) << "not an output of the uninterrupted run";
-        const std::string got = withoutTimes(readFile(killed.file(name)));
         const std::string want = withoutTimes(readFile(ref.file(name)));
-        if (name == "summary.txt") {
+        if (k.under != Under::Written) {
+            // Nothing of the case under way: as the run of the finished cases left it.
+            EXPECT_EQ(withoutTimes(got), want);
+        } else if (name == "summary.txt") {
             // The lines of the finished cases, each whole.
             const std::vector<std::string> lines = textLines(want);
             ASSERT_GE(lines.size(), done);
             std::string first;
             for (std::size_t c = 0; c < done; ++c) first += lines[c] + "\n";
-            EXPECT_EQ(got, first);
+            EXPECT_EQ(withoutTimes(got), first);
         } else if (finished(name)) {
-            EXPECT_EQ(got, want);
+            EXPECT_EQ(withoutTimes(got), want);
         } else {
-            EXPECT_TRUE(isPrefix(got, want)) << got;
+            EXPECT_TRUE(isPrefix(withoutTimes(got), want)) << got;
         }
     }
-    if (k.records == 0) {
-        for (const std::string& name : left) EXPECT_TRUE(inputs.count(name) || finished(name) ||
-                                                         name == "summary.txt" || name == "shellcoords.txt" ||
-                                                         name.rfind("pdblog", 0) == 0)
-            << name << " of the case that has not begun";
-    } else {
+    if (k.under == Under::Written) {
         const std::string res = readFile(killed.file(job + ".res"));
         EXPECT_NE(res.find(k.resLast), std::string::npos) << res;
-        EXPECT_EQ(res.find(k.resNext), std::string::npos) << res;
+        const std::string log = k.internal ? readFile(killed.file(job + ".log")) : std::string();
         if (k.internal) {
-            const std::string log = readFile(killed.file(job + ".log"));
             EXPECT_NE(log.find(k.logLast), std::string::npos) << log;
-            EXPECT_EQ(log.find(k.logNext), std::string::npos) << log;
+        }
+        for (const std::string& text : k.next) {
+            EXPECT_EQ(res.find(text), std::string::npos) << res;
+            EXPECT_EQ(log.find(text), std::string::npos) << log;
         }
     }
     // The screen as far as the last step that ended.
     const std::string screen = withoutTimes(readFile(capture.file("out")));
     const std::string wholeScreen = withoutTimes(whole.out);
-    EXPECT_TRUE(isPrefix(screen, wholeScreen)) << screen;
-    if (k.records == 0)
+    if (k.under == Under::NotBegun) {
         EXPECT_EQ(screen, wholeScreen);
-    else
+    } else {
+        EXPECT_TRUE(isPrefix(k.under == Under::Written ? screen : wholeScreen,
+                             k.under == Under::Written ? wholeScreen : screen))
+            << screen;
         EXPECT_NE(screen.find(" Case: " + cases[done][0]), std::string::npos) << screen;
+    }
+    // Nothing of the step after the moment, in the case under way.
+    const std::size_t heading = screen.find(" Case: " + cases[done][0]);
+    for (const std::string& text : k.next)
+        EXPECT_EQ(screen.find(text, heading == std::string::npos ? screen.size() : heading), std::string::npos)
+            << screen;
 }
 
-// After a case: the next one has read its title.  In a case: after its
-// hydrodynamic results (the run waits for the requests of the
-// non-hydrodynamic step), after its shell models (it waits for the
-// temperature), after its dipoles (it waits for the nucleus constants).
-constexpr int kAfter = 0;
-const char* const kAfterResults[4] = {"Solution viscosity assumed 0.01 poise", "Longest distance",
-                                      "End of hydrodynamic calculations\n\n Non-hydrodynamic calculations\n",
-                                      "Non-hydrodynamic calculations for"};
-const char* const kAfterShells[4] = {"Structural file:", "Temperature:", "Building shell  2 for sigma",
-                                     "Physical constants from data file:"};
-const char* const kAfterDipoles[4] = {"Dipoles taken from an user-supplied file", "Calculation for",
-                                      "Number of dipoles +3:", "Calculation for"};
-
-KillMoment moment(const char* name, bool nmr, bool internal, int signal, int current, int records,
-                  const char* const* texts) {
-    return {name, nmr, internal, signal, current, records, texts ? texts[0] : "", texts ? texts[1] : "",
-            texts ? texts[2] : "", texts ? texts[3] : ""};
-}
+// After a case: the next one has not written anything.  In a case: after
+// its hydrodynamic results (before the non-hydrodynamic step writes), after
+// its shell models (before its solution conditions are written: its inputs
+// are not all read), after its dipoles (before the relaxation is written),
+// after its hydrodynamic results in a case that reads a user dipole file
+// (its outputs wait for that file).
+const std::vector<std::string> kCaseCrambin = {" Case: Crambin"};
+const std::vector<std::string> kCaseUserDipoles = {" Case: User dipoles"};
+const std::vector<std::string> kNonHydro = {"Longest distance", "Non-hydrodynamic calculations for"};
+const std::vector<std::string> kConditions = {"Physical constants from data file:", "Temperature:"};
+const std::vector<std::string> kRelaxation = {"Calculation for"};
+const std::vector<std::string> kUserDipoles = {"User dipoles file:"};
+const char* const kHydroRes = "Solution viscosity assumed 0.01 poise";
+const char* const kHydroLog = "End of hydrodynamic calculations";
+const char* const kDipolesRes = "Dipoles taken from an user-supplied file";
+const char* const kDipolesLog = "Number of dipoles +3:";
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, KilledRun,
     ::testing::Values(
-        moment("afterCase1_TERM", false, true, SIGTERM, 2, kAfter, nullptr),
-        moment("afterCase1_INT", false, true, SIGINT, 2, kAfter, nullptr),
-        moment("afterCase1_HUP", false, true, SIGHUP, 2, kAfter, nullptr),
-        moment("inCase2_TERM", false, true, SIGTERM, 2, 12, kAfterResults),
-        moment("inCase2_INT", false, true, SIGINT, 2, 12, kAfterResults),
-        moment("inCase2_HUP", false, true, SIGHUP, 2, 12, kAfterResults),
-        moment("inCase3_TERM", false, true, SIGTERM, 3, 7, kAfterShells),
-        moment("inCase3_INT", false, true, SIGINT, 3, 7, kAfterShells),
-        moment("inCase3_HUP", false, true, SIGHUP, 3, 7, kAfterShells),
-        moment("public_afterCase1_HUP", false, false, SIGHUP, 2, kAfter, nullptr),
-        moment("public_inCase2_INT", false, false, SIGINT, 2, 12, kAfterResults),
-        moment("public_inCase3_TERM", false, false, SIGTERM, 3, 7, kAfterShells),
-        moment("nmr_inCase2_TERM", true, true, SIGTERM, 2, 11, kAfterDipoles),
-        moment("nmr_public_afterCase1_INT", true, false, SIGINT, 2, kAfter, nullptr)),
+        KillMoment{"afterCase1_TERM", false, true, SIGTERM, 2, Under::NotBegun, kCaseCrambin, "", ""},
+        KillMoment{"afterCase1_INT", false, true, SIGINT, 2, Under::NotBegun, kCaseCrambin, "", ""},
+        KillMoment{"afterCase1_HUP", false, true, SIGHUP, 2, Under::NotBegun, kCaseCrambin, "", ""},
+        KillMoment{"inCase2_TERM", false, true, SIGTERM, 2, Under::Written, kNonHydro, kHydroRes, kHydroLog},
+        KillMoment{"inCase2_INT", false, true, SIGINT, 2, Under::Written, kNonHydro, kHydroRes, kHydroLog},
+        KillMoment{"inCase2_HUP", false, true, SIGHUP, 2, Under::Written, kNonHydro, kHydroRes, kHydroLog},
+        KillMoment{"inCase3_TERM", false, true, SIGTERM, 3, Under::Held, kConditions, "", ""},
+        KillMoment{"inCase3_INT", false, true, SIGINT, 3, Under::Held, kConditions, "", ""},
+        KillMoment{"inCase3_HUP", false, true, SIGHUP, 3, Under::Held, kConditions, "", ""},
+        KillMoment{"public_afterCase1_HUP", false, false, SIGHUP, 2, Under::NotBegun, kCaseCrambin, "", ""},
+        KillMoment{"public_inCase2_INT", false, false, SIGINT, 2, Under::Written, kNonHydro, kHydroRes, ""},
+        KillMoment{"public_inCase3_TERM", false, false, SIGTERM, 3, Under::Held, kConditions, "", ""},
+        KillMoment{"nmr_inCase2_TERM", true, true, SIGTERM, 2, Under::Written, kRelaxation, kDipolesRes,
+                   kDipolesLog},
+        KillMoment{"nmr_inCase2_beforeItsDipoleFile_TERM", true, true, SIGTERM, 2, Under::Held, kUserDipoles,
+                   "", ""},
+        KillMoment{"nmr_public_afterCase1_INT", true, false, SIGINT, 2, Under::NotBegun, kCaseUserDipoles, "",
+                   ""}),
     [](const ::testing::TestParamInfo<KillMoment>& i) { return std::string(i.param.name); });
 
 // The three atomic cases run in F with the output FULL leading to
@@ -1127,7 +1180,7 @@ TEST(Program, OutputsOnAFullDeviceStopTheRunAtTheirStep) {
         {"summary.txt", false, "zorfatom: cannot write to unit 10 (file 'summary.txt'): No space left on device\n",
          {"bpti.res", "bpti.vmt", "bpti-pri.vrml"}, {"crn.res", "hel.res"}},
         {"crn.log", true, "zorfatom: cannot write to unit 2 (file 'crn.log'): No space left on device\n",
-         {"bpti.res", "bpti.log", "crn.res"}, {"pdblog002.txt", "crn.vmt", "hel.res"}},
+         {"bpti.res", "bpti.log"}, {"crn.res", "pdblog002.txt", "crn.vmt", "hel.res"}},
     };
     for (const auto& c : cases) {
         Folder f;
@@ -1183,6 +1236,227 @@ TEST(Program, ALargeOutputOnAFullDeviceIsReportedOnce) {
     }
 }
 
+// ------------------------------------- a run that stops on its input
+
+// The entries of a folder: for a file its bytes, for a symbolic link where
+// it leads, for anything else its kind.
+std::map<std::string, std::string> folderState(const Folder& f) {
+    std::map<std::string, std::string> state;
+    for (const std::string& name : f.names()) {
+        struct stat st;
+        const std::string path = f.file(name);
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode))
+            state[name] = "link to " + fs::read_symlink(path).string();
+        else if (S_ISREG(st.st_mode))
+            state[name] = readFile(path);
+        else
+            state[name] = "not a file";
+    }
+    return state;
+}
+
+// The data file of CASES, each case's records one per line.
+std::string dataText(const std::vector<CaseRecords>& cases) { return joined(cases, cases.size()) + "*\n"; }
+
+// A mistake in the input of a rerun in a folder that holds the results of
+// an earlier run of the same cases: the run stops as it does today, and
+// the outputs of the case that stops (and of the cases after it) are left
+// as they were; those of a case before it are its whole outputs again, and
+// "summary.txt" holds their lines.
+struct InputMistake {
+    const char* name;
+    const char* mode;   // "atoms", "beads" or "nmr"
+    bool internal;
+    int stops;          // the case (from 1) that the run stops in
+    // Makes the mistake in the folder, given the cases of the data file.
+    std::function<void(const Folder&, std::vector<CaseRecords>&)> make;
+    int status;
+    const char* said;   // a text of standard error, or of standard output
+};
+
+void PrintTo(const InputMistake& m, std::ostream* os) { *os << m.name; }
+
+class EarlierResults : public ::testing::TestWithParam<InputMistake> {};
+
+TEST_P(EarlierResults, AreLeftAsTheyWereByARunThatStopsOnItsInput) {
+    const InputMistake& m = GetParam();
+    const std::string mode = m.mode;
+    std::vector<std::string> args = {"--mode", mode};
+    if (m.internal) args.push_back("--internal");
+    Folder f;
+    std::vector<CaseRecords> cases;
+    std::string dataName;
+    if (mode == "atoms") {
+        for (const char* pdb : {"bpti_2ptc.pdb", "1ejg.pdb"}) writeFile(f.file(pdb), readFile(kFixtures + "/pdb/" + pdb));
+        cases = {kAtomCases[0], kAtomCases[1]};
+        dataName = "zorfatom.dat";
+    } else if (mode == "nmr") {
+        writeFile(f.file("ub.pdb"), readFile(kFixtures + "/pdb/2k39_truncated.pdb"));
+        writeFile(f.file("user.dip"), "  2\n0 0.6 0.8\n1 0 0\n");
+        cases = kNmrCases;
+        dataName = "zorfarel.dat";
+    } else {
+        for (const char* bead : {"one.bea", "two.bea"}) writeFile(f.file(bead), readFile(kFixtures + "/beads/five.bea"));
+        cases = {textLines(beadCase("First", "one", "one.bea")), textLines(beadCase("Second", "two", "two.bea"))};
+        dataName = "zorfa.dat";
+    }
+    writeFile(f.file(dataName), dataText(cases));
+    const ProgramRun first = zorfatomIn(f, args);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::map<std::string, std::string> before = folderState(f);
+
+    m.make(f, cases);
+    writeFile(f.file(dataName), dataText(cases));
+    const std::map<std::string, std::string> mistaken = folderState(f);
+    const ProgramRun r = zorfatomIn(f, args);
+    EXPECT_EQ(r.status, m.status) << r.out << r.err;
+    EXPECT_NE((r.err + r.out).find(m.said), std::string::npos) << r.err << r.out;
+
+    // The jobs of the cases that the run completed.
+    const auto completed = [&](const std::string& name) {
+        for (int c = 0; c + 1 < m.stops; ++c) {
+            const std::string& job = cases[static_cast<std::size_t>(c)][1];
+            if (name.rfind(job + ".", 0) == 0 || name.rfind(job + "-", 0) == 0) return true;
+        }
+        return false;
+    };
+    const std::map<std::string, std::string> after = folderState(f);
+    for (const auto& entry : mistaken) {
+        SCOPED_TRACE(entry.first);
+        ASSERT_TRUE(after.count(entry.first)) << "removed";
+        const std::string& now = after.at(entry.first);
+        if (entry.first == "summary.txt" && m.stops > 1) {
+            // The lines of the completed cases.
+            const std::vector<std::string> lines = textLines(before.at("summary.txt"));
+            std::string kept;
+            for (int c = 0; c + 1 < m.stops; ++c) kept += lines[static_cast<std::size_t>(c)] + "\n";
+            EXPECT_EQ(now, kept);
+        } else if (completed(entry.first)) {
+            EXPECT_EQ(withoutTimes(now), withoutTimes(before.at(entry.first)));
+        } else {
+            EXPECT_EQ(now, entry.second) << "changed";
+        }
+    }
+    for (const auto& entry : after) EXPECT_TRUE(mistaken.count(entry.first)) << entry.first << " made";
+}
+
+// The line of RECORD (from 0) of case C (from 0) set to TEXT.
+std::function<void(const Folder&, std::vector<CaseRecords>&)> record(std::size_t c, std::size_t record,
+                                                                     const std::string& text) {
+    return [=](const Folder&, std::vector<CaseRecords>& cases) { cases[c][record] = text; };
+}
+
+// The file NAME of the folder removed and put back as a folder (a picture
+// or working file name that cannot be opened).
+std::function<void(const Folder&, std::vector<CaseRecords>&)> folderAt(const std::string& name) {
+    return [=](const Folder& f, std::vector<CaseRecords>&) {
+        fs::remove(f.file(name));
+        fs::create_directory(f.file(name));
+    };
+}
+
+// The file NAME removed and put back as a symbolic link that leads nowhere.
+std::function<void(const Folder&, std::vector<CaseRecords>&)> linkNowhereAt(const std::string& name) {
+    return [=](const Folder& f, std::vector<CaseRecords>&) {
+        fs::remove(f.file(name));
+        fs::create_symlink("nowhere/" + name, f.file(name));
+    };
+}
+
+// The input file NAME renamed (a structural file moved or misspelt).
+std::function<void(const Folder&, std::vector<CaseRecords>&)> moved(const std::string& name) {
+    return [=](const Folder& f, std::vector<CaseRecords>&) { fs::rename(f.file(name), f.file(name + ".moved")); };
+}
+
+const InputMistake kInputMistakes[] = {
+    {"StructuralFileMoved_firstCase", "atoms", false, 1, moved("bpti_2ptc.pdb"), 2,
+     "zorfatom: cannot open file 'bpti_2ptc.pdb' (unit 3): No such file or directory\n"},
+    {"StructuralFileMoved_secondCase", "atoms", false, 2, moved("1ejg.pdb"), 2,
+     "zorfatom: cannot open file '1ejg.pdb' (unit 3): No such file or directory\n"},
+    {"MalformedNumber_firstCase", "atoms", false, 1, record(0, 4, "x"), 2,
+     "zorfatom: bad integer 'x' in item 1 of list input (unit 4, file 'zorfatom.dat', record 5)\n"},
+    {"MalformedNumber_secondCase", "atoms", false, 2, record(1, 10, "0.7x"), 2,
+     "(unit 4, file 'zorfatom.dat', record 27)\n"},
+    {"SummaryIsAFolder", "atoms", false, 1, folderAt("summary.txt"), 2,
+     "zorfatom: cannot open file 'summary.txt' (unit 10): Is a directory\n"},
+    {"VemtakFileLinksNowhere_firstCase", "atoms", false, 1, linkNowhereAt("bpti.vmt"), 2,
+     "zorfatom: cannot open file 'bpti.vmt' (unit 16): it is a symbolic link that leads to no file"},
+    {"VemtakFileLinksNowhere_secondCase", "atoms", false, 2, linkNowhereAt("crn.vmt"), 2,
+     "zorfatom: cannot open file 'crn.vmt' (unit 16): it is a symbolic link that leads to no file"},
+    {"TemperatureZero_secondCase", "atoms", false, 2, record(1, 7, "0."), 1,
+     " ***ERROR: The temperature T="},
+    {"ScatteringPointsAbove500_secondCase", "atoms", false, 2, record(1, 12, "    501"), 1,
+     "***ERROR NH= 501  GREATER THAN NHMAX= 500"},
+    {"LargestScatteringVectorZero_firstCase", "atoms", false, 1, record(0, 12, "      5\n0."), 1,
+     " ***ERROR: The largest scattering vector HMAX="},
+    {"PictureIsAFolder_secondCase", "atoms", false, 2, folderAt("crn-pri.vrml"), 2,
+     "zorfatom: cannot open file 'crn-pri.vrml' (unit 14): Is a directory\n"},
+    {"WorkingFileIsAFolder_firstCase", "atoms", true, 1, folderAt("shellcoords.txt"), 2,
+     "zorfatom: cannot open file 'shellcoords.txt' (unit 13): Is a directory\n"},
+    {"BeadFileMalformed_secondCase", "beads", false, 2,
+     [](const Folder& f, std::vector<CaseRecords>&) { writeFile(f.file("two.bea"), "1.0E-8\n     x\n"); }, 2,
+     "zorfatom: bad integer 'x' in item 1 (I6) of formatted input (unit 1, file 'two.bea', record 2)\n"},
+    {"DipoleFileMissing_secondCase", "nmr", false, 2, moved("user.dip"), 2,
+     "zorfatom: cannot open file 'user.dip'"},
+    {"DipoleFileMalformed_secondCase", "nmr", true, 2,
+     [](const Folder& f, std::vector<CaseRecords>&) { writeFile(f.file("user.dip"), "  2\n0 0.6 x\n"); }, 2,
+     "zorfatom: "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rerun, EarlierResults, ::testing::ValuesIn(kInputMistakes),
+                         [](const ::testing::TestParamInfo<InputMistake>& i) { return std::string(i.param.name); });
+
+// A data file that is a named pipe is read whole before the first case, so
+// that the reading ahead knows the inputs of every case: an output of the
+// first case that is the bead file of the second is refused before it is
+// written, as it is with a data file that is a file.
+TEST(DataFileNoRegularFile, IsReadAheadAsAFileIs) {
+    Folder f, capture;
+    f.copy("five.bea");
+    const std::string bead = readFile(kFixtures + "/beads/five.bea");
+    writeFile(f.file("a.res"), bead);
+    const std::string data = beadCase("A", "a", "five.bea") + beadCase("B", "b", "a.res") + "*\n";
+    ASSERT_EQ(::mkfifo(f.file("zorfa.dat").c_str(), 0600), 0);
+    // The pipe holds the data file, written through a descriptor that the
+    // test closes once the run has opened the pipe: the run then reads it
+    // to its end.
+    const int writer = ::open(f.file("zorfa.dat").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    TracedProgram run(ZORFATOM_EXE, {"--mode", "beads"}, f.path(), capture.file("out"), capture.file("err"));
+    if (run.refused()) {
+        ::close(writer);
+        GTEST_SKIP() << "tracing is refused: " << run.refusal();
+    }
+    const bool opened = run.holdWhen([&](long call) {
+        return call == SYS_openat && heldBytes(run, run.argument(1), 10) == std::string("zorfa.dat", 10);
+    }) && run.holdWhen([](long call) { return call == -1; });
+    ::close(writer);
+    ASSERT_TRUE(opened) << run.missed();
+    run.release();
+    const int status = run.wait(60);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(capture.file("err"));
+    EXPECT_NE(readFile(capture.file("out")).find(" ***ERROR: Output file a.res is the same file as input file a.res"),
+              std::string::npos)
+        << readFile(capture.file("out"));
+    EXPECT_EQ(readFile(f.file("a.res")), bead);
+}
+
+// A data file that is no regular file and never ends (a device) is read up
+// to the limit and refused with a message, status 2.
+TEST(DataFileNoRegularFile, LongerThanTheLimitIsRefused) {
+    if (!pathExists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    Folder f;
+    ASSERT_EQ(::symlink("/dev/zero", f.file("zorfa.dat").c_str()), 0);
+    const ProgramRun r = zorfatomIn(f, {"--mode", "beads"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zorfatom: cannot read file 'zorfa.dat' (unit 4) whole: it is not a regular file and holds "
+                     "more than 4194304 bytes\n");
+    EXPECT_EQ(f.names(), std::set<std::string>{"zorfa.dat"});
+}
+
 // ------------------------------------------------- the screen of a run
 
 // Whether the wait status STATUS is an end by SIGPIPE.
@@ -1221,49 +1495,71 @@ TEST(ScreenWithoutReader, KeepsTheEarlierOutputs) {
     }
 }
 
-// A screen whose reader goes after the first case: the run ends by SIGPIPE
-// at its next flush, before the second case cuts an earlier output of its
-// job; the first case's outputs are whole.
-TEST(ScreenWithoutReader, AfterTheFirstCaseEndsTheRunThere) {
-    for (const bool internal : {false, true}) {
-        SCOPED_TRACE(internal ? "internal" : "public");
-        std::vector<std::string> args = {"--mode", "beads"};
-        if (internal) args.push_back("--internal");
-        const std::string firstCase = beadCase("First", "one", "five.bea");
-        Folder ref, f, capture;
-        ref.copy("five.bea");
-        writeFile(ref.file("zorfa.dat"), firstCase + "*\n");
-        const ProgramRun whole = runProgram(ZORFATOM_EXE, args, ref.path());
-        ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+// A screen whose reader leaves while the run replaces earlier outputs (the
+// run is traced and held where the reader leaves): once an earlier output
+// is taken to be replaced, the run no longer ends by SIGPIPE; it goes to
+// its end, every output as an uninterrupted run writes it, and ends with
+// status 2 and the message of a screen that fails.
+struct ReaderLeaves {
+    const char* name;
+    bool internal;
+    // The reader leaves after the first write to the screen that holds one
+    // of these texts (any first write, when empty); before it, when BEFORE.
+    std::vector<std::string> texts;
+    bool before;
+};
 
-        f.copy("five.bea");
-        earlierOutputs(f, internal);
-        DataPipe data(f.file("zorfa.dat"));
-        ASSERT_TRUE(data.ok()) << std::strerror(errno);
-        int screen[2];
-        ASSERT_EQ(::pipe2(screen, O_CLOEXEC), 0);
-        ChildProcess run = startProgram(ZORFATOM_EXE, args, f.path(), capture.file("out"), capture.file("err"), 0,
-                                        [&] { return ::dup2(screen[1], 1) == 1 && ::signal(SIGPIPE, SIG_DFL) != SIG_ERR; });
-        ::close(screen[1]);
-        ASSERT_TRUE(data.write(firstCase));
-        const bool waits = waitsForTheNextRecord(run, data);
-        ::close(screen[0]);
-        ASSERT_TRUE(waits) << readFile(capture.file("err"));
-        ASSERT_TRUE(data.write(beadCase("Second", "two", "five.bea") + "*\n"));
-        EXPECT_TRUE(endedBySigpipe(run.wait(60))) << readFile(capture.file("err"));
+void PrintTo(const ReaderLeaves& r, std::ostream* os) { *os << r.name; }
 
-        for (const std::string& name : ref.names()) {
-            if (name == "five.bea" || name == "zorfa.dat") continue;
-            EXPECT_EQ(withoutTimes(readFile(f.file(name))), withoutTimes(readFile(ref.file(name)))) << name;
-        }
-        EXPECT_EQ(readFile(f.file("two.res")), "earlier two.res\n");
-        if (internal) {
-            EXPECT_EQ(readFile(f.file("two.log")), "earlier two.log\n");
-        }
-        for (const std::string& name : f.names())
-            EXPECT_TRUE(ref.names().count(name) || name.rfind("two.", 0) == 0) << name << " of the second case";
+class ScreenReaderLeaves : public ::testing::TestWithParam<ReaderLeaves> {};
+
+TEST_P(ScreenReaderLeaves, TheRunGoesToItsEndWithEveryOutputWhole) {
+    const ReaderLeaves& c = GetParam();
+    std::vector<std::string> args = {"--mode", "beads"};
+    if (c.internal) args.push_back("--internal");
+    Folder ref, f, capture;
+    for (const Folder* d : {&ref, &f}) {
+        d->copy("five.bea");
+        writeFile(d->file("zorfa.dat"), kTwoCases);
+        earlierOutputs(*d, c.internal);
     }
+    const ProgramRun whole = runProgram(ZORFATOM_EXE, args, ref.path());
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+
+    int screen[2];
+    ASSERT_EQ(::pipe2(screen, O_CLOEXEC), 0);
+    TracedProgram run(ZORFATOM_EXE, args, f.path(), capture.file("out"), capture.file("err"),
+                      [&] { return ::dup2(screen[1], 1) == 1 && ::signal(SIGPIPE, SIG_DFL) != SIG_ERR; });
+    ::close(screen[1]);
+    if (run.refused()) {
+        ::close(screen[0]);
+        GTEST_SKIP() << "tracing is refused: " << run.refusal();
+    }
+    const bool held = run.holdWhen([&](long call) { return writesTheScreen(run, call) && writesOneOf(run, call, c.texts); });
+    // After the write: held at its exit.
+    const bool there = held && (c.before || run.holdWhen([](long call) { return call == -1; }));
+    ::close(screen[0]);
+    ASSERT_TRUE(there) << run.missed();
+    run.release();
+    const int status = run.wait(60);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "ended by signal " << (status != -1 ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(readFile(capture.file("err")), "zorfatom: error writing standard output\n");
+    EXPECT_EQ(f.names(), ref.names());
+    for (const std::string& name : ref.names())
+        EXPECT_EQ(withoutTimes(readFile(f.file(name))), withoutTimes(readFile(ref.file(name)))) << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreenWithoutReader, ScreenReaderLeaves,
+    ::testing::Values(ReaderLeaves{"AfterTheFirstLine", false, {}, false},
+                      ReaderLeaves{"AfterTheFirstLine_internal", true, {}, false},
+                      ReaderLeaves{"InTheMiddleOfACase", false, {"Physical constants from data file:"}, false},
+                      ReaderLeaves{"InTheMiddleOfACase_internal", true, {"Physical constants from data file:"},
+                                   false},
+                      ReaderLeaves{"BetweenTwoCases", false, {" Case: Second"}, true},
+                      ReaderLeaves{"BetweenTwoCases_internal", true, {" Case: Second"}, true}),
+    [](const ::testing::TestParamInfo<ReaderLeaves>& i) { return std::string(i.param.name); });
 
 // A run started with standard descriptors closed (a job without a
 // terminal): no file that it writes takes their numbers, so its outputs
@@ -1271,7 +1567,8 @@ TEST(ScreenWithoutReader, AfterTheFirstCaseEndsTheRunThere) {
 // a screen that fails (standard output as on a full device, standard error
 // lost).
 TEST(ClosedDescriptors, LeaveTheOutputsTheirOwnRecords) {
-    const std::vector<std::vector<int>> rows = {{0}, {1}, {2}, {0, 1}, {0, 2}, {0, 1, 2}};
+    // Standard input alone closed: see StandardInputReadsAsEmpty.
+    const std::vector<std::vector<int>> rows = {{1}, {2}, {0, 1}, {0, 2}, {0, 1, 2}};
     for (const std::vector<int>& closed : rows) {
         std::string label;
         for (int fd : closed) label += std::to_string(fd);
@@ -1290,6 +1587,20 @@ TEST(ClosedDescriptors, LeaveTheOutputsTheirOwnRecords) {
             }
         }
     }
+}
+
+// Standard input closed alone: no run reads it after it has opened a file,
+// but one whose data file leads to it (a link to /dev/stdin) reads it as
+// an empty file, as with standard input on /dev/null, and not the file
+// that took its number.
+TEST(ClosedDescriptors, StandardInputReadsAsEmpty) {
+    Folder ref, f;
+    for (const Folder* d : {&ref, &f}) ASSERT_EQ(::symlink("/dev/stdin", d->file("zorfa.dat").c_str()), 0);
+    const ClosedRuns r = runWithClosedDescriptors(ZORFATOM_EXE, {"--mode", "beads"}, ref.path(), f.path(), {0});
+    EXPECT_EQ(r.reference.status, 2);
+    EXPECT_EQ(r.closed.status, r.reference.status);
+    EXPECT_EQ(r.closed.err, r.reference.err);
+    EXPECT_EQ(f.names(), ref.names());
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace zorfatom {
 namespace {
 
 // Channel of "shellcoords.txt" (internal working mode).
-constexpr int kShellCoordsFile = 13;
 
 void both(fortio::Units& u, int first, int second, std::string_view fmt) {
     u.print(first, fmt);

@@ -8,8 +8,9 @@
 namespace zorfatom {
 
 // Bead-count windows of the automatic choice of radii: (lower, upper].
-// Shell set of the internal working mode.
+// Shell set of the internal working mode, and its channel.
 constexpr const char* kShellCoordsName = "shellcoords.txt";
+constexpr int kShellCoordsFile = 13;
 
 constexpr int kWindow1Lower = 400;
 constexpr int kWindow1Upper = 500;

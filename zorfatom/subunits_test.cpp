@@ -20,6 +20,7 @@
 #include "case_steps.h"
 #include "driver.h"
 #include "driver_run_for_tests.h"
+#include "row_names_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/work_dir.h"
 #include "shells.h"
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{1, 20, 10, 4.0 / 3 * kPi * 20 * 100, 4.0 / 3 * kPi * 600, 600.0 / 5},
         MeasureCase{3, 20, 10, 4.0 / 3 * kPi * 400 * 10, 4.0 / 3 * kPi * 900, 900.0 / 5},
         MeasureCase{2, 10, 5, kPi * 25 * 20, 2 * kPi * 5 * 25, 25.0 / 4 + 400.0 / 12},
-        MeasureCase{4, 10, 5, kPi * 25 * 20, kPi * 25 + 2 * kPi * 5 * 25, 25.0 / 4 + 400.0 / 12}));
+        MeasureCase{4, 10, 5, kPi * 25 * 20, kPi * 25 + 2 * kPi * 5 * 25, 25.0 / 4 + 400.0 / 12}),
+    [](const ::testing::TestParamInfo<MeasureCase>& i) { return rowName("type", i.param.type, "_a", i.param.a, "_b", i.param.b); });
 
 TEST(Measures, AnyOtherTypeIsRefused) {
     float V = 1, S = 1, s2 = 1;
@@ -157,6 +159,7 @@ TEST(SubunitFile, InvalidTypeIsReportedAndAddsNothing) {
 }
 
 struct RefusedFile {
+    const char* name;
     const char* text;
     const char* message;   // part of the screen text
 };
@@ -171,17 +174,18 @@ TEST_P(RefusedSubunitFile, StopsWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedSubunitFile,
     ::testing::Values(
-        RefusedFile{"1001\n", " ***ERROR IN ZORFAELL MODE. NSUB=1001 GREATER THAN DIMENSIONED VALUE NSUBUN=1000"},
-        RefusedFile{"-3\n", "NSUB=-3 is negative"},
-        RefusedFile{"1\n1 0 0 0 0 0 10 10\n1001\n",
+        RefusedFile{"MoreSubunitsThanTheTables", "1001\n", " ***ERROR IN ZORFAELL MODE. NSUB=1001 GREATER THAN DIMENSIONED VALUE NSUBUN=1000"},
+        RefusedFile{"NegativeSubunitCount", "-3\n", "NSUB=-3 is negative"},
+        RefusedFile{"MoreExtraBeadsThanTheTables", "1\n1 0 0 0 0 0 10 10\n1001\n",
                     " ***ERROR: The number of extra beads: 1001  exceeds the maximum dimension: 1000"},
-        RefusedFile{"0\n0\n", "the model has no volume"},
-        RefusedFile{"1\n9 0 0 0 0 0 10 10\n0\n", "the model has no volume"},
-        RefusedFile{"1\n4 0 0 0 0 0 10 0\n0\n", "subunit 1 needs two positive semi-axes"},
-        RefusedFile{"1\n1 0 0 0 0 0 -1 3\n0\n", "subunit 1 needs two positive semi-axes"},
-        RefusedFile{"1\n1 0 0 0 0 0 1e30 1e30\n0\n", "exceed the range of single precision"},
-        RefusedFile{"1\n1 0 0 0 2e38 0 3 3\n0\n", "the angles of subunit 1 are out of range"},
-        RefusedFile{"1\n1 0 0 0 0 0 3 3\n1\n0 0 0 0\n", "extra bead 1 needs a positive radius"}));
+        RefusedFile{"NoSubunitAndNoBead", "0\n0\n", "the model has no volume"},
+        RefusedFile{"UnknownSubunitType", "1\n9 0 0 0 0 0 10 10\n0\n", "the model has no volume"},
+        RefusedFile{"CylinderWithoutRadius", "1\n4 0 0 0 0 0 10 0\n0\n", "subunit 1 needs two positive semi-axes"},
+        RefusedFile{"NegativeSemiAxis", "1\n1 0 0 0 0 0 -1 3\n0\n", "subunit 1 needs two positive semi-axes"},
+        RefusedFile{"SemiAxesBeyondSinglePrecision", "1\n1 0 0 0 0 0 1e30 1e30\n0\n", "exceed the range of single precision"},
+        RefusedFile{"AngleOutOfRange", "1\n1 0 0 0 2e38 0 3 3\n0\n", "the angles of subunit 1 are out of range"},
+        RefusedFile{"ExtraBeadWithoutRadius", "1\n1 0 0 0 0 0 3 3\n1\n0 0 0 0\n", "extra bead 1 needs a positive radius"}),
+    [](const ::testing::TestParamInfo<RefusedFile>& i) { return std::string(i.param.name); });
 
 TEST(SubunitFile, TotalBeyondTheArraysStops) {
     std::string text = "600\n";
@@ -288,7 +292,8 @@ TEST_P(ShellOnSurface, BeadsLieOnTheSurfaceAndDoNotOverlap) {
 INSTANTIATE_TEST_SUITE_P(AllTypes, ShellOnSurface,
                          ::testing::Values(ShellCase{1, 30, 10, 1.5f}, ShellCase{1, 12, 12, 1.0f},
                                            ShellCase{2, 20, 8, 1.2f}, ShellCase{3, 25, 8, 1.0f},
-                                           ShellCase{3, 10, 10, 0.8f}, ShellCase{4, 15, 9, 1.0f}));
+                                           ShellCase{3, 10, 10, 0.8f}, ShellCase{4, 15, 9, 1.0f}),
+    [](const ::testing::TestParamInfo<ShellCase>& i) { return rowName("type", i.param.type, "_a", i.param.a, "_b", i.param.b, "_sigma", i.param.sigma); });
 
 TEST(Shell, ZeroAnglesKeepTheAxisOnZ) {
     // Prolate ellipsoid centred at (5, -3, 2): its poles are the beads of
@@ -372,7 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadGeometry{3, 1000, 1000, 300, ShellOutcome::Built},      // chord tolerance below rounding
         BadGeometry{3, 5000, 20, 0.5f, ShellOutcome::Overflow},
         BadGeometry{1, 1e6f, 1e6f, 1e-3f, ShellOutcome::Overflow},   // far beyond any capacity
-        BadGeometry{4, 1e6f, 1e6f, 1e-3f, ShellOutcome::Overflow}));
+        BadGeometry{4, 1e6f, 1e6f, 1e-3f, ShellOutcome::Overflow}),
+    [](const ::testing::TestParamInfo<BadGeometry>& i) { return rowName("type", i.param.type, "_a", i.param.a, "_b", i.param.b, "_sigma", i.param.sigma); });
 
 TEST(Shell, BeyondTheBeadCapacityIsAnOverflow) {
     auto holder = std::make_unique<Context>();
@@ -580,7 +586,8 @@ TEST_P(ProlateRun, TranslationalDiffusionAgreesWithPerrin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AxialRatios, ProlateRun,
-                         ::testing::Values(PerrinCase{40, 20, 0, 0}, PerrinCase{60, 15, 60, 30}));
+                         ::testing::Values(PerrinCase{40, 20, 0, 0}, PerrinCase{60, 15, 60, 30}),
+    [](const ::testing::TestParamInfo<PerrinCase>& i) { return rowName("a", i.param.a, "_b", i.param.b, "_theta", i.param.theta, "_phi", i.param.phi); });
 
 
 // P(h) of a uniform sphere of radius R: (3 (sin x - x cos x) / x^3)^2 with

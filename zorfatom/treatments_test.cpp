@@ -28,6 +28,7 @@
 #include "fixtures_for_tests.h"
 #include "iterative.h"
 #include "supermatrix.h"
+#include "row_names_for_tests.h"
 #include "lib/test_support/files.h"
 #include "lib/test_support/program_run.h"
 #include "lib/test_support/work_dir.h"
@@ -112,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         TwoBeads{1.0f, 1.0f, 4.0f, 0.625, 0.625, 0.375, 0.08001708984375, 34.07826440677966,
                  33.51029333333334},
         // Radii 1 and 2, distance 5: (1 + 0.8/3)/3 and (9 + 1.6)/25.
-        TwoBeads{1.0f, 2.0f, 5.0f, 0.4222222222222222, 0.424, 0.0, 0.0, 0.0, 0.0}));
+        TwoBeads{1.0f, 2.0f, 5.0f, 0.4222222222222222, 0.424, 0.0, 0.0, 0.0, 0.0}),
+    [](const ::testing::TestParamInfo<TwoBeads>& i) { return rowName("radii_", i.param.e1, "_", i.param.e2, "_distance", i.param.d); });
 
 TEST(DoubleSum, RingOf2500BeadsAgainstItsClosedSums) {
     // 2,500 beads of radius 1 on a circle, 2.2 apart: the pair sums reduce
@@ -211,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Factors{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
                       Factors{2.0f, 4.0f, 0.5f, 0.5f, 0.25f, 4.0f, 0.5f},
                       Factors{-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-                      Factors{-1.0f, 2.0f, 1.0f, 1.0f, 0.5f, 2.0f, 1.0f}));
+                      Factors{-1.0f, 2.0f, 1.0f, 1.0f, 0.5f, 2.0f, 1.0f}),
+    [](const ::testing::TestParamInfo<Factors>& i) { return rowName("factors_", i.param.ft, "_", i.param.fr, "_", i.param.fv); });
 
 TEST(DoubleSum, BeadsAtOnePositionHaveNoResult) {
     WorkDir dir;
@@ -260,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Tensor{2.0f, 2.0f, 2.0f, 1.98f, 2.0f, 2.02f},
                       Tensor{1.002f, 1.0f, 1.0005f, 0.99198f, 1.0f, 1.010505f},
                       Tensor{0.998f, 1.0f, 0.9995f, 0.98802f, 1.0f, 1.009495f},
-                      Tensor{1.006f, 1.0f, 1.0f, 1.0f, 1.0f, 1.006f}));
+                      Tensor{1.006f, 1.0f, 1.0f, 1.0f, 1.0f, 1.006f}),
+    [](const ::testing::TestParamInfo<Tensor>& i) { return rowName("diagonal_", i.param.d11, "_", i.param.d22, "_", i.param.d33); });
 
 // ------------------------------------------------------- Gauss-Seidel
 
@@ -392,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Without sweeps the second block repeats the first: converged.
         Blocks{0, 10, true, 0, " Convergence after   2 blocks of   0 iterations with tolerance 1.0E-04"},
         Blocks{1, 2, true, 1, " *** WARNING: Maximum number:   2 of blocks of   1 iterations has been reached"},
-        Blocks{5, 0, false, 0, " *** WARNING: Maximum number:   0 of blocks of   5 iterations has been reached"}));
+        Blocks{5, 0, false, 0, " *** WARNING: Maximum number:   0 of blocks of   5 iterations has been reached"}),
+    [](const ::testing::TestParamInfo<Blocks>& i) { return rowName("sweeps", i.param.sweeps, "_blocks", i.param.maxblocks); });
 
 TEST(Iterative, ForcesOfTheDirectMethodSolveTheSupermatrix) {
     // The first shell's forces come from the direct method's solutions:
