@@ -596,6 +596,8 @@ struct MissingTreatment {
     const char* screen;
 };
 
+void PrintTo(const MissingTreatment& row, std::ostream* os) { *os << rowName("IND", row.IND); }
+
 class MissingTreatmentCase : public ::testing::TestWithParam<MissingTreatment> {};
 
 TEST_P(MissingTreatmentCase, StopsWithOneMessageLine) {
@@ -921,6 +923,8 @@ struct BadAtomCase {
     int status;
     const char* message;
 };
+
+void PrintTo(const BadAtomCase& row, std::ostream* os) { *os << row.name; }
 class BadAtomInput : public ::testing::TestWithParam<BadAtomCase> {};
 
 TEST_P(BadAtomInput, StopsWithAClearMessage) {

@@ -49,6 +49,8 @@ TEST_P(Fit, CoefficientsDeviationAndCorrelation) {
 // three; a constant (no variance: correlation 1); the line of four points
 // x = 1..4, y = 1, 3, 2, 5: slope Sxy/Sxx = 5.5/5, intercept 0, residual sum
 // 2.7, sd = sqrt(2.7/3), correlation sqrt(1 - 0.9/(8.75/4)).
+void PrintTo(const FitCase& row, std::ostream* os) { *os << std::string(row.name); }
+
 INSTANTIATE_TEST_SUITE_P(
     HandSolved, Fit,
     ::testing::Values(FitCase{"TwoPoints", {1.0f, 2.0f}, {3.0f, 5.0f}, 1, {1.0, 2.0}, 0.0, 1.0},

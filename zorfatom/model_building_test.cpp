@@ -159,6 +159,8 @@ TEST_P(RealPdb, AtomCountsOfTheReaders) {
     }
 }
 
+void PrintTo(const PdbCount& row, std::ostream* os) { *os << rowName(row.file); }
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RealPdb,
     ::testing::Values(PdbCount{"1hel.pdb", 1001, 129},        // no waters, no alternates
@@ -262,6 +264,8 @@ TEST_P(EstimateWithoutSequence, TypicalValuesReplaceOnlyTheNegativeOnes) {
     EXPECT_NE(q.screenText().find(" *** No SEQRES lines found in PDB file"), std::string::npos);
 }
 
+void PrintTo(const Fallback& row, std::ostream* os) { *os << rowName("aer", row.aer, "_M", row.M, "_vbar", row.vbar); }
+
 INSTANTIATE_TEST_SUITE_P(
     Bpti, EstimateWithoutSequence,
     ::testing::Values(Fallback{3.0f, -1.0f, -1.0f, 14.0f * 454, 0.72f, 1, 1},
@@ -329,6 +333,8 @@ TEST_P(LatticeOfABox, CountsAndClosePacking) {
 }
 
 // NX = INT(22/(2s)), NY = INT(20/(sqrt(3) s)) + 1, NZ = INT(20/(sqrt(8/3) s)) + 1
+void PrintTo(const LatticeCase& row, std::ostream* os) { *os << rowName("sigma", row.sigma); }
+
 INSTANTIATE_TEST_SUITE_P(Box20, LatticeOfABox,
                          ::testing::Values(LatticeCase{1.0f, 11 * 12 * 13},
                                            LatticeCase{2.0f, 6 * 6 * 7},

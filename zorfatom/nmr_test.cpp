@@ -170,6 +170,8 @@ TEST_P(Rotani, ValuesOneTwoFourGiveTheirRatiosAndTheirFrame) {
     EXPECT_NE(file("job.res").find("Rombicity=-0.60"), std::string::npos);
 }
 
+void PrintTo(const FrameCase& row, std::ostream* os) { *os << std::string(row.name); }
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, Rotani,
     ::testing::Values(FrameCase{"general", 300.0, 50.0, 200.0}, FrameCase{"tilted", 30.0, 120.0, 330.0},
@@ -251,6 +253,8 @@ TEST_P(SymmetricTop, RelaxationTimesAreThoseOfTheTop) {
 // Prolate top: Dperp = a on two axes, Dpar = b; rates 6a, 5a+b, 2a+4b.
 // Oblate top with its unique axis x: Dpar = a, Dperp = b.
 // Isotropic: every rate 6c, no anisotropy and no rhombicity.
+void PrintTo(const TopCase& row, std::ostream* os) { *os << std::string(row.name); }
+
 INSTANTIATE_TEST_SUITE_P(
     Tops, SymmetricTop,
     ::testing::Values(TopCase{"prolate", 1e7, 1e7, 3e7, {6e7, 8e7, 8e7, 14e7, 14e7}, 2e7},
@@ -347,6 +351,8 @@ TEST_P(TopDensity, FiveExponentialsReduceToWoessnersTop) {
         }
     }
 }
+
+void PrintTo(const TopDensityCase& row, std::ostream* os) { *os << std::string(row.name); }
 
 INSTANTIATE_TEST_SUITE_P(Tops, TopDensity,
                          ::testing::Values(TopDensityCase{"prolateAlongZ", 1.2e7, 3.0e7, 2},
@@ -455,6 +461,8 @@ TEST_P(IsotropicLimit, EveryValidDipoleHasTheSingleCorrelationTimeValues) {
     EXPECT_EQ(resRows[4], "   5    14     A   ALA");
     EXPECT_EQ(logRows[7].substr(0, 22), "   8     0         N/A");
 }
+
+void PrintTo(const IsotropicCase& row, std::ostream* os) { *os << rowName("field", row.B, "T_tc", row.tc); }
 
 INSTANTIATE_TEST_SUITE_P(
     Nitrogen15, IsotropicLimit,
@@ -620,6 +628,10 @@ struct SelectionCase {
     int NDIP;
     std::set<int> notValid;
 };
+
+void PrintTo(const SelectionCase& row, std::ostream* os) {
+    *os << (row.file[0] == 'p' ? "ub10" : "ubq20") << "_iflag" << row.IFLAG;
+}
 
 class Selection : public NmrDir, public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -806,6 +818,8 @@ struct UserCase {
     int NDIP;                // -1: the run stops
     std::vector<int> valid;  // per dipole
 };
+
+void PrintTo(const UserCase& row, std::ostream* os) { *os << row.name; }
 
 class UserFile : public NmrDir, public ::testing::WithParamInterface<UserCase> {};
 

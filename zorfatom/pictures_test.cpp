@@ -34,6 +34,8 @@ struct EigenCase {
     std::vector<double> vectors;  // eigenvector k: entries k*n .. k*n+n-1
 };
 
+void PrintTo(const EigenCase& row, std::ostream* os) { *os << row.name << "_" << row.n; }
+
 // Eigenpairs known in closed form: the second-difference matrix of order n
 // has eigenvalues 2 - 2 cos(k pi/(n+1)) with eigenvectors sin(j k pi/(n+1)).
 EigenCase secondDifference(int n) {
@@ -491,6 +493,8 @@ struct DamagedCase {
     const char* colours;
     const char* message;
 };
+
+void PrintTo(const DamagedCase& row, std::ostream* os) { *os << row.name; }
 
 class DamagedScratch : public PictureDir, public ::testing::WithParamInterface<DamagedCase> {};
 

@@ -85,6 +85,8 @@ TEST_P(Measures, AgreeWithTheSolidsFormulas) {
 
 const double kPi = 3.14159265358979;
 
+void PrintTo(const MeasureCase& row, std::ostream* os) { *os << rowName("type", row.type, "_a", row.a, "_b", row.b); }
+
 INSTANTIATE_TEST_SUITE_P(
     AllTypes, Measures,
     ::testing::Values(
@@ -163,6 +165,8 @@ struct RefusedFile {
     const char* text;
     const char* message;   // part of the screen text
 };
+
+void PrintTo(const RefusedFile& row, std::ostream* os) { *os << row.name; }
 class RefusedSubunitFile : public ::testing::TestWithParam<RefusedFile> {};
 
 TEST_P(RefusedSubunitFile, StopsWithItsMessage) {
@@ -289,6 +293,8 @@ TEST_P(ShellOnSurface, BeadsLieOnTheSurfaceAndDoNotOverlap) {
     EXPECT_LT(co.N, 1.3f * perCell);
 }
 
+void PrintTo(const ShellCase& row, std::ostream* os) { *os << rowName("type", row.type, "_a", row.a, "_b", row.b, "_sigma", row.sigma); }
+
 INSTANTIATE_TEST_SUITE_P(AllTypes, ShellOnSurface,
                          ::testing::Values(ShellCase{1, 30, 10, 1.5f}, ShellCase{1, 12, 12, 1.0f},
                                            ShellCase{2, 20, 8, 1.2f}, ShellCase{3, 25, 8, 1.0f},
@@ -365,6 +371,8 @@ TEST_P(ShellGeometry, GivesADefinedOutcomeWithoutNaN) {
     for (int i = 1; i <= co.N; ++i)
         ASSERT_TRUE(std::isfinite(co.x(i)) && std::isfinite(co.y(i)) && std::isfinite(co.z(i))) << i;
 }
+
+void PrintTo(const BadGeometry& row, std::ostream* os) { *os << rowName("type", row.type, "_a", row.a, "_b", row.b, "_sigma", row.sigma); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellGeometry,
@@ -584,6 +592,8 @@ TEST_P(ProlateRun, TranslationalDiffusionAgreesWithPerrin) {
     EXPECT_NEAR(ctx->store.V, 4.0 / 3 * kPi * a * b * b, 1e-3 * 4.0 / 3 * kPi * a * b * b);
     EXPECT_NE(readFile("ell.res").find("ZORFAELL Version"), std::string::npos);
 }
+
+void PrintTo(const PerrinCase& row, std::ostream* os) { *os << rowName("a", row.a, "_b", row.b, "_theta", row.theta, "_phi", row.phi); }
 
 INSTANTIATE_TEST_SUITE_P(AxialRatios, ProlateRun,
                          ::testing::Values(PerrinCase{40, 20, 0, 0}, PerrinCase{60, 15, 60, 30}),

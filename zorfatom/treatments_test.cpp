@@ -78,6 +78,8 @@ struct TwoBeads {
     double tsuda, second;   // viscosities (0: not checked)
 };
 
+void PrintTo(const TwoBeads& row, std::ostream* os) { *os << rowName("radii_", row.e1, "_", row.e2, "_distance", row.d); }
+
 class DoubleSumTwoBeads : public ::testing::TestWithParam<TwoBeads> {};
 
 TEST_P(DoubleSumTwoBeads, PairFormulas) {
@@ -208,6 +210,8 @@ TEST_P(DoubleSumFactors, ScaleTheUncorrectedResults) {
         EXPECT_NE(before, after);
 }
 
+void PrintTo(const Factors& row, std::ostream* os) { *os << rowName("factors_", row.ft, "_", row.fr, "_", row.fv); }
+
 INSTANTIATE_TEST_SUITE_P(
     Scaling, DoubleSumFactors,
     ::testing::Values(Factors{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
@@ -254,6 +258,8 @@ TEST_P(NearlyIsotropic, OnlyNearlyEqualDiagonalsAreMovedApart) {
     EXPECT_NEAR(ctx.rot.v[1], t.e2, 1e-6f * t.e3);
     EXPECT_NEAR(ctx.rot.v[2], t.e3, 1e-6f * t.e3);
 }
+
+void PrintTo(const Tensor& row, std::ostream* os) { *os << rowName("diagonal_", row.d11, "_", row.d22, "_", row.d33); }
 
 INSTANTIATE_TEST_SUITE_P(
     Diagonals, NearlyIsotropic,
@@ -334,6 +340,8 @@ TEST_P(IterativeAgainstDirect, AgreeWithinTheTolerance) {
     EXPECT_EQ(ctx->travis.v[5], 0.0f);   // no viscosity
 }
 
+void PrintTo(const Model& row, std::ostream* os) { *os << std::string(row.name); }
+
 INSTANTIATE_TEST_SUITE_P(
     Models, IterativeAgainstDirect,
     ::testing::Values(Model{"tetrahedron",
@@ -389,6 +397,8 @@ TEST_P(IterativeBlocks, ConvergenceAndItsAbsence) {
     ctx->units.close(kLog);
     EXPECT_NE(readFile("log.txt").find(bl.logText), std::string::npos) << readFile("log.txt");
 }
+
+void PrintTo(const Blocks& row, std::ostream* os) { *os << rowName("sweeps", row.sweeps, "_blocks", row.maxblocks); }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, IterativeBlocks,
