@@ -19,10 +19,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -607,20 +608,27 @@ void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.label; }
 
 class ClosedDescriptors : public ::testing::TestWithParam<ClosedCase> {};
 
-// TEXT without the lines that PATTERN finds.
-std::string withoutLines(const std::string& text, const std::regex& pattern) {
+// TEXT without the lines that DROPPED picks.
+std::string withoutLines(const std::string& text, const std::function<bool(const std::string&)>& dropped) {
     std::string kept;
     for (const std::string& l : textLines(text))
-        if (!std::regex_search(l, pattern)) kept += l + "\n";
+        if (!dropped(l)) kept += l + "\n";
     return kept;
 }
 
-// TEXT without the lines that tell a time of day (hh:mm:ss), which
-// differs from run to run.
-std::string withoutClock(const std::string& text) {
-    static const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
-    return withoutLines(text, clock);
+// Whether LINE tells a time of day (hh:mm:ss).
+bool tellsClock(const std::string& line) {
+    const auto digit = [&](std::size_t k) { return std::isdigit(static_cast<unsigned char>(line[k])) != 0; };
+    for (std::size_t k = 0; k + 8 <= line.size(); ++k)
+        if (digit(k) && digit(k + 1) && line[k + 2] == ':' && digit(k + 3) && digit(k + 4) && line[k + 5] == ':' &&
+            digit(k + 6) && digit(k + 7))
+            return true;
+    return false;
 }
+
+// TEXT without the lines that tell a time of day, which differs from run
+// to run.
+std::string withoutClock(const std::string& text) { return withoutLines(text, tellsClock); }
 
 TEST_P(ClosedDescriptors, LeaveTheSummaryItsOwnRecords) {
     const ClosedCase& c = GetParam();
@@ -690,8 +698,11 @@ void laySeveralDataRun(const TempDir& d) {
 // TEXT without the lines that tell of a child run that ended with status 2:
 // its screen failed.
 std::string withoutFailedScreens(const std::string& text) {
-    static const std::regex failed("^  Error -- The (model run|fitting run for .*) ended with status 2$");
-    return withoutLines(text, failed);
+    return withoutLines(text, [](const std::string& l) {
+        const std::string end = " ended with status 2";
+        return l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0 &&
+               (l == "  Error -- The model run" + end || l.rfind("  Error -- The fitting run for ", 0) == 0);
+    });
 }
 
 TEST_P(ScreenReaderLeaves, LeavesEveryOutputOfTheWholeRun) {

@@ -15,13 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -762,6 +762,23 @@ void log_fifo(const fs::path &run, const LogRun &)
     ASSERT_EQ(mkfifo((run / "error.log").c_str(), 0644), 0);
 }
 
+// Whether TEXT is one line in the toolkit's words: "FATAL ERROR: [001.001]
+// {framelink" or "ERROR: [000.000] {ncbiargs.c", then ", line N} " and the
+// message, ended by a line end.
+bool isToolkitLine(const std::string &text)
+{
+    std::size_t at = 0;
+    for (const char *head : {"FATAL ERROR: [001.001] {framelink", "ERROR: [000.000] {ncbiargs.c"})
+        if (text.rfind(head, 0) == 0) at = std::strlen(head);
+    const std::string line = ", line ";
+    if (at == 0 || text.compare(at, line.size(), line) != 0) return false;
+    at += line.size();
+    const std::size_t digits = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    if (at == digits || text.compare(at, 2, "} ") != 0) return false;
+    return text.find('\n', at) == text.size() - 1;
+}
+
 // The entries below a folder, links not followed: a regular file by its
 // contents, a link by its target, anything else by its kind.
 std::map<std::string, std::string> tree(const fs::path &dir)
@@ -830,9 +847,7 @@ TEST_P(LogGuard, WrittenOnlyIntoItsOwnFile)
         ASSERT_EQ(log.substr(0, earlier.size()), earlier) << log;
         const std::string added = log.substr(earlier.size());
         // One line in the toolkit's words: severity, codes, where, message.
-        const std::regex line("(FATAL ERROR: \\[001\\.001\\] \\{framelink|"
-                              "ERROR: \\[000\\.000\\] \\{ncbiargs\\.c), line [0-9]+\\} [^\n]*\n");
-        EXPECT_TRUE(std::regex_match(added, line)) << added;
+        EXPECT_TRUE(isToolkitLine(added)) << added;
         EXPECT_NE(added.find(message), std::string::npos) << added;
         after.erase("error.log");
     }
