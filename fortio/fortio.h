@@ -373,9 +373,11 @@ public:
     // for a file that cannot be opened (a folder, a symbolic link that
     // leads nowhere, a file or folder that may not be written, a folder on
     // the way that is missing), and opens, makes and cuts nothing.  A named
-    // pipe is judged only by its open, which sees whether a program reads
-    // it then.
-    void checkOutput(int unit, const std::string& file) const;
+    // pipe is refused when nothing reads it; one that a program reads is
+    // opened for writing and kept open, so that its reader does not see the
+    // end of its input, and the first later open of FILE as an output takes
+    // that descriptor (closeAll closes one never taken).
+    void checkOutput(int unit, const std::string& file);
     // OPEN of an existing file (Old) that the caller reads more than once:
     // a stream that cannot go back to its start (a pipe) is refused at
     // once, before anything is read, by the Error of its rewind.
@@ -537,6 +539,12 @@ private:
     bool holding_ = false;
     // Held units closed before the release, with their unit numbers.
     std::vector<std::pair<int, std::unique_ptr<Connection>>> closedHeld_;
+    // Named pipes at output names that checkOutput found read, each kept
+    // open for writing until an open of its name takes it.
+    std::map<std::string, int> checkedPipes_;
+    // A descriptor for the output FILE (openOutput), or the one that
+    // checkOutput kept for it while the name still leads to that pipe.
+    int outputDescriptor(const std::string& file, int flags, std::string& why, bool make);
     Connection& require(int unit, const char* what);
     void release(Connection& c, int unit);
     static void dropHeld(Connection& c);

@@ -585,7 +585,7 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
         if (status == Status::Replace && holding_) {
             // The file is opened (a missing one only judged) without being
             // cut; its records wait in memory for the release.
-            const int fd = openOutput(file, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, why, false);
+            const int fd = outputDescriptor(file, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, why, false);
             if (fd == -1) break;
             f = memoryFile();
             if (f == nullptr) {
@@ -602,9 +602,9 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
         // An output never falls back to reading only: a file that cannot
         // be written is refused at the open, so that a failed write cannot
         // be taken for a partial output of this run.
-        const int fd = openOutput(file, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                                            (status == Status::Replace ? O_TRUNC : 0),
-                                  why);
+        const int fd = outputDescriptor(file, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                                  (status == Status::Replace ? O_TRUNC : 0),
+                                        why, true);
         const bool writeOnly = fd >= 0 && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
         f = fd < 0 ? nullptr : fdopen(fd, writeOnly ? "w" : "r+");
         if (fd >= 0 && f == nullptr) {
@@ -797,6 +797,8 @@ bool Units::tryClose(int unit) {
 }
 
 void Units::closeAll() {
+    for (const auto& [name, fd] : checkedPipes_) ::close(fd);
+    checkedPipes_.clear();
     // Records still held are never released: the run ends without them.
     holding_ = false;
     for (auto& held : closedHeld_) dropHeld(*held.second);
@@ -1013,15 +1015,34 @@ void Units::dropHeld(Connection& c) {
     c.inMemory = false;
 }
 
-void Units::checkOutput(int unit, const std::string& file) const {
-    // A named pipe is not opened here: a reader of it would see the end of
-    // its input when this open closed.
-    struct stat st;
-    if (::stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return;
+void Units::checkOutput(int unit, const std::string& file) {
     std::string why;
     const int fd = openOutput(file, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, why, false);
-    if (fd >= 0) ::close(fd);
     if (fd == -1) throw Error("cannot open file '" + file + "' (unit " + std::to_string(unit) + "): " + why);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        // Closed here, the pipe would give its reader the end of its input
+        // before the output is written: the descriptor waits for the open.
+        const auto kept = checkedPipes_.find(file);
+        if (kept != checkedPipes_.end()) ::close(kept->second);
+        checkedPipes_[file] = fd;
+        return;
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+int Units::outputDescriptor(const std::string& file, int flags, std::string& why, bool make) {
+    const auto kept = checkedPipes_.find(file);
+    if (kept != checkedPipes_.end()) {
+        const int fd = kept->second;
+        checkedPipes_.erase(kept);
+        struct stat named, held;
+        if (::stat(file.c_str(), &named) == 0 && fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    return openOutput(file, flags, why, make);
 }
 
 void Units::flushStandard() {

@@ -1183,17 +1183,54 @@ TEST_F(FortioUnits, OutputsThatCannotBeOpenedAreRefusedBeforeAnythingIsCut) {
         EXPECT_EQ(errorOf([&] { u.checkOutput(3, r.name); }), message);
         EXPECT_EQ(errorOf([&] { u.open(3, r.name, Status::Replace); }), message);
     }
-    EXPECT_EQ(errorOf([&] { u.open(3, fifo, Status::Replace); }),
-              "cannot open file '" + fifo + "' (unit 3): it is a named pipe that nothing reads");
+    for (const bool check : {true, false}) {
+        EXPECT_EQ(errorOf([&] {
+                      if (check)
+                          u.checkOutput(3, fifo);
+                      else
+                          u.open(3, fifo, Status::Replace);
+                  }),
+                  "cannot open file '" + fifo + "' (unit 3): it is a named pipe that nothing reads");
+    }
     EXPECT_FALSE(pathExists(elsewhere.file("t.txt")));
     // A file that can be written and a missing one are taken as they are.
     const std::string earlier = path("earlier.txt"), missing = path("new.txt");
     writeFile(earlier, "earlier\n");
     EXPECT_EQ(errorOf([&] { u.checkOutput(3, earlier); }), "(no error)");
     EXPECT_EQ(errorOf([&] { u.checkOutput(3, missing); }), "(no error)");
-    EXPECT_EQ(errorOf([&] { u.checkOutput(3, fifo); }), "(no error)");
     EXPECT_EQ(readFile(earlier), "earlier\n");
     EXPECT_FALSE(pathExists(missing));
+}
+
+// A named pipe that a program reads passes the check, which keeps it open
+// for writing: its reader does not see the end of its input before the
+// output is written, and the open of the output takes that descriptor.
+TEST_F(FortioUnits, ACheckedPipeStaysOpenForItsOutput) {
+    const std::string fifo = path("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    char buf[16];
+    fortio::Units u;
+    u.checkOutput(3, fifo);
+    errno = 0;
+    EXPECT_EQ(::read(reader, buf, sizeof buf), -1) << "the reader saw the end of its input";
+    EXPECT_EQ(errno, EAGAIN);
+    u.holdOutputs();
+    u.open(3, fifo, Status::Replace);
+    u.print(3, "(A)", "one");
+    u.releaseOutputs();
+    u.close(3);
+    ASSERT_EQ(::read(reader, buf, sizeof buf), 4);
+    EXPECT_EQ(std::string(buf, 4), "one\n");
+    EXPECT_EQ(::read(reader, buf, sizeof buf), 0) << "the writer was left open";
+    // A pipe checked and never opened is closed with the run's files.
+    u.checkOutput(3, fifo);
+    errno = 0;
+    EXPECT_EQ(::read(reader, buf, sizeof buf), -1);
+    u.closeAll();
+    EXPECT_EQ(::read(reader, buf, sizeof buf), 0);
+    ::close(reader);
 }
 
 // Held records that the file cannot take at the release are reported there,

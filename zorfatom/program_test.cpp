@@ -1364,6 +1364,14 @@ std::function<void(const Folder&, std::vector<CaseRecords>&)> linkNowhereAt(cons
     };
 }
 
+// The file NAME removed and put back as a named pipe that nothing reads.
+std::function<void(const Folder&, std::vector<CaseRecords>&)> pipeAt(const std::string& name) {
+    return [=](const Folder& f, std::vector<CaseRecords>&) {
+        fs::remove(f.file(name));
+        ASSERT_EQ(::mkfifo(f.file(name).c_str(), 0600), 0);
+    };
+}
+
 // The input file NAME renamed (a structural file moved or misspelt).
 std::function<void(const Folder&, std::vector<CaseRecords>&)> moved(const std::string& name) {
     return [=](const Folder& f, std::vector<CaseRecords>&) { fs::rename(f.file(name), f.file(name + ".moved")); };
@@ -1394,6 +1402,14 @@ const InputMistake kInputMistakes[] = {
      "zorfatom: cannot open file 'crn-pri.vrml' (unit 14): Is a directory\n"},
     {"WorkingFileIsAFolder_firstCase", "atoms", true, 1, folderAt("shellcoords.txt"), 2,
      "zorfatom: cannot open file 'shellcoords.txt' (unit 13): Is a directory\n"},
+    {"VemtakFileIsAPipeWithoutReader_firstCase", "atoms", false, 1, pipeAt("bpti.vmt"), 2,
+     "zorfatom: cannot open file 'bpti.vmt' (unit 16): it is a named pipe that nothing reads\n"},
+    {"PictureIsAPipeWithoutReader_secondCase", "atoms", false, 2, pipeAt("crn-pri.vrml"), 2,
+     "zorfatom: cannot open file 'crn-pri.vrml' (unit 14): it is a named pipe that nothing reads\n"},
+    {"ExtrapolationReportIsAPipeWithoutReader_firstCase", "atoms", true, 1, pipeAt("bpti.ext"), 2,
+     "zorfatom: cannot open file 'bpti.ext' (unit"},
+    {"RelaxationTableIsAPipeWithoutReader_firstCase", "nmr", false, 1, pipeAt("ub.t12"), 2,
+     "zorfatom: cannot open file 'ub.t12' (unit"},
     {"BeadFileMalformed_secondCase", "beads", false, 2,
      [](const Folder& f, std::vector<CaseRecords>&) { writeFile(f.file("two.bea"), "1.0E-8\n     x\n"); }, 2,
      "zorfatom: bad integer 'x' in item 1 (I6) of formatted input (unit 1, file 'two.bea', record 2)\n"},
