@@ -415,15 +415,39 @@ constexpr useconds_t kLockPause = 100000;
 // BEFORE_WAIT is called (the screen is flushed, so that the line telling
 // why the run pauses is seen while it waits).  A write that fails takes back
 // the part of the text that went, so that no cut record stays in the file.
+// All of TEXT written to FD (more than one write(2) when the system takes
+// it in parts); false with errno set when a write fails.  WROTE counts the
+// bytes that went, also those of a write that then failed.
+bool writeAll(int fd, std::string_view text, off_t& wrote) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        wrote += n;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// SIG ignored from now on; its action until then in OLD (when given).
+// Returns sigaction's result.
+int ignoreSignal(int sig, struct sigaction* old = nullptr) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return sigaction(sig, &ignore, old);
+}
+
 template <class F>
 bool appendWhole(int fd, std::string_view text, int tries, int& lockError, F&& beforeWait) {
     // A file-size limit that the text goes beyond fails the write (EFBIG)
     // instead of ending the process between its parts, so that the part
     // that went is taken back.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &old);
+    struct sigaction old {};
+    ignoreSignal(SIGXFSZ, &old);
     bool locked = false;
     lockError = EWOULDBLOCK;
     for (int k = 0; k < tries && !locked; ++k) {
@@ -436,19 +460,8 @@ bool appendWhole(int fd, std::string_view text, int tries, int& lockError, F&& b
         }
     }
     if (locked) lockError = 0;
-    bool ok = true;
     off_t wrote = 0;
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            ok = false;
-            break;
-        }
-        wrote += n;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    const bool ok = writeAll(fd, text, wrote);
     const int e = errno;
     if (!ok && wrote > 0) {
         // The part that went is taken back while the file still ends with
@@ -486,6 +499,10 @@ bool appendHeld(C& c, std::set<std::string>& givenUp, F&& beforeWait) {
     return ok;
 }
 
+// Whether ST is that of an earlier file whose records an output would cut:
+// a regular file that holds something.
+bool holdsRecords(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_size > 0; }
+
 // A file in memory, open for reading and writing, that no started program
 // inherits: nullptr (errno set) when none can be made.
 std::FILE* memoryFile() {
@@ -507,22 +524,6 @@ std::FILE* memoryFile() {
         errno = e;
     }
     return f;
-}
-
-// All of TEXT written to FD (more than one write(2) when the system takes
-// it in parts); false with errno set when a write fails.
-bool writeAll(int fd, const char* text, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, text, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        text += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -551,7 +552,7 @@ void Units::open(int unit, const std::string& file, Status status, Form form, Po
     close(unit);
     if (status == Status::Replace) {
         struct stat earlier;
-        if (::stat(file.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) && earlier.st_size > 0)
+        if (::stat(file.c_str(), &earlier) == 0 && holdsRecords(earlier))
             commitToFinish();
         else
             flushScreen();
@@ -930,10 +931,7 @@ void Units::flushScreen() {
 
 void Units::commitToFinish() {
     flushScreen();
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    if (sigaction(SIGPIPE, &ignore, nullptr) != 0)
+    if (ignoreSignal(SIGPIPE) != 0)
         throw Error("cannot ignore SIGPIPE before an earlier file is replaced: " + errnoText(errno));
 }
 
@@ -983,7 +981,7 @@ void Units::release(Connection& c, int unit) {
     }
     struct stat st;
     const bool regular = fstat(c.target, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && st.st_size > 0) {
+    if (regular && holdsRecords(st)) {
         commitToFinish();
         if (ftruncate(c.target, 0) != 0) throw lostRecords(c, unit, errno ? errno : EIO);
     }
@@ -994,7 +992,8 @@ void Units::release(Connection& c, int unit) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw lostRecords(c, unit, errno);
         if (n == 0) break;
-        if (!writeAll(c.target, block.data(), static_cast<std::size_t>(n)))
+        off_t wrote = 0;
+        if (!writeAll(c.target, std::string_view(block.data(), static_cast<std::size_t>(n)), wrote))
             throw lostRecords(c, unit, errno ? errno : EIO);
         off += n;
     }
@@ -1049,10 +1048,8 @@ void Units::flushStandard() {
     // A pipe whose reader has gone fails the flush (told at the program's
     // end) rather than ending the process by SIGPIPE before the records it
     // waits to append have gone.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &old);
+    struct sigaction old {};
+    ignoreSignal(SIGPIPE, &old);
     flushScreen();
     sigaction(SIGPIPE, &old, nullptr);
 }
