@@ -154,6 +154,7 @@ void datafilename(Context& ctx) {
     // output of the first case may not replace the bead file or the dipole
     // file of a later one.
     DataFileWalk walk = walkDataFile(IMODE, ctx.units, kDataFile);
+    ctx.units.rewind(kDataFile);
     g.inputs = std::move(walk.inputs);
     g.stopCase = walk.stopCase;
     g.dipoleCases = std::move(walk.dipoleCases);

@@ -78,8 +78,8 @@ struct DataFileWalk {
     int stopCase = 0;
     std::vector<int> dipoleCases;
 };
-// The walk of the records of UNIT from its start; the unit is rewound
-// after it.
+// The walk of the records of UNIT from where it stands; the caller rewinds
+// it to read the cases.
 DataFileWalk walkDataFile(int IMODE, fortio::Units& u, int unit);
 // The walk of the file DATAFILE (nothing when it cannot be opened).
 DataFileWalk walkDataFile(int IMODE, const std::string& datafile);

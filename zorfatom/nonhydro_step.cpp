@@ -57,8 +57,8 @@ float distanceRange(Context& ctx) {
     if (sc.NDIST > 0 && sc.DMAX > 0.0f) {
         const float n = static_cast<float>(sc.NDIST);
         const float widths[] = {sc.DMAX / n, ctx.nonhyd.DMAX / n};
-        const bool tooWide = !std::isfinite(widths[0]) || !std::isfinite(widths[1]);
-        if (tooWide || !std::isnormal(widths[0]) || !std::isnormal(widths[1])) {
+        if (!std::isnormal(widths[0]) || !std::isnormal(widths[1])) {
+            const bool tooWide = !std::isfinite(widths[0]) || !std::isfinite(widths[1]);
             for (int unit : {static_cast<int>(kScreen), static_cast<int>(kLog)})
                 ctx.units.print(unit,
                                 "(' ***ERROR: The distances up to DMAX=',1P,E11.3,' cm in',I5,"

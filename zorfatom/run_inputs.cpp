@@ -65,12 +65,6 @@ DataFileWalk walkDataFile(int IMODE, fortio::Units& u, int unit) {
             if (begun) walk.stopCase = walk.cases;
         }
     }
-    try {
-        u.rewind(unit);
-    } catch (const fortio::Error&) {
-        // A unit that cannot go back has nothing more to give: the run
-        // reads it as it stands.
-    }
     return walk;
 }
 
